@@ -1,0 +1,2 @@
+// Program entry: the start-up and shutdown order of a run.
+int main() { return 0; }

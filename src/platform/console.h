@@ -1,0 +1,44 @@
+#pragma once
+// The text console. Before and after the full-screen display the program writes
+// plain lines (start-up messages, the help text, the exit line); while the display
+// is up it draws into the ScreenBuffer, which the backend shows.
+//
+// Plain lines keep the PC console's geometry: a row of exactly 80 characters ends
+// its row, so a line break after it leaves an empty row.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/screen_buffer.h"
+
+namespace vendol {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Plain console output at the cursor.
+  virtual void Write(std::string_view text) = 0;
+  virtual void NewLine() = 0;
+  void WriteLine(std::string_view text) {
+    Write(text);
+    NewLine();
+  }
+  // The full-screen display.
+  virtual ScreenBuffer& Screen() = 0;
+  virtual void BeginFullScreen() = 0;
+  // Restores the start-up text mode: the display is gone, plain output follows.
+  virtual void EndFullScreen() = 0;
+  // Shows the screen buffer; throttled unless forced.
+  virtual void Refresh(bool force) = 0;
+  virtual void SleepMilliseconds(int ms) = 0;
+  // True when output reaches a real terminal (false: headless, e.g. cron or tests).
+  virtual bool IsTerminal() const = 0;
+};
+
+// A console for standard output: the curses backend when it is a terminal,
+// otherwise headless (plain lines to standard output, the screen drawn only in memory).
+std::unique_ptr<Console> MakeStandardConsole();
+// A headless console whose plain output is appended to *sink; sleeps are skipped.
+std::unique_ptr<Console> MakeCapturingConsole(std::string* sink);
+
+}  // namespace vendol

@@ -1,0 +1,23 @@
+#pragma once
+// DOS names (from STATUS.DAT, BOARDS.DAT and the command line) on the host.
+//
+// "\" and "/" both separate components. A drive prefix "X:" names the host
+// directory in the environment variable VENDOL_DRIVE_X; without it the drive is
+// dropped and the path starts at the root. A component that does not exist under
+// its exact name is matched without regard to ASCII case (the exact name wins, then
+// the first match in byte order); a name that matches nothing is kept as given.
+#include <string>
+
+namespace vendol {
+
+// The host path for a DOS or host path.
+std::string HostPath(const std::string& dosPath);
+// The absolute host path with "." and ".." resolved and existing components in
+// their on-disk case. Relative paths are taken from the current directory.
+std::string FullPath(const std::string& dosPath);
+// Directory part of a host path ("." when it has none).
+std::string DirectoryOf(const std::string& hostPath);
+// Last component of a host path.
+std::string NameOf(const std::string& hostPath);
+
+}  // namespace vendol

@@ -1,0 +1,38 @@
+#pragma once
+// Keys read without waiting. SIGTERM and SIGHUP arrive as an Esc, so a killed run
+// stops where Esc is honoured and leaves every base whole.
+#include <memory>
+
+namespace vendol {
+
+constexpr int kEscKey = 27;
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  virtual bool KeyWaiting() = 0;
+  // The next key (kEscKey for Esc or a termination request); -1 when none.
+  virtual int ReadKey() = 0;
+};
+
+// Standard input when it is a terminal, plus the termination signals.
+std::unique_ptr<Keyboard> MakeStandardKeyboard();
+
+// A keyboard that tests feed.
+class ScriptedKeyboard final : public Keyboard {
+ public:
+  // Esc becomes available after `polls` calls of KeyWaiting; negative: never.
+  explicit ScriptedKeyboard(long escAfterPolls = -1) : escAfter_(escAfterPolls) {}
+  bool KeyWaiting() override {
+    if (escAfter_ < 0) return false;
+    return polls_++ >= escAfter_;
+  }
+  int ReadKey() override { return escAfter_ >= 0 && polls_ > escAfter_ ? kEscKey : -1; }
+  long Polls() const { return polls_; }
+
+ private:
+  long escAfter_;
+  long polls_ = 0;
+};
+
+}  // namespace vendol

@@ -1,0 +1,147 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/file_system.h"
+
+namespace vendol {
+
+int PosixFileSystem::Open(const std::string& path, OpenKind kind) {
+  switch (kind) {
+    case OpenKind::ReadOnly:
+      return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    case OpenKind::ReadWrite:
+      return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    case OpenKind::CreateFresh: {
+      // Never write through a link or into a file someone else placed there:
+      // whatever has the name goes first, then the file is made exclusively.
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(path.c_str()) != 0) return -1;
+      return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    }
+  }
+  errno = EINVAL;
+  return -1;
+}
+
+int64_t PosixFileSystem::ReadAt(int fd, void* buffer, size_t n, int64_t offset) {
+  for (;;) {
+    const ssize_t got = ::pread(fd, buffer, n, static_cast<off_t>(offset));
+    if (got >= 0) return got;
+    if (errno != EINTR) return -1;
+  }
+}
+
+bool PosixFileSystem::WriteAt(int fd, const void* buffer, size_t n, int64_t offset) {
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  while (n > 0) {
+    const ssize_t put = ::pwrite(fd, bytes, n, static_cast<off_t>(offset));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (put == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    bytes += put;
+    n -= static_cast<size_t>(put);
+    offset += put;
+  }
+  return true;
+}
+
+int64_t PosixFileSystem::Size(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool PosixFileSystem::Truncate(int fd, int64_t length) { return ::ftruncate(fd, static_cast<off_t>(length)) == 0; }
+
+bool PosixFileSystem::Sync(int fd) { return ::fsync(fd) == 0; }
+
+bool PosixFileSystem::Close(int fd) { return ::close(fd) == 0; }
+
+bool PosixFileSystem::Remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool PosixFileSystem::Stat(const std::string& path, FileInfo* info) {
+  *info = FileInfo{};
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+  info->isSymlink = S_ISLNK(st.st_mode);
+  if (info->isSymlink && ::stat(path.c_str(), &st) != 0) {
+    info->exists = true;  // a dangling link still occupies the name
+    return true;
+  }
+  info->exists = true;
+  info->isRegular = S_ISREG(st.st_mode);
+  info->isDirectory = S_ISDIR(st.st_mode);
+  info->size = st.st_size;
+  info->mode = st.st_mode & 07777;
+  info->uid = st.st_uid;
+  info->gid = st.st_gid;
+  return true;
+}
+
+bool PosixFileSystem::ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) {
+  entries->clear();
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return false;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    DirEntry entry;
+    entry.name = name;
+    struct stat st {};
+    if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0) {
+      entry.isRegular = S_ISREG(st.st_mode);
+      entry.isDirectory = S_ISDIR(st.st_mode);
+      entry.size = st.st_size;
+    }
+    entries->push_back(std::move(entry));
+  }
+  ::closedir(d);
+  return true;
+}
+
+bool PosixFileSystem::FreeBytes(const std::string& dir, int64_t* bytes) {
+  struct statvfs sv {};
+  if (::statvfs(dir.empty() ? "." : dir.c_str(), &sv) != 0) return false;
+  const uint64_t blocks = sv.f_bavail;
+  const uint64_t size = sv.f_frsize;
+  const uint64_t limit = static_cast<uint64_t>(INT64_MAX);
+  *bytes = size != 0 && blocks > limit / size ? INT64_MAX : static_cast<int64_t>(blocks * size);
+  return true;
+}
+
+bool PosixFileSystem::SyncDirectory(const std::string& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+bool PosixFileSystem::CopyPermissions(const std::string& path, const FileInfo& like) {
+  // Owner and group can only be given where the process may; the mode always.
+  if (::chown(path.c_str(), like.uid, like.gid) != 0) {
+    (void)::chown(path.c_str(), static_cast<uid_t>(-1), like.gid);
+  }
+  return ::chmod(path.c_str(), static_cast<mode_t>(like.mode)) == 0;
+}
+
+FileSystem& DefaultFileSystem() {
+  static PosixFileSystem fs;
+  return fs;
+}
+
+}  // namespace vendol

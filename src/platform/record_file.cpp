@@ -1,0 +1,175 @@
+#include "platform/record_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dos_path.h"
+#include "platform/io_status.h"
+
+namespace vendol {
+namespace {
+// Large enough that a sequential walk over a base costs few system calls, small
+// enough to stay a constant beside the memory budget.
+constexpr size_t kBufferBytes = size_t{256} << 10;
+}  // namespace
+
+RecordFile::RecordFile(FileSystem& fs, size_t recordSize) : fs_(fs), recordSize_(recordSize) {}
+
+RecordFile::~RecordFile() { CloseQuietly(); }
+
+bool RecordFile::Fail() {
+  SetIoFailed();
+  return false;
+}
+
+bool RecordFile::OpenWith(const std::string& path, OpenKind kind) {
+  CloseQuietly();
+  hostPath_ = vendol::HostPath(path);
+  pos_ = 0;
+  readLength_ = 0;
+  writeBuffer_.clear();
+  fd_ = fs_.Open(hostPath_, kind);
+  if (fd_ < 0) return Fail();
+  return true;
+}
+
+bool RecordFile::OpenExisting(const std::string& path) { return OpenWith(path, OpenKind::ReadWrite); }
+bool RecordFile::OpenForReading(const std::string& path) { return OpenWith(path, OpenKind::ReadOnly); }
+bool RecordFile::Create(const std::string& path) { return OpenWith(path, OpenKind::CreateFresh); }
+
+bool RecordFile::Seek(int64_t record) {
+  if (fd_ < 0 || record < 0) return Fail();
+  pos_ = record * static_cast<int64_t>(recordSize_);
+  return true;
+}
+
+int64_t RecordFile::Position() const { return pos_ / static_cast<int64_t>(recordSize_); }
+
+bool RecordFile::Flush() {
+  if (writeBuffer_.empty()) return true;
+  const bool ok = fd_ >= 0 && fs_.WriteAt(fd_, writeBuffer_.data(), writeBuffer_.size(), writeStart_);
+  writeBuffer_.clear();
+  return ok || Fail();
+}
+
+bool RecordFile::FillReadBuffer() {
+  readBuffer_.resize(kBufferBytes);
+  readStart_ = pos_;
+  readLength_ = 0;
+  const int64_t got = fs_.ReadAt(fd_, readBuffer_.data(), readBuffer_.size(), pos_);
+  if (got < 0) return Fail();
+  readLength_ = static_cast<size_t>(got);
+  return true;
+}
+
+int64_t RecordFile::ReadBlock(void* buffer, size_t bytes) {
+  if (fd_ < 0 || !Flush()) {
+    if (fd_ < 0) Fail();
+    return -1;
+  }
+  auto* out = static_cast<unsigned char*>(buffer);
+  size_t copied = 0;
+  while (copied < bytes) {
+    const size_t wanted = bytes - copied;
+    if (readLength_ > 0 && pos_ >= readStart_ && pos_ < readStart_ + static_cast<int64_t>(readLength_)) {
+      const size_t offset = static_cast<size_t>(pos_ - readStart_);
+      const size_t take = std::min(wanted, readLength_ - offset);
+      std::memcpy(out + copied, readBuffer_.data() + offset, take);
+      copied += take;
+      pos_ += static_cast<int64_t>(take);
+      continue;
+    }
+    if (wanted >= kBufferBytes) {  // large blocks go straight to the caller's buffer
+      const int64_t got = fs_.ReadAt(fd_, out + copied, wanted, pos_);
+      if (got < 0) {
+        Fail();
+        return -1;
+      }
+      if (got == 0) break;
+      copied += static_cast<size_t>(got);
+      pos_ += got;
+      continue;
+    }
+    if (!FillReadBuffer()) return -1;
+    if (readLength_ == 0) break;  // end of file
+  }
+  return static_cast<int64_t>(copied);
+}
+
+bool RecordFile::ReadRecord(void* record) {
+  const int64_t got = ReadBlock(record, recordSize_);
+  if (got < 0) return false;
+  return got == static_cast<int64_t>(recordSize_) || Fail();
+}
+
+bool RecordFile::WriteBlock(const void* buffer, size_t bytes) {
+  if (fd_ < 0) return Fail();
+  readLength_ = 0;  // what was read ahead may now be stale
+  if (!writeBuffer_.empty() && pos_ != writeStart_ + static_cast<int64_t>(writeBuffer_.size()) && !Flush()) {
+    return false;
+  }
+  if (bytes >= kBufferBytes) {
+    if (!Flush()) return false;
+    if (!fs_.WriteAt(fd_, buffer, bytes, pos_)) return Fail();
+    pos_ += static_cast<int64_t>(bytes);
+    return true;
+  }
+  if (writeBuffer_.empty()) {
+    writeBuffer_.reserve(kBufferBytes);
+    writeStart_ = pos_;
+  }
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  writeBuffer_.insert(writeBuffer_.end(), in, in + bytes);
+  pos_ += static_cast<int64_t>(bytes);
+  if (writeBuffer_.size() >= kBufferBytes) return Flush();
+  return true;
+}
+
+bool RecordFile::WriteRecord(const void* record) { return WriteBlock(record, recordSize_); }
+
+int64_t RecordFile::SizeInBytes() {
+  if (fd_ < 0 || !Flush()) {
+    if (fd_ < 0) Fail();
+    return -1;
+  }
+  const int64_t size = fs_.Size(fd_);
+  if (size < 0) Fail();
+  return size;
+}
+
+int64_t RecordFile::SizeInRecords() {
+  const int64_t size = SizeInBytes();
+  return size < 0 ? -1 : size / static_cast<int64_t>(recordSize_);
+}
+
+bool RecordFile::Truncate() {
+  if (fd_ < 0 || !Flush()) return fd_ < 0 ? Fail() : false;
+  readLength_ = 0;
+  return fs_.Truncate(fd_, pos_) || Fail();
+}
+
+bool RecordFile::Sync() {
+  if (fd_ < 0) return Fail();
+  return Flush() && (fs_.Sync(fd_) || Fail());
+}
+
+bool RecordFile::Close() {
+  if (fd_ < 0) return true;
+  const bool flushed = Flush();
+  const bool closed = fs_.Close(fd_);
+  fd_ = -1;
+  readLength_ = 0;
+  if (!closed) return Fail();
+  return flushed;
+}
+
+void RecordFile::CloseQuietly() {
+  if (fd_ < 0) return;
+  if (!writeBuffer_.empty()) (void)fs_.WriteAt(fd_, writeBuffer_.data(), writeBuffer_.size(), writeStart_);
+  writeBuffer_.clear();
+  (void)fs_.Close(fd_);
+  fd_ = -1;
+  readLength_ = 0;
+}
+
+}  // namespace vendol

@@ -1,0 +1,72 @@
+#pragma once
+// A file of fixed-size records (25, 1, 223 or 5666 bytes) over the host file system.
+// Every failing operation, a short read or write of a whole record included, sets the
+// pending I/O failure (io_status.h) and returns false / -1. Writes are buffered in
+// user space; reads are served from a read-ahead buffer, so a sequential walk costs
+// few system calls.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace vendol {
+
+class RecordFile final {
+ public:
+  RecordFile(FileSystem& fs, size_t recordSize);
+  ~RecordFile();  // closes quietly
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  // Opens an existing file (DOS or host path) for reading and writing.
+  bool OpenExisting(const std::string& path);
+  // Opens an existing file for reading only (files the program never writes).
+  bool OpenForReading(const std::string& path);
+  // Creates a new empty file; an existing file or link of that name is replaced.
+  bool Create(const std::string& path);
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& HostPath() const { return hostPath_; }
+  size_t RecordSize() const { return recordSize_; }
+
+  // Positions at a record (0-based). Positions past the end are allowed.
+  bool Seek(int64_t record);
+  int64_t Position() const;  // in records
+  // Reads / writes one whole record at the position and advances it.
+  bool ReadRecord(void* record);
+  bool WriteRecord(const void* record);
+  // Reads up to `bytes` bytes; returns how many were read (fewer at the end of
+  // the file, which is not a failure), or -1.
+  int64_t ReadBlock(void* buffer, size_t bytes);
+  bool WriteBlock(const void* buffer, size_t bytes);
+  int64_t SizeInRecords();
+  int64_t SizeInBytes();
+  // Cuts the file at the current position.
+  bool Truncate();
+  // Writes out the user-space buffer; Sync also forces it to stable storage.
+  bool Flush();
+  bool Sync();
+  // Flushes and closes; false when either fails. Closing a closed file succeeds.
+  bool Close();
+  // Closes without testing anything and without touching the pending failure.
+  void CloseQuietly();
+
+ private:
+  bool OpenWith(const std::string& path, OpenKind kind);
+  bool Fail();
+  bool FillReadBuffer();
+
+  FileSystem& fs_;
+  size_t recordSize_;
+  int fd_ = -1;
+  std::string hostPath_;
+  int64_t pos_ = 0;  // byte position
+  std::vector<unsigned char> readBuffer_;
+  int64_t readStart_ = 0;
+  size_t readLength_ = 0;
+  std::vector<unsigned char> writeBuffer_;
+  int64_t writeStart_ = 0;  // file offset of writeBuffer_[0]
+};
+
+}  // namespace vendol

@@ -1,0 +1,62 @@
+#pragma once
+// Plain text files: read line by line, write lines ended by CR LF.
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace vendol {
+
+// Reads lines: a line ends at CR LF, CR or LF; byte 26 ends the file. A line is
+// kept to its first 255 characters; the rest of a longer line is skipped.
+class TextReader final {
+ public:
+  explicit TextReader(FileSystem& fs);
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  bool Open(const std::string& path);  // DOS or host path
+  // Reads the next line into *line. False at the end of the file or on a read
+  // failure (which also sets the pending I/O failure).
+  bool ReadLine(std::string* line);
+  // True when no further line can be read.
+  bool AtEnd();
+  bool Close();
+
+ private:
+  bool Fill();
+  FileSystem& fs_;
+  int fd_ = -1;
+  int64_t offset_ = 0;
+  std::string buffer_;
+  size_t next_ = 0;
+  bool ended_ = false;
+};
+
+// Writes lines ended by CR LF.
+class TextWriter final {
+ public:
+  explicit TextWriter(FileSystem& fs);
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  // Creates the file empty (an existing file or link of that name is replaced).
+  bool Create(const std::string& path);
+  // Opens an existing file at its end; a byte 26 within its last 128 bytes cuts
+  // the file there first, so new text replaces the end-of-file mark.
+  bool OpenAppend(const std::string& path);
+  bool IsOpen() const { return fd_ >= 0; }
+  bool Write(const std::string& text);
+  bool WriteLine(const std::string& text);  // text, then CR LF
+  bool Flush();
+  bool Close();
+
+ private:
+  FileSystem& fs_;
+  int fd_ = -1;
+  int64_t offset_ = 0;
+  std::string pending_;
+};
+
+}  // namespace vendol

@@ -1,0 +1,20 @@
+#pragma once
+// The switches of the command line and the set of bases to pack.
+#include <bitset>
+#include <cstdint>
+#include <string>
+
+namespace vendol {
+
+struct RunOptions {
+  bool checkFirst = false;       // /F
+  bool repairOnError = false;    // /A
+  bool truncateOnError = false;  // /T, only with /F or /A
+  std::string logPath;           // /L:, full path; empty means no log
+  uint8_t logSizeKB = 0;         // /S:, 0 means the log is not reduced
+};
+
+// Base numbers 0..255.
+using BaseSelection = std::bitset<256>;
+
+}  // namespace vendol

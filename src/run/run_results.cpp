@@ -1,0 +1,40 @@
+#include "run/run_results.h"
+
+namespace vendol {
+
+std::string_view BaseErrorText(int code) {
+  switch (code) {
+    case 1: return "Message base files not found.";
+    case 2: return "Insufficient space on disk to pack.";
+    case 3: return "Insufficient memory to process index.";
+    case 4: return "Index file has invalid entries.";
+    case 5: return "Index file is damaged.";
+    case 6: return "Message file is damaged.";
+    case 7: return "Unable to create temporary files.";
+    case 8: return "Message base is already packed.";
+    case 9: return "Unable to close data files.";
+    default: return "";
+  }
+}
+
+void RunResults::Init() {
+  bases_.fill(BaseResult{});
+  exitCode_ = 0;
+  abort = AbortState::None;
+  currentBase = 0;
+}
+
+void RunResults::RecordExitCode(uint8_t code) {
+  if (exitCode_ == 0) exitCode_ = code;
+}
+
+void RunResults::RecordBaseError(BaseError code) {
+  BaseResult& base = Current();
+  if (base.firstError == BaseError::None) {
+    base.firstError = code;
+  } else {
+    base.secondError = code;
+  }
+}
+
+}  // namespace vendol

@@ -1,0 +1,60 @@
+#pragma once
+// The full-screen status display: configuration panel, status panel, progress bars.
+// The rest of the program reports progress only through ShowBase, ShowActivity,
+// ShowBarMessage and ShowAbortHint.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/screen_buffer.h"
+#include "run/run_options.h"
+#include "screen/colour_table.h"
+
+namespace vendol {
+
+struct ProgressBar {
+  uint8_t filledCells = 0;
+  uint8_t column = 0;
+  uint8_t row = 0;
+  uint8_t counterColumn = 0;
+  uint8_t colourBase = 0;
+  int32_t total = 0;
+};
+
+enum BarId : int { kReadingBar = 0, kPackingBar = 1, kWritingBar = 2, kFixingBar = 3 };
+
+enum Activity : int {
+  kReadingIndex = 0,
+  kProcessingIndex = 1,
+  kWritingBase = 2,
+  kFixingBase = 3,
+  kWritingLog = 4,
+  kPreparing = 5,
+  kCloseFailedActivity = 6,
+};
+
+class StatusScreen final {
+ public:
+  // Draws into console.Screen() and asks the console to show it.
+  StatusScreen(Console& console, const ColourTable& colours);
+
+  void DrawMainScreen(const BaseSelection& selection, bool truncateOnError, bool repairOnError,
+                      bool checkFirst, const std::string& logPath);
+  void ShowBase(uint16_t ordinal, std::string_view name);
+  void ShowActivity(int errorCode, int activity, int32_t current, int32_t total);
+  void ShowBarMessage(int bar, std::string_view text);
+  void ShowAbortHint(bool abortPossible);
+
+  ProgressBar workingBar, readingBar, packingBar, writingBar, fixingBar;
+
+  Console& console() { return console_; }
+  ScreenBuffer& screen() { return console_.Screen(); }
+  const ColourTable& colours() const { return colours_; }
+
+ private:
+  Console& console_;
+  const ColourTable& colours_;
+};
+
+}  // namespace vendol
