@@ -1,0 +1,101 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixture/bbs_fixture.h"
+#include "platform/io_status.h"
+
+namespace vendol {
+namespace {
+
+using fixture::ReadFile;
+using fixture::TempDir;
+using fixture::WriteFile;
+
+std::vector<std::string> ReadAllLines(FileSystem& fs, const std::string& path) {
+  TextReader reader(fs);
+  EXPECT_TRUE(reader.Open(path));
+  std::vector<std::string> lines;
+  std::string line;
+  while (reader.ReadLine(&line)) lines.push_back(line);
+  return lines;
+}
+
+TEST(TextReaderTest, LineEndsAndEndOfFileMark) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"\r\n\r\n", {"", ""}},
+      {"a\r\nb\x1A" "c\r\n", {"a", "b"}},
+      {"\x1A" "a\r\n", {}},
+      {"a\r\r\nb", {"a", "", "b"}},
+  };
+  TempDir dir;
+  PosixFileSystem fs;
+  for (const Case& c : cases) {
+    WriteFile(dir.Path("t.txt"), c.bytes);
+    EXPECT_EQ(ReadAllLines(fs, dir.Path("t.txt")), c.lines) << "bytes: " << c.bytes;
+  }
+}
+
+TEST(TextReaderTest, LongLinesAreCutAt255) {
+  TempDir dir;
+  PosixFileSystem fs;
+  WriteFile(dir.Path("t.txt"), std::string(300, 'x') + "\r\nnext\r\n");
+  const auto lines = ReadAllLines(fs, dir.Path("t.txt"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string(255, 'x'));
+  EXPECT_EQ(lines[1], "next");
+}
+
+TEST(TextWriterTest, AppendReplacesEndOfFileMarkInLast128Bytes) {
+  TempDir dir;
+  PosixFileSystem fs;
+  struct Case {
+    std::string before;
+    std::string after;
+  };
+  const std::string far(200, 'f');
+  const std::vector<Case> cases = {
+      {"old\r\n", "old\r\nnew\r\n"},
+      {"old", "oldnew\r\n"},
+      {"old\r\n\x1A", "old\r\nnew\r\n"},
+      {"old\x1A junk", "oldnew\r\n"},
+      {"\x1A" + far, "\x1A" + far + "new\r\n"},  // a mark further back is text
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir.Path("log"), c.before);
+    TextWriter writer(fs);
+    ASSERT_TRUE(writer.OpenAppend(dir.Path("log")));
+    EXPECT_TRUE(writer.WriteLine("new"));
+    EXPECT_TRUE(writer.Close());
+    EXPECT_EQ(ReadFile(dir.Path("log")), c.after);
+  }
+  EXPECT_FALSE(LastIoFailed());
+}
+
+TEST(TextWriterTest, CreateAndAppendFailures) {
+  TempDir dir;
+  PosixFileSystem fs;
+  TextWriter writer(fs);
+  EXPECT_FALSE(writer.OpenAppend(dir.Path("missing")));
+  EXPECT_TRUE(LastIoFailed());
+  EXPECT_FALSE(writer.Create(dir.Path("no/such/dir/log")));
+  EXPECT_TRUE(LastIoFailed());
+  ASSERT_TRUE(writer.Create(dir.Path("fresh")));
+  EXPECT_TRUE(writer.WriteLine(""));
+  EXPECT_TRUE(writer.Close());
+  EXPECT_EQ(ReadFile(dir.Path("fresh")), "\r\n");
+}
+
+}  // namespace
+}  // namespace vendol
