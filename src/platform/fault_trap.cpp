@@ -1,0 +1,113 @@
+#include "platform/fault_trap.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <new>
+
+namespace vendol {
+namespace {
+
+// Static storage only: everything here may be read from a signal handler.
+char bugReportText[2048];
+size_t bugReportLength = 0;
+const char* volatile currentPlace = "starting up";
+void (*volatile terminalRestorer)() = nullptr;
+std::atomic<bool> reporting{false};
+
+void WriteAll(const char* text, size_t length) {
+  while (length > 0) {
+    const ssize_t put = ::write(STDOUT_FILENO, text, length);
+    if (put <= 0) return;
+    text += put;
+    length -= static_cast<size_t>(put);
+  }
+}
+
+void WriteText(const char* text) { WriteAll(text, std::strlen(text)); }
+
+void WriteNumber(unsigned long value, unsigned base) {
+  char digits[32];
+  size_t n = 0;
+  do {
+    digits[n++] = "0123456789abcdef"[value % base];
+    value /= base;
+  } while (value != 0 && n < sizeof digits);
+  char out[32];
+  for (size_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+  WriteAll(out, n);
+}
+
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGSEGV: return "segmentation fault";
+    case SIGBUS: return "bus error";
+    case SIGFPE: return "arithmetic fault";
+    case SIGILL: return "illegal instruction";
+    case SIGABRT: return "abort";
+    default: return "fatal signal";
+  }
+}
+
+[[noreturn]] void Report(int number, const char* what, const void* address) {
+  if (reporting.exchange(true)) _exit(number);  // a fault inside the report itself
+  if (terminalRestorer != nullptr) terminalRestorer();
+  if (::isatty(STDOUT_FILENO)) WriteText("\x1b[0m\x1b[H\x1b[2J");  // the start-up text mode, cleared
+  WriteAll(bugReportText, bugReportLength);
+  WriteText("Fault ");
+  WriteNumber(static_cast<unsigned long>(number), 10);
+  WriteText(": ");
+  WriteText(what);
+  if (address != nullptr) {
+    WriteText(" at address 0x");
+    WriteNumber(reinterpret_cast<unsigned long>(address), 16);
+  }
+  WriteText(" while ");
+  WriteText(currentPlace);
+  WriteText(".\n");
+  _exit(number);
+}
+
+void OnFatalSignal(int signal, siginfo_t* info, void*) {
+  const bool hasAddress = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
+  Report(kFaultSignalBase + signal, SignalName(signal), hasAddress && info != nullptr ? info->si_addr : nullptr);
+}
+
+[[noreturn]] void OnTerminate() {
+  int number = kFaultException;
+  const char* what = "unhandled exception";
+  if (std::exception_ptr pending = std::current_exception()) {
+    try {
+      std::rethrow_exception(pending);
+    } catch (const std::bad_alloc&) {
+      number = kFaultNoMemory;
+      what = "memory exhausted";
+    } catch (...) {
+    }
+  }
+  Report(number, what, nullptr);
+}
+
+}  // namespace
+
+void InstallFaultTraps(std::string_view bugReport) {
+  bugReportLength = bugReport.size() < sizeof bugReportText ? bugReport.size() : sizeof bugReportText;
+  std::memcpy(bugReportText, bugReport.data(), bugReportLength);
+  struct sigaction action {};
+  action.sa_sigaction = OnFatalSignal;
+  action.sa_flags = SA_SIGINFO | SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(signal, &action, nullptr);
+  std::set_terminate(OnTerminate);
+}
+
+void SetFaultPlace(const char* place) { currentPlace = place; }
+
+void SetTerminalRestorer(void (*restorer)()) { terminalRestorer = restorer; }
+
+void ReportFault(int number, const char* what) { Report(number, what, nullptr); }
+
+}  // namespace vendol

@@ -1,0 +1,34 @@
+#pragma once
+// The last resort for unexpected faults: a fatal signal, an exception nobody
+// handles, a console that can no longer be written. The terminal is restored with
+// async-signal-safe writes, the bug report is printed, then one line naming the
+// fault's number and where it happened; the process ends with that number.
+//
+// Fault numbers never collide with the exit codes 0..14:
+//   100 console output failed, 101 colour file unreadable, 102 memory exhausted,
+//   103 any other unhandled exception, 128 + N fatal signal N (SIGSEGV gives 139).
+#include <string_view>
+
+namespace vendol {
+
+enum FaultNumber : int {
+  kFaultConsole = 100,
+  kFaultColourFile = 101,
+  kFaultNoMemory = 102,
+  kFaultException = 103,
+  kFaultSignalBase = 128,
+};
+
+// Installs the handlers for fatal signals and for std::terminate. `bugReport` is
+// written before the fault line; it is copied.
+void InstallFaultTraps(std::string_view bugReport);
+// Names what the program is doing, for the fault line. `place` must be a string
+// literal (or otherwise outlive the run).
+void SetFaultPlace(const char* place);
+// An async-signal-safe function that gives the terminal back (leaves the full
+// screen, restores the keyboard mode); the console installs it while it needs it.
+void SetTerminalRestorer(void (*restorer)());
+// Ends the program through the bug report with the fault's number.
+[[noreturn]] void ReportFault(int number, const char* what);
+
+}  // namespace vendol
