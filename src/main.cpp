@@ -1,2 +1,23 @@
-// Program entry: the start-up and shutdown order of a run.
-int main() { return 0; }
+// Program entry: sets up the host services, runs once, writes the exit line.
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "run/program.h"
+#include "screen/exit_handler.h"
+
+int main(int argc, char** argv) {
+  using namespace vendol;
+  std::unique_ptr<Console> console = MakeStandardConsole();
+  InitScreen(*console);
+  std::unique_ptr<Keyboard> keyboard = MakeStandardKeyboard();
+  SystemClock clock;
+  MemoryBudget memory;
+  Platform platform{DefaultFileSystem(), clock, memory, *keyboard, *console};
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const uint8_t code = RunProgram(platform, args);
+  ExitHandler(*console, code);
+  return code;
+}

@@ -1,0 +1,272 @@
+#include "run/base_loop.h"
+
+#include <memory>
+#include <string>
+
+#include "engine/free_space.h"
+#include "engine/index_record.h"
+#include "engine/index_table.h"
+#include "engine/pack_writer.h"
+#include "engine/process_index.h"
+#include "log/date_time.h"
+#include "platform/dos_path.h"
+#include "platform/fault_trap.h"
+#include "platform/io_status.h"
+#include "repair/check_and_repair.h"
+#include "run/replace_base_files.h"
+
+namespace vendol {
+namespace {
+
+// The largest index the 16-bit record positions can number.
+constexpr int64_t kMaxIndexRecords = 65535;
+constexpr size_t kFastWriterMemory = 150000;
+constexpr size_t kFastWriterBlock = 65535;
+
+class BaseLoop {
+ public:
+  BaseLoop(RunState& run, StatusScreen& screen)
+      : run_(run),
+        screen_(screen),
+        files_(run.platform.fs),
+        pack_{run.platform, run.results, screen, files_},
+        repair_{run.results, run.options, screen, files_} {}
+
+  void Run();
+
+ private:
+  enum class Next { NextBase, SameBase, Leave };
+
+  bool EscPressed();
+  bool BeginBase(int base);
+  Next ProcessBase();
+  Next EarlyFailure(BaseError error, uint8_t exitCode);
+  bool OpenFiles();
+  // False when the base's work ends here; `next` then says how the loop goes on.
+  bool ReadIndex(IndexTable& table, int32_t count, Next& next);
+  Next IndexReadFailed(int32_t position, int32_t count);
+  Next NoMemoryForIndex(int32_t count);
+  Next Replace();
+  Next AfterWriterFailure();
+  void FinishBase();
+  bool IsRegularFile(const std::string& path);
+  BaseResult& Result() { return run_.results.Current(); }
+
+  RunState& run_;
+  StatusScreen& screen_;
+  BaseFiles files_;
+  PackContext pack_;
+  RepairContext repair_;
+  BoardRecord board_;
+  int lastBase_ = -1;
+  uint16_t ordinal_ = 0;
+  PackedDateTime start_ = 0;
+};
+
+bool BaseLoop::EscPressed() {
+  Keyboard& keyboard = run_.platform.keyboard;
+  if (!keyboard.KeyWaiting()) return false;
+  return keyboard.ReadKey() == kEscKey;
+}
+
+void BaseLoop::Run() {
+  int base = 0;
+  while (base <= 255) {
+    if (!run_.selection.test(static_cast<size_t>(base))) {
+      ++base;
+      continue;
+    }
+    if (EscPressed()) run_.results.abort = AbortState::UserAbort;
+    if (run_.results.abort != AbortState::None || run_.stopAfterFailedReplace) break;
+    run_.results.currentBase = base;
+    if (base != lastBase_ && !BeginBase(base)) continue;  // the abort now ends the loop
+    const Next next = ProcessBase();
+    if (next == Next::Leave) break;
+    if (next == Next::NextBase) ++base;
+  }
+  run_.boards.Close();
+}
+
+bool BaseLoop::BeginBase(int base) {
+  if (!run_.options.logPath.empty()) start_ = PackDateTime(run_.platform.clock.Now());
+  ++ordinal_;
+  lastBase_ = base;
+  if (!run_.boards.ReadBoardRecord(base, board_)) {
+    run_.results.abort = AbortState::BoardsError;
+    return false;
+  }
+  Result().name = board_.name;
+  screen_.ShowBase(ordinal_, board_.name);
+  return true;
+}
+
+bool BaseLoop::IsRegularFile(const std::string& path) {
+  FileInfo info;
+  return run_.platform.fs.Stat(HostPath(path), &info) && info.exists && info.isRegular;
+}
+
+BaseLoop::Next BaseLoop::ProcessBase() {
+  SetFaultPlace("checking a message base");
+  screen_.ShowActivity(static_cast<int>(Result().firstError), kPreparing, 0, 0);
+  const std::string& messagePath = run_.status.messagePath;
+  files_.SetPaths(messagePath, board_.fileName);
+  if (!IsRegularFile(files_.indexPath) || !IsRegularFile(files_.textPath)) {
+    return EarlyFailure(BaseError::FilesNotFound, kExitFilesNotFound);
+  }
+  if (!CheckFreeSpace(run_.platform.fs, messagePath + board_.fileName)) {
+    return EarlyFailure(BaseError::NoDiskSpace, kExitNoDiskSpace);
+  }
+  if (run_.options.checkFirst && !CheckAndRepairBase(repair_)) return Next::NextBase;
+  SetFaultPlace("reading a message base index");
+  if (!OpenFiles()) return EarlyFailure(BaseError::TempFilesFailed, kExitOpenFailed);
+
+  const int64_t records = files_.index.SizeInRecords();
+  if (records < 0 || records > kMaxIndexRecords) {
+    // Record positions are 16-bit: a larger index cannot be packed without losing
+    // messages, so the base is left as it is.
+    (void)LastIoFailed();
+    DiscardTempFiles(pack_);
+    return EarlyFailure(BaseError::IndexDamaged, kExitBaseIoError);
+  }
+  const auto count = static_cast<int32_t>(records);
+  Next next = Next::NextBase;
+  if (run_.platform.memory.TotalFree() < static_cast<size_t>(count) * kIndexRecordSize + 1024) {
+    return NoMemoryForIndex(count);
+  }
+  IndexTable table(run_.platform.memory, count, board_.messageLimit);
+  if (!ReadIndex(table, count, next)) return next;
+  screen_.ShowBarMessage(kReadingBar, std::to_string(count) + (count == 1 ? " message read." : " messages read."));
+
+  SetFaultPlace("processing a message base index");
+  if (!ProcessIndex(table, run_.results, screen_)) {
+    Result().alreadyPacked = true;
+    DiscardTempFiles(pack_);
+    Result().writtenCount = count;
+    screen_.ShowActivity(static_cast<int>(BaseError::AlreadyPacked), kProcessingIndex, count, count);
+    FinishBase();
+    return Next::NextBase;
+  }
+  SetFaultPlace("writing a packed message base");
+  const MemoryBudget& memory = run_.platform.memory;
+  const bool fast = memory.TotalFree() >= kFastWriterMemory && memory.LargestBlock() >= kFastWriterBlock;
+  const bool written = fast ? WritePackedBaseFast(pack_, table) : WritePackedBaseLean(pack_, table);
+  if (!written) return AfterWriterFailure();
+  SetFaultPlace("replacing a message base");
+  return Replace();
+}
+
+BaseLoop::Next BaseLoop::EarlyFailure(BaseError error, uint8_t exitCode) {
+  Result().firstError = error;
+  Result().writtenCount = -2;
+  screen_.ShowActivity(static_cast<int>(error), kPreparing, 0, 0);
+  run_.results.RecordExitCode(exitCode);
+  return Next::NextBase;
+}
+
+bool BaseLoop::OpenFiles() {
+  // All four are attempted; one test covers them.
+  files_.index.OpenExisting(files_.indexPath);
+  files_.text.OpenExisting(files_.textPath);
+  files_.tempIndex.Create(files_.tempIndexPath);
+  files_.tempText.Create(files_.tempTextPath);
+  if (!LastIoFailed()) return true;
+  // Whatever did open is closed again; a temporary file that was made is removed.
+  DiscardTempFiles(pack_);
+  return false;
+}
+
+BaseLoop::Next BaseLoop::NoMemoryForIndex(int32_t count) {
+  DiscardTempFiles(pack_);
+  Result().firstError = BaseError::NoMemory;
+  Result().writtenCount = count;
+  screen_.ShowActivity(static_cast<int>(BaseError::NoMemory), kPreparing, 0, 0);
+  run_.results.RecordExitCode(kExitNoMemory);
+  return Next::NextBase;
+}
+
+bool BaseLoop::ReadIndex(IndexTable& table, int32_t count, Next& next) {
+  IndexRecordBytes raw{};
+  for (int32_t i = 1; i <= count; ++i) {
+    files_.index.ReadRecord(raw.data());
+    if (EscPressed()) {
+      run_.results.abort = AbortState::UserAbort;
+      table.Free();
+      DiscardTempFiles(pack_);
+      next = Next::Leave;
+      return false;
+    }
+    if (LastIoFailed()) {
+      table.Free();
+      next = IndexReadFailed(i, count);
+      return false;
+    }
+    if (!AddIndexRecord(table, DecodeIndexRecord(raw), static_cast<uint16_t>(i))) {
+      table.Free();
+      next = NoMemoryForIndex(count);
+      return false;
+    }
+    if (i % 2 == 0) screen_.ShowActivity(0, kReadingIndex, i, count);
+  }
+  return true;
+}
+
+BaseLoop::Next BaseLoop::IndexReadFailed(int32_t position, int32_t count) {
+  run_.results.RecordExitCode(kExitBaseIoError);
+  DiscardTempFiles(pack_);
+  BaseResult& result = Result();
+  if (result.firstError == BaseError::None) result.firstError = BaseError::IndexDamaged;
+  screen_.ShowActivity(static_cast<int>(BaseError::IndexDamaged), kReadingIndex, position, count);
+  if (result.secondError != BaseError::None || !run_.options.repairOnError || !CheckAndRepairBase(repair_)) {
+    result.writtenCount = -2;
+    result.secondError = BaseError::IndexDamaged;
+    return Next::NextBase;
+  }
+  return Next::SameBase;
+}
+
+BaseLoop::Next BaseLoop::AfterWriterFailure() {
+  if (run_.results.abort == AbortState::UserAbort) return Next::Leave;
+  if (Result().secondError == BaseError::None && run_.options.repairOnError && CheckAndRepairBase(repair_)) {
+    return Next::SameBase;
+  }
+  return Next::NextBase;
+}
+
+BaseLoop::Next BaseLoop::Replace() {
+  ReplaceFailure failure;
+  switch (ReplaceBaseFiles(run_.platform.fs, files_, failure)) {
+    case ReplaceOutcome::Replaced:
+      FinishBase();
+      return Next::NextBase;
+    case ReplaceOutcome::FailedBeforehand: {
+      // Nothing was replaced: the base fails like a failing writer, files as they were.
+      DiscardTempFiles(pack_);
+      const BaseError error = failure.inIndex ? BaseError::IndexDamaged : BaseError::MessageFileDamaged;
+      run_.results.RecordExitCode(kExitBaseIoError);
+      run_.results.RecordBaseError(error);
+      screen_.ShowActivity(static_cast<int>(error), kWritingBase, Result().writtenCount, -1);
+      return AfterWriterFailure();
+    }
+    case ReplaceOutcome::FailedHalfway:
+      // The temporary message file may hold the only copy of this base's texts:
+      // no later base may reuse its name, so the run stops here.
+      run_.results.RecordExitCode(kExitBaseIoError);
+      run_.results.RecordBaseError(BaseError::MessageFileDamaged);
+      screen_.ShowActivity(static_cast<int>(BaseError::MessageFileDamaged), kWritingBase, Result().writtenCount, -1);
+      run_.stopAfterFailedReplace = true;
+      return Next::Leave;
+  }
+  return Next::Leave;
+}
+
+void BaseLoop::FinishBase() {
+  if (run_.options.logPath.empty()) return;
+  const PackedDateTime end = PackDateTime(run_.platform.clock.Now());
+  Result().elapsedSeconds = ElapsedSeconds(start_, end);
+}
+
+}  // namespace
+
+void RunBaseLoop(RunState& run, StatusScreen& screen) { BaseLoop(run, screen).Run(); }
+
+}  // namespace vendol
