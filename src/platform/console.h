@@ -40,5 +40,10 @@ class Console {
 std::unique_ptr<Console> MakeStandardConsole();
 // A headless console whose plain output is appended to *sink; sleeps are skipped.
 std::unique_ptr<Console> MakeCapturingConsole(std::string* sink);
+// The curses backend on a terminal given by its descriptors (for example one side of
+// a pseudo-terminal). termName: the terminal type; nullptr takes TERM. If the type
+// is unknown, the full screen is kept in memory only.
+std::unique_ptr<Console> MakeTerminalConsole(int inputFd, int outputFd,
+                                             const char* termName = nullptr);
 
 }  // namespace vendol

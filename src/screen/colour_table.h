@@ -1,6 +1,7 @@
 #pragma once
 // The 92 colour slots of the display, numbered 1..92.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace vendol {

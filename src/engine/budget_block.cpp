@@ -1,0 +1,41 @@
+#include "engine/budget_block.h"
+
+#include <utility>
+
+namespace vendol {
+
+BudgetBlock::BudgetBlock(BudgetBlock&& other) noexcept
+    : bytes_(std::move(other.bytes_)),
+      memory_(std::exchange(other.memory_, nullptr)),
+      charged_(std::exchange(other.charged_, 0)) {}
+
+BudgetBlock& BudgetBlock::operator=(BudgetBlock&& other) noexcept {
+  if (this != &other) {
+    Release();
+    bytes_ = std::move(other.bytes_);
+    memory_ = std::exchange(other.memory_, nullptr);
+    charged_ = std::exchange(other.charged_, 0);
+  }
+  return *this;
+}
+
+bool BudgetBlock::Allocate(MemoryBudget& memory, size_t bytes, size_t overhead, bool force) {
+  Release();
+  const bool charged = memory.Take(bytes + overhead);
+  if (!charged && !force) return false;
+  if (charged) {
+    memory_ = &memory;
+    charged_ = bytes + overhead;
+  }
+  bytes_.resize(bytes);
+  return true;
+}
+
+void BudgetBlock::Release() {
+  std::vector<uint8_t>().swap(bytes_);
+  if (memory_ != nullptr) memory_->Give(charged_);
+  memory_ = nullptr;
+  charged_ = 0;
+}
+
+}  // namespace vendol

@@ -1,0 +1,36 @@
+#pragma once
+// A byte buffer whose size is drawn from the memory budget for as long as it lives.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/memory_budget.h"
+
+namespace vendol {
+
+class BudgetBlock final {
+ public:
+  BudgetBlock() = default;
+  BudgetBlock(const BudgetBlock&) = delete;
+  BudgetBlock& operator=(const BudgetBlock&) = delete;
+  BudgetBlock(BudgetBlock&& other) noexcept;
+  BudgetBlock& operator=(BudgetBlock&& other) noexcept;
+  ~BudgetBlock() { Release(); }
+
+  // A block of exactly bytes bytes, charged to memory together with overhead, the
+  // share of whatever holds the block. When the budget cannot give them: with force
+  // the block is made anyway, uncharged; otherwise it stays empty and the result is
+  // false.
+  bool Allocate(MemoryBudget& memory, size_t bytes, size_t overhead = 0, bool force = false);
+  void Release();
+
+  uint8_t* data() { return bytes_.data(); }
+  size_t size() const { return bytes_.size(); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  MemoryBudget* memory_ = nullptr;
+  size_t charged_ = 0;
+};
+
+}  // namespace vendol

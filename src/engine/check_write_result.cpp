@@ -1,0 +1,26 @@
+#include "engine/pack_writer.h"
+
+#include "platform/io_status.h"
+
+namespace vendol {
+
+bool CheckWriteResult(PackContext& context, IndexTable& table, bool operationOk, WriteTarget target,
+                      int32_t written, int32_t total) {
+  const bool pendingFailure = LastIoFailed();
+  if (operationOk && !pendingFailure) return true;
+  RunResults& results = context.results;
+  results.RecordExitCode(kExitBaseIoError);
+  FreeIndexTable(table);
+  DiscardTempFiles(context);
+  results.RecordBaseError(BaseError::MessageFileDamaged);
+  context.screen.ShowActivity(static_cast<int>(BaseError::MessageFileDamaged), kWritingBase, written, total);
+  if (target == WriteTarget::NewIndexFile) {
+    BaseResult& base = results.Current();
+    BaseError& field = base.secondError == BaseError::None ? base.firstError : base.secondError;
+    field = BaseError::IndexDamaged;
+    context.screen.ShowActivity(static_cast<int>(BaseError::IndexDamaged), kWritingBase, written, total);
+  }
+  return false;
+}
+
+}  // namespace vendol

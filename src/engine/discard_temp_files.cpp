@@ -1,0 +1,31 @@
+#include "engine/pack_writer.h"
+
+#include "platform/dos_path.h"
+#include "platform/io_status.h"
+
+namespace vendol {
+namespace {
+
+// The host name the file was created under, or the one its DOS name maps to when
+// it never opened.
+std::string HostNameOf(const RecordFile& file, const std::string& dosPath) {
+  return file.HostPath().empty() ? HostPath(dosPath) : file.HostPath();
+}
+
+}  // namespace
+
+bool DiscardTempFiles(PackContext& context) {
+  BaseFiles& files = context.files;
+  FileSystem& fs = context.platform.fs;
+  bool ok = files.index.Close();
+  ok = files.text.Close() && ok;
+  ok = files.tempIndex.Close() && ok;
+  ok = files.tempText.Close() && ok;
+  ok = fs.Remove(HostNameOf(files.tempIndex, files.tempIndexPath)) && ok;
+  ok = fs.Remove(HostNameOf(files.tempText, files.tempTextPath)) && ok;
+  ok = !LastIoFailed() && ok;
+  if (!ok) context.screen.ShowActivity(static_cast<int>(BaseError::CloseFailed), kCloseFailedActivity, 0, 0);
+  return ok;
+}
+
+}  // namespace vendol

@@ -1,0 +1,85 @@
+#include "engine/pack_session.h"
+
+#include <limits>
+
+#include "engine/count_text.h"
+#include "platform/io_status.h"
+
+namespace vendol {
+
+PackSession::PackSession(PackContext& context, IndexTable& table)
+    : total(IndexRecordCount(table)), context_(context), table_(table), files_(context.files) {}
+
+bool PackSession::Check(bool ok, WriteTarget target) {
+  return CheckWriteResult(context_, table_, ok, target, written, total);
+}
+
+bool PackSession::EscPressed() {
+  Keyboard& keyboard = context_.platform.keyboard;
+  return keyboard.KeyWaiting() && keyboard.ReadKey() == kEscKey;
+}
+
+bool PackSession::Abort() {
+  DiscardTempFiles(context_);
+  FreeIndexTable(table_);
+  context_.results.abort = AbortState::UserAbort;
+  return false;
+}
+
+bool PackSession::FailForMemory() {
+  context_.results.RecordExitCode(kExitNoMemory);
+  FreeIndexTable(table_);
+  DiscardTempFiles(context_);
+  context_.results.RecordBaseError(BaseError::NoMemory);
+  context_.screen.ShowActivity(static_cast<int>(BaseError::NoMemory), kWritingBase, written, total);
+  return false;
+}
+
+bool PackSession::ReadHeader(const IndexRecord& record, MessageHeader& header) {
+  RecordFile& old = files_.text;
+  if (!Check(old.Seek(record.headerPos), WriteTarget::OldMessageFile)) return false;
+  MessageHeaderBytes bytes{};
+  if (!Check(old.ReadBlock(bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size()),
+             WriteTarget::OldMessageFile)) {
+    return false;
+  }
+  header = DecodeMessageHeader(bytes);
+  return Check(old.Seek(header.textPos), WriteTarget::OldMessageFile);
+}
+
+bool PackSession::ReadText(uint8_t* buffer, size_t bytes) {
+  return Check(files_.text.ReadBlock(buffer, bytes) == static_cast<int64_t>(bytes), WriteTarget::OldMessageFile);
+}
+
+// Positions in the new files are signed 32-bit like in the old ones; a base that
+// would outgrow them fails instead of being written with positions that wrap.
+bool PackSession::AppendRecordAndHeader(IndexRecord record, MessageHeader header) {
+  const int64_t offset = files_.tempText.Position();
+  const bool fits = offset + static_cast<int64_t>(kHeaderSize) <= std::numeric_limits<int32_t>::max();
+  if (!Check(fits, WriteTarget::NewMessageFile)) return false;
+  record.headerPos = static_cast<int32_t>(offset);
+  const IndexRecordBytes recordBytes = EncodeIndexRecord(record);
+  if (!Check(files_.tempIndex.WriteRecord(recordBytes.data()), WriteTarget::NewIndexFile)) return false;
+  header.textPos = record.headerPos + static_cast<int32_t>(kHeaderSize);
+  const MessageHeaderBytes headerBytes = EncodeMessageHeader(header);
+  return AppendText(headerBytes.data(), headerBytes.size());
+}
+
+bool PackSession::AppendText(const uint8_t* text, size_t bytes) {
+  return Check(files_.tempText.WriteBlock(text, bytes), WriteTarget::NewMessageFile);
+}
+
+void PackSession::ShowProgress() { context_.screen.ShowActivity(0, kWritingBase, written, total); }
+
+// The temporary files are written through user-space buffers; writing them out here
+// lets a failure reach the base with the code of the file that failed.
+bool PackSession::Finish() {
+  if (!Check(files_.tempIndex.Flush(), WriteTarget::NewIndexFile)) return false;
+  if (!Check(files_.tempText.Flush(), WriteTarget::NewMessageFile)) return false;
+  ShowProgress();
+  context_.results.Current().writtenCount = written;
+  context_.screen.ShowBarMessage(kWritingBar, MessageCountText("Wrote ", written));
+  return true;
+}
+
+}  // namespace vendol

@@ -1,0 +1,51 @@
+#pragma once
+// The steps both writers share: reading a message from the old .BRD file, appending
+// it to the temporary files, the Esc test, progress, and the ways a writer ends.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/index_table.h"
+#include "engine/message_header.h"
+#include "engine/pack_context.h"
+#include "engine/pack_writer.h"
+
+namespace vendol {
+
+class PackSession final {
+ public:
+  PackSession(PackContext& context, IndexTable& table);
+
+  // True when a key was waiting and it was Esc; any other key is consumed.
+  bool EscPressed();
+  // Releases the table, discards the temporary files and asks the run to stop.
+  // Returns false, the writer's result.
+  bool Abort();
+  // Records NoMemory (exit code 9) for a writer that cannot get the least memory it
+  // needs; cleans up like a failed write. Returns false.
+  bool FailForMemory();
+
+  // Positions at the record's header, reads all 344 bytes, positions at the text.
+  bool ReadHeader(const IndexRecord& record, MessageHeader& header);
+  // Reads exactly bytes bytes of text at the current position of the old file.
+  bool ReadText(uint8_t* buffer, size_t bytes);
+  // The record with its new header position, then the header with its new text
+  // position; the index record goes first.
+  bool AppendRecordAndHeader(IndexRecord record, MessageHeader header);
+  bool AppendText(const uint8_t* text, size_t bytes);
+
+  void ShowProgress();
+  // Writes out the temporary files' buffers, shows the result and stores the count.
+  bool Finish();
+
+  int32_t written = 0;
+  const int32_t total;
+
+ private:
+  bool Check(bool ok, WriteTarget target);
+
+  PackContext& context_;
+  IndexTable& table_;
+  BaseFiles& files_;
+};
+
+}  // namespace vendol

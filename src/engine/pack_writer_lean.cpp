@@ -1,0 +1,50 @@
+#include "engine/pack_writer.h"
+
+#include <algorithm>
+
+#include "engine/budget_block.h"
+#include "engine/pack_session.h"
+
+namespace vendol {
+namespace {
+
+constexpr size_t kMaxCopyBuffer = 65535;
+
+// The text at the old file's current position, in chunks of at most the buffer.
+bool CopyText(PackSession& session, BudgetBlock& buffer, uint16_t textLength) {
+  for (uint16_t copied = 0; copied < textLength;) {
+    const auto chunk = static_cast<uint16_t>(std::min<size_t>(textLength - copied, buffer.size()));
+    if (!session.ReadText(buffer.data(), chunk) || !session.AppendText(buffer.data(), chunk)) return false;
+    copied = static_cast<uint16_t>(copied + chunk);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WritePackedBaseLean(PackContext& context, IndexTable& table) {
+  PackSession session(context, table);
+  MemoryBudget& memory = context.platform.memory;
+  IndexRecord record;
+  bool haveRecord = TakeFirstIndexRecord(table, record);
+  BudgetBlock copyBuffer;
+  // Without a single byte of buffer no text could ever be copied.
+  if (!copyBuffer.Allocate(memory, std::min(memory.LargestBlock(), kMaxCopyBuffer)) || copyBuffer.size() == 0) {
+    return session.FailForMemory();
+  }
+  while (haveRecord) {
+    if (session.EscPressed()) return session.Abort();
+    if (session.written % 2 == 0) session.ShowProgress();
+    MessageHeader header;
+    if (!session.ReadHeader(record, header) || !session.AppendRecordAndHeader(record, header) ||
+        !CopyText(session, copyBuffer, header.textLength)) {
+      return false;
+    }
+    haveRecord = TakeFirstIndexRecord(table, record);
+    ++session.written;
+  }
+  copyBuffer.Release();
+  return session.Finish();
+}
+
+}  // namespace vendol

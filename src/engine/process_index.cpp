@@ -1,0 +1,116 @@
+#include "engine/process_index.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/count_text.h"
+
+namespace vendol {
+namespace {
+
+struct Counters {
+  int32_t visited = 0;
+  int32_t removed = 0;
+  bool changed = false;
+};
+
+uint16_t KeyOfReference(int16_t refIndex) { return static_cast<uint16_t>(refIndex + 1); }
+
+// Unlinks entry, then lowers the reference count of the message it referred to, as
+// found in the chain without it. The count wraps in 16 bits, as on disk.
+void RemoveEntry(IndexTable& table, IndexEntry* previous, IndexEntry& entry, Counters& counters) {
+  const IndexRecord removed = table.Remove(previous, entry);
+  --table.messageCount;
+  ++counters.removed;
+  if (removed.refIndex >= 0) {
+    if (IndexEntry* referred = table.Find(KeyOfReference(removed.refIndex))) {
+      referred->record.refCount = static_cast<uint16_t>(referred->record.refCount - 1);
+    }
+  }
+  counters.changed = true;
+}
+
+void RemoveDeleted(IndexTable& table, StatusScreen& screen, Counters& counters) {
+  IndexEntry* previous = nullptr;
+  for (IndexEntry* entry = table.First(); entry != nullptr;) {
+    IndexEntry* next = table.Next(*entry);
+    if (++counters.visited % 2 == 0) {
+      screen.ShowActivity(0, kProcessingIndex, counters.visited - counters.removed, table.messageCount);
+    }
+    if ((entry->record.status & kStatusDeleted) != 0) {
+      RemoveEntry(table, previous, *entry, counters);
+    } else {
+      previous = entry;
+    }
+    entry = next;
+  }
+}
+
+void EnforceLimit(IndexTable& table, Counters& counters) {
+  if (table.messageLimit == 0) return;
+  IndexEntry* previous = nullptr;
+  for (IndexEntry* entry = table.First(); entry != nullptr && table.messageCount > table.messageLimit;) {
+    IndexEntry* next = table.Next(*entry);
+    if ((entry->record.status & kStatusProtected) != 0) {
+      previous = entry;
+    } else {
+      RemoveEntry(table, previous, *entry, counters);
+    }
+    entry = next;
+  }
+}
+
+void CutDanglingReferences(IndexTable& table, Counters& counters) {
+  for (IndexEntry* entry = table.First(); entry != nullptr; entry = table.Next(*entry)) {
+    IndexRecord& record = entry->record;
+    if (record.refIndex >= 0 && table.Find(KeyOfReference(record.refIndex)) == nullptr) {
+      record.refIndex = -1;
+      record.refData.fill(0);
+      counters.changed = true;
+    }
+  }
+}
+
+// New record number of the first entry of each key: its place in the chain.
+std::vector<int32_t> NewNumbersByKey(IndexTable& table) {
+  uint16_t maxKey = 0;
+  for (IndexEntry* entry = table.First(); entry != nullptr; entry = table.Next(*entry)) {
+    maxKey = std::max(maxKey, entry->key);
+  }
+  std::vector<int32_t> numbers(size_t{maxKey} + 1, -1);
+  int32_t place = 0;
+  for (IndexEntry* entry = table.First(); entry != nullptr; entry = table.Next(*entry), ++place) {
+    if (numbers[entry->key] < 0) numbers[entry->key] = place;
+  }
+  return numbers;
+}
+
+// Every remaining reference finds its entry (the dangling ones are cut), and an
+// entry's place never exceeds its old record number, so the new numbers fit.
+void Renumber(IndexTable& table) {
+  const std::vector<int32_t> numbers = NewNumbersByKey(table);
+  for (IndexEntry* entry = table.First(); entry != nullptr; entry = table.Next(*entry)) {
+    IndexRecord& record = entry->record;
+    if (record.refIndex >= 0) record.refIndex = static_cast<int16_t>(numbers[KeyOfReference(record.refIndex)]);
+  }
+  table.RekeyInChainOrder();
+}
+
+}  // namespace
+
+bool ProcessIndex(IndexTable& table, RunResults& results, StatusScreen& screen) {
+  if (table.Empty()) return false;
+  screen.ShowAbortHint(false);
+  Counters counters;
+  RemoveDeleted(table, screen, counters);
+  EnforceLimit(table, counters);
+  CutDanglingReferences(table, counters);
+  Renumber(table);
+  results.Current().removedCount = counters.removed;
+  screen.ShowActivity(0, kProcessingIndex, table.messageCount, table.messageCount);
+  screen.ShowBarMessage(kPackingBar, MessageCountText("Removed ", counters.removed));
+  screen.ShowAbortHint(true);
+  return counters.changed;
+}
+
+}  // namespace vendol

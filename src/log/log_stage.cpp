@@ -1,0 +1,31 @@
+#include "log/log_stage.h"
+
+#include <string>
+
+#include "log/log_reducer.h"
+#include "run/run_results.h"
+
+namespace vendol {
+
+int RunLogStage(const RunOptions& options, ActivityLog& log, Console& console) {
+  if (!OpenActivityLog(log, kLogTitle, options.logPath)) {
+    console.WriteLine("");
+    console.WriteLine("Error opening log file " + options.logPath + ".  Program aborted!");
+    console.WriteLine("");
+    return kExitLogOpenFailed;
+  }
+  if (options.logSizeKB == 0) return 0;
+
+  console.Write("Processing log file. . .");
+  const bool reduced = ReduceLogSize(log, options.logSizeKB);
+  console.NewLine();
+  if (!reduced) {
+    console.WriteLine("");
+    console.WriteLine("Error reducing log file size.  Program aborted!");
+    console.WriteLine("");
+    return kExitLogReduceFailed;
+  }
+  return 0;
+}
+
+}  // namespace vendol

@@ -1,0 +1,142 @@
+#include "platform/keyboard.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/run_signals.h"
+#include "platform/terminal_restore.h"
+
+namespace vendol {
+namespace {
+
+// How long the rest of a key's escape sequence may take to arrive; a lone byte 27
+// after this is the Esc key itself.
+constexpr int kEscDelayMs = 25;
+
+class TerminalKeyboard final : public Keyboard {
+ public:
+  explicit TerminalKeyboard(int fd) : fd_(fd), terminal_(::isatty(fd) == 1) {}
+  ~TerminalKeyboard() override { RestoreInputModes(); }
+
+  bool KeyWaiting() override;
+  int ReadKey() override;
+
+ private:
+  // Only the controlling terminal stops a background job; another terminal
+  // (tcgetpgrp fails) is always ours to read.
+  bool InForeground() const {
+    const pid_t group = ::tcgetpgrp(fd_);
+    return group < 0 || group == ::getpgrp();
+  }
+  void TakeSingleKeys();
+  int ReadByte(int timeoutMs);
+  int Decode(int first);
+  void SkipSequence();
+
+  int fd_;
+  bool terminal_;
+  bool closed_ = false;
+  bool modesTaken_ = false;
+  int pending_ = -1;
+};
+
+bool TerminalKeyboard::KeyWaiting() {
+  if (pending_ >= 0) return true;
+  if (TakeTerminationRequest()) {
+    pending_ = kEscKey;
+    return true;
+  }
+  // A background job must not touch the terminal: it would be stopped.
+  if (!terminal_ || closed_ || !InForeground()) return false;
+  TakeSingleKeys();
+  for (;;) {
+    const int byte = ReadByte(0);
+    if (byte < 0) return false;
+    const int key = Decode(byte);
+    if (key >= 0) {
+      pending_ = key;
+      return true;
+    }
+  }
+}
+
+int TerminalKeyboard::ReadKey() {
+  if (!KeyWaiting()) return -1;
+  const int key = pending_;
+  pending_ = -1;
+  return key;
+}
+
+// Keys must arrive one by one and unechoed. When curses holds the terminal they
+// already do, and then nothing is changed here (curses gives the modes back).
+void TerminalKeyboard::TakeSingleKeys() {
+  if (modesTaken_) return;
+  modesTaken_ = true;
+  termios modes{};
+  if (::tcgetattr(fd_, &modes) != 0) return;
+  if ((modes.c_lflag & (ICANON | ECHO)) == 0) return;
+  termios single = modes;
+  single.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  single.c_cc[VMIN] = 1;
+  single.c_cc[VTIME] = 0;
+  RememberInputModes(fd_, modes);
+  static const bool restoreAtExit = std::atexit(RestoreInputModes) == 0;
+  (void)restoreAtExit;
+  ::tcsetattr(fd_, TCSANOW, &single);
+}
+
+// The next byte within timeoutMs, or -1.
+int TerminalKeyboard::ReadByte(int timeoutMs) {
+  pollfd ready{fd_, POLLIN, 0};
+  int result;
+  while ((result = ::poll(&ready, 1, timeoutMs)) < 0 && errno == EINTR) {
+  }
+  if (result <= 0) return -1;
+  if ((ready.revents & POLLIN) == 0) {
+    if ((ready.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) closed_ = true;
+    return -1;
+  }
+  unsigned char byte = 0;
+  ssize_t count;
+  while ((count = ::read(fd_, &byte, 1)) < 0 && errno == EINTR) {
+  }
+  if (count == 1) return byte;
+  if (count == 0 || errno != EAGAIN) closed_ = true;
+  return -1;
+}
+
+// The key that starts with `first`, or -1 for a key the program has no use for
+// (cursor and function keys, Alt combinations), whose bytes are then consumed.
+int TerminalKeyboard::Decode(int first) {
+  if (first != kEscKey) return first;
+  const int second = ReadByte(kEscDelayMs);
+  if (second < 0 || second == kEscKey) return kEscKey;
+  if (second == '[') {
+    SkipSequence();
+  } else if (second == 'O') {
+    ReadByte(kEscDelayMs);
+  }
+  return -1;
+}
+
+// A control sequence ends with a byte from '@' to '~'.
+void TerminalKeyboard::SkipSequence() {
+  for (;;) {
+    const int byte = ReadByte(kEscDelayMs);
+    if (byte < 0 || (byte >= 0x40 && byte <= 0x7E)) return;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Keyboard> MakeStandardKeyboard() {
+  InstallTerminationSignals();
+  return std::make_unique<TerminalKeyboard>(STDIN_FILENO);
+}
+
+}  // namespace vendol

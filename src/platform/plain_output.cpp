@@ -1,0 +1,78 @@
+#include "platform/plain_output.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+#include <utility>
+
+#include "platform/cp437.h"
+#include "platform/fault_trap.h"
+
+namespace vendol {
+
+// A console that cannot be written leaves the operator blind: the run ends as an
+// unexpected fault.
+void ReportConsoleFailure() { ReportFault(kFaultConsole, "console output failed"); }
+
+PlainOutput::Sink FdSink(int fd) {
+  return [fd](std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+  };
+}
+
+PlainOutput::PlainOutput(Sink sink, bool unicode) : sink_(std::move(sink)), unicode_(unicode) {}
+
+void PlainOutput::Write(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() + 2);
+  for (char c : text) {
+    const auto ch = static_cast<uint8_t>(c);
+    if (unicode_ && ch >= 128) {
+      AppendUtf8(Cp437ToUnicode(ch), &bytes);
+    } else {
+      bytes.push_back(c);
+    }
+    if (c == '\n' || c == '\r') {
+      column_ = 0;
+    } else if (++column_ == kRowWidth) {
+      bytes.push_back('\n');
+      column_ = 0;
+    }
+  }
+  Emit(bytes);
+}
+
+void PlainOutput::NewLine() {
+  column_ = 0;
+  Emit("\n");
+}
+
+void PlainOutput::StartRow() {
+  if (column_ != 0) NewLine();
+}
+
+void PlainOutput::Hold(bool held) {
+  held_ = held;
+  if (!held_ && !heldBytes_.empty()) {
+    std::string bytes;
+    bytes.swap(heldBytes_);
+    Emit(bytes);
+  }
+}
+
+void PlainOutput::Emit(const std::string& bytes) {
+  if (bytes.empty()) return;
+  if (held_) {
+    heldBytes_ += bytes;
+    return;
+  }
+  if (!sink_(bytes)) ReportConsoleFailure();
+}
+
+}  // namespace vendol

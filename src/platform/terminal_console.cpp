@@ -1,0 +1,87 @@
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/console_factories.h"
+#include "platform/curses_screen.h"
+#include "platform/plain_output.h"
+
+namespace vendol {
+namespace {
+
+// A few tens of pictures a second are all an eye can follow; more would only slow
+// a large base down.
+constexpr std::chrono::milliseconds kRedrawInterval{40};
+
+class TerminalConsole final : public Console {
+ public:
+  TerminalConsole(int inputFd, int outputFd, const char* termName)
+      : inputFd_(inputFd),
+        outputFd_(outputFd),
+        termName_(termName != nullptr ? termName : ""),
+        useTermName_(termName != nullptr),
+        plain_(FdSink(outputFd), true) {}
+  ~TerminalConsole() override { EndFullScreen(); }
+
+  void Write(std::string_view text) override { plain_.Write(text); }
+  void NewLine() override { plain_.NewLine(); }
+  ScreenBuffer& Screen() override { return screen_; }
+  void BeginFullScreen() override;
+  void EndFullScreen() override;
+  void Refresh(bool force) override;
+  void SleepMilliseconds(int ms) override { SleepFor(ms); }
+  bool IsTerminal() const override { return true; }
+
+ private:
+  int inputFd_;
+  int outputFd_;
+  std::string termName_;
+  bool useTermName_;
+  PlainOutput plain_;
+  ScreenBuffer screen_;
+  std::unique_ptr<CursesScreen> curses_;
+  bool fullScreen_ = false;
+  uint8_t startShape_ = 1;
+  std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+// Plain lines written while the full screen is up would scribble over it; they
+// are kept and follow on the normal screen.
+void TerminalConsole::BeginFullScreen() {
+  if (fullScreen_) return;
+  fullScreen_ = true;
+  startShape_ = screen_.CursorShape();
+  plain_.Hold(true);
+  if (curses_ == nullptr) {
+    curses_ = CursesScreen::Open(inputFd_, outputFd_, useTermName_ ? termName_.c_str() : nullptr);
+  } else {
+    curses_->Resume();
+  }
+  lastDraw_ = {};
+}
+
+void TerminalConsole::EndFullScreen() {
+  if (!fullScreen_) return;
+  fullScreen_ = false;
+  if (curses_ != nullptr) curses_->Suspend();
+  screen_.SetCursorShape(startShape_);
+  plain_.Hold(false);
+  plain_.StartRow();
+}
+
+void TerminalConsole::Refresh(bool force) {
+  if (!fullScreen_ || curses_ == nullptr) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && now - lastDraw_ < kRedrawInterval) return;
+  lastDraw_ = now;
+  curses_->Show(screen_);
+}
+
+}  // namespace
+
+std::unique_ptr<Console> MakeTerminalConsole(int inputFd, int outputFd, const char* termName) {
+  return std::make_unique<TerminalConsole>(inputFd, outputFd, termName);
+}
+
+}  // namespace vendol

@@ -1,0 +1,126 @@
+#include "repair/base_check.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/message_header.h"
+#include "repair/bad_count_text.h"
+#include "repair/message_validity.h"
+
+namespace vendol {
+
+bool BaseCheck::Run() {
+  // The keyboard is not looked at while the check runs.
+  context_.screen.ShowAbortHint(false);
+  if (!OpenFiles()) return outcome_;
+  stage_ = Stage::Records;
+  for (int64_t record = 0; record < recordCount_; ++record) {
+    current_ = record;
+    if (!CheckRecord()) return outcome_;
+  }
+  ReportFindings();
+  if (!CloseFiles()) return outcome_;
+  AddToMarkedBadCount();
+  context_.screen.ShowAbortHint(true);
+  return true;
+}
+
+bool BaseCheck::OpenFiles() {
+  BaseFiles& files = context_.files;
+  files.index.OpenExisting(files.indexPath);
+  if (!IoOk()) return false;
+  // The message file is only ever read here.
+  files.text.OpenForReading(files.textPath);
+  if (!IoOk()) return false;
+  const int64_t records = files.index.SizeInRecords();
+  const int64_t bytes = files.text.SizeInBytes();
+  if (!IoOk()) return false;
+  recordCount_ = records;
+  textFileSize_ = bytes;
+  return true;
+}
+
+bool BaseCheck::CheckRecord() {
+  IndexRecordBytes bytes{};
+  context_.files.index.ReadRecord(bytes.data());
+  if (!IoOk()) return false;
+  IndexRecord record = DecodeIndexRecord(bytes);
+  if (IsIndexEntryValid(record.headerPos, record.refIndex, textFileSize_)) return CheckMessage(record);
+  if (!Mark(record)) return false;
+  ++bad_;
+  indexFinding_ = true;
+  return true;
+}
+
+bool BaseCheck::CheckMessage(IndexRecord& record) {
+  RecordFile& text = context_.files.text;
+  text.Seek(record.headerPos);
+  if (!IoOk()) return false;
+  MessageHeaderBytes bytes{};
+  const int64_t got = text.ReadBlock(bytes.data(), bytes.size());
+  if (!IoOk()) return false;
+  const MessageHeader header = DecodeMessageHeader(bytes);
+  if (!IsMessageValid(header.textPos, header.textLength, got, textFileSize_)) {
+    if (!Mark(record)) return false;
+    ++bad_;
+    messageFinding_ = true;
+  }
+  if (current_ % 2 == 0) ShowProgress(0, current_, recordCount_);
+  return true;
+}
+
+// Everything but the status goes back as it was read.
+bool BaseCheck::Mark(IndexRecord& record) {
+  if (!MarkDeleted(record)) return true;
+  RecordFile& index = context_.files.index;
+  index.Seek(current_);
+  if (!IoOk()) return false;
+  // Written through at once, so that the check after the write tests this write
+  // and a failing one cannot surface later against another record.
+  const IndexRecordBytes bytes = EncodeIndexRecord(record);
+  if (index.WriteRecord(bytes.data())) index.Flush();
+  return IoOk();
+}
+
+void BaseCheck::ReportFindings() {
+  StatusScreen& screen = context_.screen;
+  if (bad_ == 0) {
+    screen.ShowBarMessage(kFixingBar, BadCountText(0));
+    return;
+  }
+  // Under repairOnError the failure that led here is already recorded.
+  if (!context_.options.repairOnError) RecordFinding();
+  ShowProgress(static_cast<int>(BaseError::InvalidIndexEntries), recordCount_ - 1, recordCount_);
+  screen.ShowBarMessage(kFixingBar, BadCountText(bad_));
+}
+
+bool BaseCheck::CloseFiles() {
+  stage_ = Stage::Closing;
+  context_.files.index.Close();
+  if (!IoOk()) return false;
+  context_.files.text.Close();
+  return IoOk();
+}
+
+void BaseCheck::RecordFinding() {
+  if (indexFinding_) {
+    context_.results.RecordBaseError(BaseError::InvalidIndexEntries);
+  } else if (messageFinding_) {
+    context_.results.RecordBaseError(BaseError::MessageFileDamaged);
+  }
+}
+
+void BaseCheck::AddToMarkedBadCount() {
+  // Starts at -1, so after the first check of a base it holds bad.
+  int32_t& count = context_.results.Current().markedBadCount;
+  const int64_t sum = int64_t{count} + 1 + bad_;
+  count = static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
+}
+
+void BaseCheck::ShowProgress(int errorCode, int64_t current, int64_t total) {
+  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+  context_.screen.ShowActivity(errorCode, kFixingBase, static_cast<int32_t>(std::clamp<int64_t>(current, 0, kMax)),
+                               static_cast<int32_t>(std::clamp<int64_t>(total, 0, kMax)));
+}
+
+}  // namespace vendol

@@ -1,0 +1,63 @@
+// The two ways a check ends after a failed file operation: cutting the index
+// before the failing record (truncateOnError), or the failure path.
+#include "platform/io_status.h"
+#include "repair/bad_count_text.h"
+#include "repair/base_check.h"
+
+namespace vendol {
+
+bool BaseCheck::IoOk() {
+  if (!LastIoFailed()) return true;
+  outcome_ = context_.options.truncateOnError ? Truncate() : FailurePath();
+  return false;
+}
+
+bool BaseCheck::Truncate() {
+  context_.results.RecordExitCode(kExitBaseIoError);
+  if (!TruncateIndexBeforeCurrent()) return FailWithIndexFinding();
+  const int64_t kept = current_;
+  bad_ += recordCount_ - kept;
+  ShowProgress(0, kept - 1, kept - 1);
+  context_.screen.ShowBarMessage(kFixingBar, BadCountText(bad_));
+  AddToMarkedBadCount();
+  context_.files.index.Close();
+  if (LastIoFailed()) return FailWithIndexFinding();
+  context_.files.text.Close();
+  if (LastIoFailed()) return FailWithIndexFinding();
+  context_.screen.ShowAbortHint(true);
+  return true;
+}
+
+// Keeps records 0 .. current_ - 1. An error while opening or closing, or at the
+// first record, leaves no record before it to cut at.
+bool BaseCheck::TruncateIndexBeforeCurrent() {
+  if (stage_ != Stage::Records || current_ == 0) return false;
+  RecordFile& index = context_.files.index;
+  IndexRecordBytes record{};
+  index.Seek(current_ - 1);
+  if (LastIoFailed()) return false;
+  index.ReadRecord(record.data());
+  if (LastIoFailed()) return false;
+  index.Truncate();
+  return !LastIoFailed();
+}
+
+bool BaseCheck::FailWithIndexFinding() {
+  indexFinding_ = true;
+  return FailurePath();
+}
+
+bool BaseCheck::FailurePath() {
+  // Both closes are attempted and their outcome dropped, so nothing is left
+  // pending for the file operations after the check.
+  context_.files.index.Close();
+  context_.files.text.Close();
+  (void)LastIoFailed();
+  context_.results.RecordExitCode(kExitBaseIoError);
+  RecordFinding();
+  ShowProgress(static_cast<int>(BaseError::IndexDamaged), current_, recordCount_);
+  context_.screen.ShowAbortHint(true);
+  return false;
+}
+
+}  // namespace vendol

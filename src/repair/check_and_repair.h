@@ -1,0 +1,27 @@
+#pragma once
+// The bad-message check: every message of the current base is tested against its
+// message file, and each bad one is marked deleted in the base's own .MIX file so
+// that the following pack drops it. With truncateOnError, a read or write error
+// cuts the index before the failing record so that the messages before it can
+// still be packed.
+#include "engine/base_files.h"
+#include "run/run_options.h"
+#include "run/run_results.h"
+#include "screen/status_screen.h"
+
+namespace vendol {
+
+struct RepairContext {
+  RunResults& results;      // the current base's entry and the exit code are written
+  const RunOptions& options;
+  StatusScreen& screen;
+  BaseFiles& files;         // indexPath and textPath set by the caller
+};
+
+// Opens files.index and files.text itself and closes both on every way out.
+// True: every record was checked, or the index was truncated after an error; the
+// base may be packed. False: the check stopped on an I/O error, which has been
+// recorded (exit code 10, and code 4 or 6 when bad messages were found).
+bool CheckAndRepairBase(RepairContext& context);
+
+}  // namespace vendol

@@ -1,0 +1,114 @@
+#include "run/bbs_config.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "platform/dos_path.h"
+#include "platform/io_status.h"
+#include "run/run_results.h"
+#include "support/text_helpers.h"
+
+namespace vendol {
+namespace {
+
+constexpr const char* kStatusFileName = "STATUS.DAT";
+constexpr const char* kBoardsFileName = "BOARDS.DAT";
+// A length byte may claim more than the field holds; the text is cut to the field.
+constexpr size_t kStatusPathCapacity = 255;
+
+std::string LengthPrefixedText(const unsigned char* field, size_t capacity) {
+  const size_t length = std::min<size_t>(field[0], capacity);
+  return std::string(reinterpret_cast<const char*>(field + 1), length);
+}
+
+uint16_t GetU16(const unsigned char* bytes) {
+  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+// A regular file named STATUS.DAT in the current directory; a directory of that
+// name does not count.
+bool StatusFilePresent(FileSystem& fs) {
+  FileInfo info;
+  return fs.Stat(HostPath(kStatusFileName), &info) && info.exists && info.isRegular;
+}
+
+}  // namespace
+
+StatusRecord DecodeStatusRecord(const unsigned char* record) {
+  StatusRecord status;
+  status.dataPath = LengthPrefixedText(record + kDataPathOffset, kStatusPathCapacity);
+  status.messagePath = LengthPrefixedText(record + kMessagePathOffset, kStatusPathCapacity);
+  return status;
+}
+
+BoardRecord DecodeBoardRecord(const unsigned char* record) {
+  BoardRecord board;
+  board.name = StripColourCodes(LengthPrefixedText(record + kNameOffset, kNameCapacity));
+  board.fileName = LengthPrefixedText(record + kFileNameOffset, kFileNameCapacity);
+  board.messageLimit = GetU16(record + kMessageLimitOffset);
+  return board;
+}
+
+int ReadStatusFile(FileSystem& fs, Console& console, StatusRecord& status) {
+  if (!StatusFilePresent(fs)) {
+    console.WriteLine("Can't find STATUS.DAT");
+    console.NewLine();
+    return kExitNoStatusFile;
+  }
+  RecordFile file(fs, kStatusRecordSize);
+  std::vector<unsigned char> record(kStatusRecordSize);
+  if (file.OpenExisting(kStatusFileName)) file.ReadRecord(record.data());
+  // One test covers the open and the read; a file shorter than a record fails the read.
+  if (LastIoFailed()) {
+    console.NewLine();
+    console.WriteLine("Error reading STATUS.DAT  Program aborted!");
+    console.NewLine();
+    file.CloseQuietly();
+    return kExitStatusUnreadable;
+  }
+  file.CloseQuietly();
+  status = DecodeStatusRecord(record.data());
+  return 0;
+}
+
+BoardsFile::BoardsFile(FileSystem& fs) : file_(fs, kBoardRecordSize) {}
+
+bool BoardsFile::Open(const std::string& dataPath, Console& console) {
+  file_.OpenExisting(dataPath + kBoardsFileName);
+  if (LastIoFailed()) {
+    file_.CloseQuietly();
+    console.NewLine();
+    console.WriteLine("Error reading BOARDS.DAT.  Program aborted!");
+    console.NewLine();
+    return false;
+  }
+  return true;
+}
+
+int32_t BoardsFile::BaseCount() {
+  if (!file_.IsOpen()) return 0;
+  // A failure stays pending and fails the next record read.
+  const int64_t records = file_.SizeInRecords();
+  if (records < 0) return 0;
+  return static_cast<int32_t>(std::min<int64_t>(records, std::numeric_limits<int32_t>::max()));
+}
+
+bool BoardsFile::ReadBoardRecord(int base, BoardRecord& board) {
+  if (!file_.IsOpen()) return false;
+  unsigned char record[kBoardRecordSize];
+  file_.Seek(base);
+  if (LastIoFailed()) {
+    file_.CloseQuietly();
+    return false;
+  }
+  file_.ReadRecord(record);
+  if (LastIoFailed()) {
+    file_.CloseQuietly();
+    return false;
+  }
+  board = DecodeBoardRecord(record);
+  return true;
+}
+
+}  // namespace vendol

@@ -1,0 +1,155 @@
+#include "run/command_line.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/dos_path.h"
+#include "support/text_helpers.h"
+
+namespace vendol {
+namespace {
+
+constexpr size_t kMaxCommandLine = 255;
+constexpr std::string_view kLogSwitch = "/L:";
+constexpr std::string_view kSizeSwitch = "/S:";
+constexpr std::string_view kInvalidParameter = "Invalid command line parameter:  ";
+constexpr int32_t kHighestBaseNumber = 255;
+
+bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+// The arguments joined, each followed by one space, kept to 255 characters and
+// trimmed: the text the help and switch tests read.
+std::string CommandLineText(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& arg : args) {
+    text += arg;
+    text += ' ';
+  }
+  if (text.size() > kMaxCommandLine) text.resize(kMaxCommandLine);
+  return TrimSpaces(text);
+}
+
+// The argument that names the activity log: the first whose upper-cased text holds
+// "/L:"; -1 when there is none.
+int LogArgumentIndex(const std::vector<std::string>& args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (Contains(UpperCaseText(args[i]), kLogSwitch)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The arguments as the switch tests see them: the log argument ends with its "/L:".
+// A log path is a host path, and /home/alice/pack.log must not switch /A on.
+std::vector<std::string> WithoutLogPath(std::vector<std::string> args, int logIndex) {
+  if (logIndex >= 0) {
+    std::string& arg = args[static_cast<size_t>(logIndex)];
+    arg.resize(UpperCaseText(arg).find(kLogSwitch) + kLogSwitch.size());
+  }
+  return args;
+}
+
+// The /S: size: the three characters after the first "/S:", cut at the first space
+// among them. False when they are not a number in 0..255.
+bool ReadLogSize(const std::string& text, uint8_t& sizeKB) {
+  const size_t at = text.find(kSizeSwitch);
+  std::string digits = text.substr(at + kSizeSwitch.size(), 3) + " ";
+  digits.resize(std::min(digits.find(' '), size_t{3}));
+  int32_t value = 0;
+  if (!ParseWholeNumber(digits, value) || value < 0 || value > 255) return false;
+  sizeKB = static_cast<uint8_t>(value);
+  return true;
+}
+
+void ReportInvalidParameter(Console& console, const std::string& shown) {
+  console.Write(kInvalidParameter);
+  console.WriteLine(shown);
+}
+
+bool IsSwitchArgument(const std::string& upper) {
+  return Contains(upper, "/F") || Contains(upper, "/A") || Contains(upper, "/T") || Contains(upper, kLogSwitch) ||
+         Contains(upper, kSizeSwitch);
+}
+
+// Reads one base argument into lo..hi; false (after reporting it) when it is neither
+// a range, "=" nor a number.
+bool ReadBaseArgument(const std::string& upper, int32_t baseCount, int64_t& lo, int64_t& hi, Console& console) {
+  int32_t first = 0;
+  int32_t last = 0;
+  if (Contains(upper, "-")) {
+    if (!ParseBaseRange(upper, first, last)) {
+      ReportInvalidParameter(console, upper);
+      return false;
+    }
+    lo = first;
+    hi = last;
+  } else if (Contains(upper, "=")) {
+    lo = 0;
+    hi = int64_t{baseCount} - 1;
+  } else {
+    if (!ParseWholeNumber(upper, first)) {
+      ReportInvalidParameter(console, upper);
+      return false;
+    }
+    lo = hi = first;
+  }
+  return true;
+}
+
+void SelectArgument(const std::string& arg, int32_t baseCount, BaseSelection& selection, Console& console) {
+  const std::string upper = UpperCaseText(arg);
+  if (IsSwitchArgument(upper)) return;
+  int64_t lo = 0;
+  int64_t hi = 0;
+  if (!ReadBaseArgument(upper, baseCount, lo, hi, console)) return;
+  if (hi >= baseCount) {
+    const int64_t highest = int64_t{baseCount} - 1;
+    console.WriteLine("There are only " + std::to_string(highest) + " message bases on this BBS.");
+    hi = highest;
+  }
+  if (lo < 0 || lo > hi || hi > kHighestBaseNumber) {
+    ReportInvalidParameter(console, arg);
+    return;
+  }
+  for (int64_t base = lo; base <= hi; ++base) selection.set(static_cast<size_t>(base));
+}
+
+}  // namespace
+
+bool HelpRequested(const std::vector<std::string>& args) {
+  const std::string text = CommandLineText(args);
+  return text.empty() || Contains(text, "?");
+}
+
+void ParseOptions(const std::vector<std::string>& args, RunOptions& options, RunResults& results,
+                  Console& console) {
+  const int logIndex = LogArgumentIndex(args);
+  const std::string text = UpperCaseText(CommandLineText(WithoutLogPath(args, logIndex)));
+
+  options.checkFirst = Contains(text, "/F");
+  options.repairOnError = Contains(text, "/A");
+  options.truncateOnError = Contains(text, "/T");
+  if (!options.checkFirst && !options.repairOnError) options.truncateOnError = false;
+
+  if (Contains(text, kSizeSwitch) && !ReadLogSize(text, options.logSizeKB)) {
+    console.NewLine();
+    console.WriteLine("Invalid log size specified");
+    console.NewLine();
+    options.logSizeKB = 0;
+    results.RecordExitCode(kExitBadLogSize);
+  }
+
+  // The path is taken as typed: upper-casing it would name another file on a
+  // case-sensitive file system.
+  if (logIndex >= 0 && Contains(text, kLogSwitch)) {
+    options.logPath = FullPath(args[static_cast<size_t>(logIndex)].substr(kLogSwitch.size()));
+  }
+
+  if (options.repairOnError) options.checkFirst = false;
+}
+
+void SelectBases(const std::vector<std::string>& args, int32_t baseCount, BaseSelection& selection,
+                 Console& console) {
+  for (const std::string& arg : args) SelectArgument(arg, baseCount, selection, console);
+}
+
+}  // namespace vendol

@@ -1,0 +1,32 @@
+#pragma once
+// The two passes over the command line. The first, at start-up, answers the help
+// request and reads the switches; the second, once BOARDS.DAT is open, turns the
+// base numbers, "#-#" ranges and "=" into the selection. Both write their messages
+// to the console as plain lines.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "run/run_options.h"
+#include "run/run_results.h"
+
+namespace vendol {
+
+// args are the program's arguments without the program name.
+//
+// True when the command line is empty or holds a "?" anywhere; the caller then
+// shows the usage text and ends with exit code 1.
+bool HelpRequested(const std::vector<std::string>& args);
+void ShowUsage(Console& console);
+// Reads /F, /A, /T, /S: and /L:. An invalid /S: size is reported, leaves the log
+// unreduced and records exit code 12; the run goes on. The switch tests do not
+// look inside the /L: path, and the path keeps its case.
+void ParseOptions(const std::vector<std::string>& args, RunOptions& options, RunResults& results,
+                  Console& console);
+// Adds the bases the arguments name to selection; baseCount is the number of
+// records in BOARDS.DAT. Invalid arguments are reported and add nothing.
+void SelectBases(const std::vector<std::string>& args, int32_t baseCount, BaseSelection& selection,
+                 Console& console);
+
+}  // namespace vendol

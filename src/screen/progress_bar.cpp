@@ -1,0 +1,80 @@
+#include "screen/progress_bar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "screen/draw_text.h"
+#include "screen/text_fill.h"
+
+namespace vendol {
+namespace {
+
+// Offsets into a bar's block of ten colour slots.
+enum BarSlot : int {
+  kEmptyCellFg = 2,
+  kFilledCellFg = 3,
+  kPercentFg = 4,
+  kPercentBg = 5,
+  kCounterFg = 8,
+  kCounterBg = 9,
+};
+
+int Slot(const ProgressBar& bar, int offset) { return bar.colourBase + offset; }
+
+// The last column of the counter field always holds a space already.
+constexpr int kCounterBlank = kCounterWidth - 1;
+
+void DrawCells(ScreenBuffer& screen, const ColourTable& colours, const ProgressBar& bar) {
+  screen.GotoXY(bar.column, bar.row);
+  screen.SetBackground(colours[Slot(bar, kCounterBg)]);
+  screen.SetForeground(colours[Slot(bar, kFilledCellFg)]);
+  screen.Write(Replicate(bar.filledCells, kFullBlock));
+  screen.SetForeground(colours[Slot(bar, kEmptyCellFg)]);
+  screen.Write(Replicate(kBarCells - bar.filledCells, kDarkShade));
+}
+
+}  // namespace
+
+void ResetBar(ScreenBuffer& screen, const ColourTable& colours, ProgressBar& bar) {
+  screen.GotoXY(bar.column + kBarCells, bar.row);
+  screen.SetBackground(colours[Slot(bar, kPercentBg)]);
+  screen.Write(Replicate(kPercentWidth, ' '));
+  screen.GotoXY(bar.column, bar.row);
+  screen.SetBackground(colours[Slot(bar, kCounterBg)]);
+  screen.Write(Replicate(kBarCells, ' '));
+  screen.GotoXY(bar.counterColumn, bar.row);
+  screen.Write(Replicate(kCounterBlank, ' '));
+  bar.filledCells = 0;
+}
+
+void UpdateBar(ScreenBuffer& screen, const ColourTable& colours, ProgressBar& bar,
+               int32_t current, int32_t total) {
+  if (total >= 0) bar.total = total;
+  const std::string counter = std::to_string(current) + " of " + std::to_string(bar.total);
+  DrawText(screen, colours, bar.counterColumn, bar.row, Slot(bar, kCounterFg),
+           Slot(bar, kCounterBg), FitField(counter, kCounterWidth));
+  if (bar.total == 0) return;
+
+  const double percent = static_cast<double>(current) / static_cast<double>(bar.total) * 100.0;
+  const auto cells = static_cast<long long>(std::trunc(percent)) / 5;
+  const auto shown = static_cast<long long>(std::round(percent));
+  DrawText(screen, colours, bar.column + kBarCells, bar.row, Slot(bar, kPercentFg),
+           Slot(bar, kPercentBg), "   " + RightAligned(shown, 3) + "%   ");
+
+  // Redrawing 20 cells on every update would cost more than the update itself.
+  if (cells != 0 && cells == bar.filledCells) return;
+  bar.filledCells = static_cast<uint8_t>(std::clamp(cells, 0LL, static_cast<long long>(kBarCells)));
+  DrawCells(screen, colours, bar);
+}
+
+void WriteBarMessage(ScreenBuffer& screen, const ColourTable& colours, ProgressBar& bar,
+                     std::string_view text) {
+  DrawText(screen, colours, bar.column, bar.row, Slot(bar, kCounterFg), Slot(bar, kCounterBg),
+           FitField(text, kBarMessageWidth));
+  screen.GotoXY(bar.counterColumn, bar.row);
+  screen.Write(Replicate(kCounterBlank, ' '));
+  bar.filledCells = 0;
+}
+
+}  // namespace vendol

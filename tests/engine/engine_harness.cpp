@@ -1,0 +1,71 @@
+#include "engine_harness.h"
+
+#include <stdexcept>
+
+#include "engine/index_record.h"
+#include "engine/pack_writer.h"
+#include "engine/process_index.h"
+#include "platform/io_status.h"
+
+namespace vendol::enginetest {
+
+std::string ScreenField(const ScreenBuffer& screen, int row, int fromColumn, int toColumn) {
+  std::string text = screen.RowText(row, fromColumn, toColumn);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+HeadlessScreen::HeadlessScreen()
+    : console_(MakeCapturingConsole(&sink_)), screen_(*console_, colours_) {
+  BaseSelection selection;
+  selection.set(1);
+  screen_.DrawMainScreen(selection, false, false, false, "");
+}
+
+PackHarness::PackHarness(const fixture::Base& base, HarnessOptions options)
+    : base_(base),
+      memory_(options.memoryBytes),
+      platform_{options.fs != nullptr ? *options.fs : DefaultFileSystem(), clock_, memory_,
+                options.keyboard != nullptr ? *options.keyboard : noKeys_, headless_.console()},
+      files_(platform_.fs),
+      context_{platform_, results_, headless_.screen(), files_},
+      table_(memory_, 0, base.messageLimit) {
+  fixture::WriteBase(dir_.path(), base_);
+  results_.currentBase = 1;
+  files_.SetPaths(dir_.path() + "/", base_.fileName);
+  files_.index.OpenExisting(files_.indexPath);
+  files_.text.OpenExisting(files_.textPath);
+  files_.tempIndex.Create(files_.tempIndexPath);
+  files_.tempText.Create(files_.tempTextPath);
+  if (LastIoFailed()) throw std::runtime_error("cannot open the base's files");
+  ReadIndex();
+}
+
+void PackHarness::ReadIndex() {
+  const int64_t count = files_.index.SizeInRecords();
+  table_.messageCount = static_cast<int32_t>(count);
+  IndexRecordBytes raw{};
+  for (int64_t i = 1; i <= count; ++i) {
+    files_.index.ReadRecord(raw.data());
+    if (!AddIndexRecord(table_, DecodeIndexRecord(raw), static_cast<uint16_t>(i))) {
+      throw std::runtime_error("no memory for the index");
+    }
+  }
+  if (LastIoFailed()) throw std::runtime_error("cannot read the index");
+}
+
+bool PackHarness::Process() { return ProcessIndex(table_, results_, headless_.screen()); }
+
+void PackHarness::LeaveFree(size_t bytes) {
+  if (memory_.TotalFree() > bytes) memory_.Take(memory_.TotalFree() - bytes);
+}
+
+void PackHarness::CloseFiles() {
+  files_.index.Close();
+  files_.text.Close();
+  files_.tempIndex.Close();
+  files_.tempText.Close();
+  if (LastIoFailed()) throw std::runtime_error("cannot close the base's files");
+}
+
+}  // namespace vendol::enginetest

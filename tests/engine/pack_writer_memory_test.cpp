@@ -1,0 +1,98 @@
+// The writers under a small memory budget: the lean writer's copy buffer smaller
+// than a text, the fast writer's batches cut short, and no memory at all.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/pack_writer.h"
+#include "engine_harness.h"
+#include "fixture/expected_pack.h"
+
+namespace vendol {
+namespace {
+
+using enginetest::PackHarness;
+using fixture::Base;
+using fixture::Message;
+
+Base LongTexts() {
+  Base base;
+  base.fileName = "LONG";
+  base.placement = fixture::Placement::TextsFirst;
+  for (int i = 0; i < 9; ++i) {
+    Message m;
+    m.text = std::string(static_cast<size_t>(i == 4 ? 65535 : 1000 + 613 * i), static_cast<char>('a' + i));
+    m.text[0] = '<';
+    m.text.back() = '>';
+    m.status = i == 2 ? fixture::kDeleted : 0;
+    base.messages.push_back(m);
+  }
+  base.messages.push_back(Message{});  // an empty text last
+  return base;
+}
+
+struct Outcome {
+  bool ok;
+  std::string index, text;
+  size_t usedAfter;  // budget still taken once the table is released, ballast excluded
+};
+
+Outcome Pack(bool lean, size_t freeForWriter) {
+  PackHarness harness(LongTexts());
+  EXPECT_TRUE(harness.Process());
+  const size_t before = harness.memory().Used();
+  harness.LeaveFree(freeForWriter);
+  const size_t ballast = harness.memory().Used() - before;
+  Outcome out{};
+  out.ok = lean ? harness.WriteLean() : harness.WriteFast();
+  FreeIndexTable(harness.table());
+  out.usedAfter = harness.memory().Used() - ballast;
+  harness.CloseFiles();
+  out.index = harness.TempIndex();
+  out.text = harness.TempText();
+  return out;
+}
+
+TEST(LeanWriterMemoryTest, CopiesTextsLongerThanItsBufferInChunks) {
+  const fixture::PackedBytes expected = fixture::ExpectedPack(LongTexts());
+  for (size_t free : {1, 100, 999, 4096, 65534, 200000}) {
+    SCOPED_TRACE(free);
+    const Outcome out = Pack(true, free);
+    ASSERT_TRUE(out.ok);
+    EXPECT_TRUE(out.index == expected.index);
+    EXPECT_TRUE(out.text == expected.text);
+    EXPECT_EQ(out.usedAfter, 0u);
+  }
+}
+
+TEST(FastWriterMemoryTest, SmallBatchesWriteTheSameBytes) {
+  const fixture::PackedBytes expected = fixture::ExpectedPack(LongTexts());
+  // 0: every batch holds only the message it must load regardless; just above the
+  // threshold: a batch ends after one or two messages; ample: one batch.
+  for (size_t free : {0, 66391, 66391 + 2000, 140000, 64 << 20}) {
+    SCOPED_TRACE(free);
+    const Outcome out = Pack(false, free);
+    ASSERT_TRUE(out.ok);
+    EXPECT_TRUE(out.index == expected.index);
+    EXPECT_TRUE(out.text == expected.text);
+    EXPECT_EQ(out.usedAfter, 0u);
+  }
+}
+
+// The writer cannot copy any text without a byte of buffer: the base fails for lack
+// of memory instead of looping.
+TEST(LeanWriterMemoryTest, NoMemoryForTheCopyBufferFailsTheBase) {
+  PackHarness harness(LongTexts());
+  ASSERT_TRUE(harness.Process());
+  harness.LeaveFree(0);
+  EXPECT_FALSE(harness.WriteLean());
+  EXPECT_EQ(harness.result().firstError, BaseError::NoMemory);
+  EXPECT_EQ(harness.results().ExitCode(), kExitNoMemory);
+  EXPECT_EQ(harness.view().LastError(), "Insufficient memory to process index.");
+  EXPECT_TRUE(harness.table().Empty());
+  EXPECT_FALSE(fixture::FileExists(harness.TempIndexPath()));
+  EXPECT_FALSE(fixture::FileExists(harness.TempTextPath()));
+}
+
+}  // namespace
+}  // namespace vendol

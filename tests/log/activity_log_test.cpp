@@ -1,0 +1,177 @@
+#include "log/activity_log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+#include <string>
+
+#include "fixture/bbs_fixture.h"
+#include "fixture/faulty_file_system.h"
+#include "log/log_test_support.h"
+#include "platform/io_status.h"
+
+namespace vendol {
+namespace {
+
+using fixture::ReadFile;
+using fixture::TempDir;
+using fixture::WriteFile;
+using testing_support::CurrentDirectoryGuard;
+using fixture::FaultyFileSystem;
+using fixture::FsOp;
+using testing_support::kCurrentRecord;
+using testing_support::kEndLine;
+using testing_support::kRunEnd;
+using testing_support::kRunStart;
+using testing_support::kSeparatorLine;
+using testing_support::kStartLine;
+namespace stdfs = std::filesystem;
+
+class ActivityLogTest : public ::testing::Test {
+ protected:
+  PosixFileSystem fs_;
+  FixedClock clock_{kRunStart};
+  TempDir dir_;
+  ActivityLog log_{fs_, clock_};
+};
+
+TEST_F(ActivityLogTest, NewLogHoldsOneCompleteRunRecord) {
+  const std::string path = dir_.Path("pack.log");
+  ASSERT_TRUE(OpenActivityLog(log_, "Vendol v1.1", path));
+  WriteLogLine(log_, "Base #3:  \"General\"");
+  WriteLogLine(log_, "");
+  WriteLogLine(log_, "  indented");
+  clock_.Set(kRunEnd);
+  CloseActivityLog(log_);
+
+  EXPECT_EQ(ReadFile(path), kSeparatorLine + kStartLine + " Base #3:  \"General\"\r\n" + " \r\n" +
+                                "   indented\r\n" + kEndLine);
+  EXPECT_FALSE(LastIoFailed());
+}
+
+TEST_F(ActivityLogTest, EndLineShowsTheMomentItIsWritten) {
+  const std::string path = dir_.Path("pack.log");
+  ASSERT_TRUE(OpenActivityLog(log_, "Vendol v1.1", path));
+  clock_.Set(DateTime{1995, 3, 9, 4, 0, 30, 0});  // past midnight
+  CloseActivityLog(log_);
+  EXPECT_EQ(ReadFile(path), kCurrentRecord + "Vendol v1.1 ended on Thu, Mar 09 1995 at 00:30 AM\r\n");
+}
+
+struct AppendCase {
+  const char* name;
+  std::string before;
+  std::string kept;  // what remains of `before` ahead of the new record
+};
+
+class AppendTest : public ActivityLogTest, public ::testing::WithParamInterface<AppendCase> {};
+
+TEST_P(AppendTest, NewRecordFollowsTheOldText) {
+  const std::string path = dir_.Path("pack.log");
+  WriteFile(path, GetParam().before);
+  ASSERT_TRUE(OpenActivityLog(log_, "Vendol v1.1", path));
+  log_.logFile.Close();
+  EXPECT_EQ(ReadFile(path), GetParam().kept + kCurrentRecord);
+}
+
+const std::string kFarMark = "old\x1A" + std::string(200, 'y') + "\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    ExistingLogs, AppendTest,
+    ::testing::Values(AppendCase{"CompleteLines", "old record\r\n", "old record\r\n"},
+                      // The separator then stands on the same line as the old text.
+                      AppendCase{"LastLineWithoutLineEnd", "no line end", "no line end"},
+                      AppendCase{"EndOfFileMark", "old\r\n\x1A", "old\r\n"},
+                      AppendCase{"TextAfterEndOfFileMark", "old\r\n\x1Agarbage", "old\r\n"},
+                      AppendCase{"MarkBeyondTheLast128Bytes", kFarMark, kFarMark},
+                      AppendCase{"EmptyFile", "", ""}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct TitleCase {
+  const char* name;
+  std::string given;
+  std::string startTitle;
+  std::string endTitle;
+};
+
+class TitleTest : public ActivityLogTest, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(TitleTest, TitleIsTrimmedDefaultedAndCut) {
+  const std::string path = dir_.Path("pack.log");
+  ASSERT_TRUE(OpenActivityLog(log_, GetParam().given, path));
+  CloseActivityLog(log_);
+  EXPECT_EQ(ReadFile(path), kSeparatorLine + "Initializing " + GetParam().startTitle +
+                                " on Wed, Mar 08, 1995, at 09:05 PM\r\n" + GetParam().endTitle +
+                                " ended on Wed, Mar 08 1995 at 09:05 PM\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, TitleTest,
+    ::testing::Values(TitleCase{"Spaces", "   ", "program", "Program"},
+                      TitleCase{"Empty", "", "program", "Program"},
+                      TitleCase{"Padded", "  Vendol v1.1  ", "Vendol v1.1", "Vendol v1.1"},
+                      TitleCase{"Forty", std::string(20, 'a') + std::string(20, 'b'),
+                                std::string(20, 'a') + std::string(14, 'b'), std::string(20, 'a') + std::string(14, 'b')},
+                      // Only the default title is capitalised at the end.
+                      TitleCase{"LowerCase", "program x", "program x", "program x"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ActivityLogTest, RelativePathIsStoredInFullWithItsOnDiskCase) {
+  WriteFile(dir_.Path("Pack.Log"), "old\r\n");
+  {
+    CurrentDirectoryGuard inDir(dir_.path());
+    ASSERT_TRUE(OpenActivityLog(log_, "Vendol v1.1", "PACK.LOG"));
+  }
+  EXPECT_EQ(log_.path, (stdfs::canonical(dir_.path()) / "Pack.Log").string());
+  log_.logFile.Close();
+  EXPECT_EQ(ReadFile(dir_.Path("Pack.Log")), "old\r\n" + kCurrentRecord);
+  EXPECT_EQ(std::distance(stdfs::directory_iterator(dir_.path()), stdfs::directory_iterator{}), 1);
+}
+
+TEST_F(ActivityLogTest, DirectoryAsLogFails) {
+  stdfs::create_directory(dir_.Path("logs"));
+  EXPECT_FALSE(OpenActivityLog(log_, "Vendol v1.1", dir_.Path("logs")));
+  EXPECT_TRUE(stdfs::is_directory(dir_.Path("logs")));
+  EXPECT_FALSE(LastIoFailed());  // the failure was tested and cleared
+}
+
+TEST_F(ActivityLogTest, MissingDirectoryOnThePathFails) {
+  EXPECT_FALSE(OpenActivityLog(log_, "Vendol v1.1", dir_.Path("missing/pack.log")));
+}
+
+// Creating the log fresh would remove whatever holds the name first.
+TEST_F(ActivityLogTest, DanglingLinkAsLogFailsAndStays) {
+  stdfs::create_symlink(dir_.Path("elsewhere.log"), dir_.Path("pack.log"));
+  EXPECT_FALSE(OpenActivityLog(log_, "Vendol v1.1", dir_.Path("pack.log")));
+  EXPECT_TRUE(stdfs::is_symlink(dir_.Path("pack.log")));
+  EXPECT_FALSE(stdfs::exists(dir_.Path("elsewhere.log")));
+}
+
+TEST(ActivityLogFaultTest, UnwritableStartLineFailsTheOpening) {
+  FaultyFileSystem fs;
+  FixedClock clock(kRunStart);
+  TempDir dir;
+  ActivityLog log(fs, clock);
+  fs.AddFault({FsOp::Write, "", 0, -1});
+  EXPECT_FALSE(OpenActivityLog(log, "Vendol v1.1", dir.Path("pack.log")));
+  EXPECT_FALSE(log.logFile.IsOpen());
+  EXPECT_FALSE(LastIoFailed());
+}
+
+TEST(ActivityLogFaultTest, LostLinesDoNotStopTheRun) {
+  FaultyFileSystem fs;
+  FixedClock clock(kRunStart);
+  TempDir dir;
+  ActivityLog log(fs, clock);
+  const std::string path = dir.Path("pack.log");
+  ASSERT_TRUE(OpenActivityLog(log, "Vendol v1.1", path));
+  fs.AddFault({FsOp::Write, "", 0, -1});
+  WriteLogLine(log, "lost");
+  CloseActivityLog(log);
+  EXPECT_FALSE(LastIoFailed());  // no failure left pending for later file operations
+  EXPECT_FALSE(log.logFile.IsOpen());
+  EXPECT_EQ(ReadFile(path), kCurrentRecord);
+}
+
+}  // namespace
+}  // namespace vendol
