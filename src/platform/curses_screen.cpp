@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/terminal_probe.h"
 #include "platform/terminal_restore.h"
 
 namespace vendol {
@@ -74,7 +75,7 @@ std::unique_ptr<CursesScreen> CursesScreen::Open(int inputFd, int outputFd,
   const int inCopy = ::dup(inputFd);
   std::FILE* out = outCopy >= 0 ? ::fdopen(outCopy, "w") : nullptr;
   std::FILE* in = inCopy >= 0 ? ::fdopen(inCopy, "r") : nullptr;
-  if (out == nullptr || in == nullptr) {
+  if (out == nullptr || in == nullptr || !TerminalTypeKnown(termName, outputFd)) {
     if (out != nullptr) std::fclose(out); else if (outCopy >= 0) ::close(outCopy);
     if (in != nullptr) std::fclose(in); else if (inCopy >= 0) ::close(inCopy);
     return nullptr;

@@ -37,16 +37,16 @@ bool StatusFilePresent(FileSystem& fs) {
 
 StatusRecord DecodeStatusRecord(const unsigned char* record) {
   StatusRecord status;
-  status.dataPath = LengthPrefixedText(record + kDataPathOffset, kStatusPathCapacity);
-  status.messagePath = LengthPrefixedText(record + kMessagePathOffset, kStatusPathCapacity);
+  status.dataPath = LengthPrefixedText(record + kStatusDataPathOffset, kStatusPathCapacity);
+  status.messagePath = LengthPrefixedText(record + kStatusMessagePathOffset, kStatusPathCapacity);
   return status;
 }
 
 BoardRecord DecodeBoardRecord(const unsigned char* record) {
   BoardRecord board;
-  board.name = StripColourCodes(LengthPrefixedText(record + kNameOffset, kNameCapacity));
-  board.fileName = LengthPrefixedText(record + kFileNameOffset, kFileNameCapacity);
-  board.messageLimit = GetU16(record + kMessageLimitOffset);
+  board.name = StripColourCodes(LengthPrefixedText(record + kBoardNameOffset, kBoardNameCapacity));
+  board.fileName = LengthPrefixedText(record + kBoardFileNameOffset, kBoardFileNameCapacity);
+  board.messageLimit = GetU16(record + kBoardMessageLimitOffset);
   return board;
 }
 

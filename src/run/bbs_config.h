@@ -18,8 +18,8 @@ namespace vendol {
 //   offset 320: length byte + text  messagePath  (directory of the base files, ends in "\")
 // Both are used as prefixes by plain concatenation.
 constexpr size_t kStatusRecordSize = 5666;
-constexpr size_t kDataPathOffset = 0;
-constexpr size_t kMessagePathOffset = 320;
+constexpr size_t kStatusDataPathOffset = 0;
+constexpr size_t kStatusMessagePathOffset = 320;
 
 struct StatusRecord {
   std::string dataPath;
@@ -31,11 +31,11 @@ struct StatusRecord {
 //   offset  41: length byte + up to 112 bytes   fileName (no extension)
 //   offset 154: u16                             messageLimit (0: no limit)
 constexpr size_t kBoardRecordSize = 223;
-constexpr size_t kNameOffset = 0;
-constexpr size_t kNameCapacity = 40;
-constexpr size_t kFileNameOffset = 41;
-constexpr size_t kMessageLimitOffset = 154;
-constexpr size_t kFileNameCapacity = kMessageLimitOffset - kFileNameOffset - 1;
+constexpr size_t kBoardNameOffset = 0;
+constexpr size_t kBoardNameCapacity = 40;
+constexpr size_t kBoardFileNameOffset = 41;
+constexpr size_t kBoardMessageLimitOffset = 154;
+constexpr size_t kBoardFileNameCapacity = kBoardMessageLimitOffset - kBoardFileNameOffset - 1;
 
 struct BoardRecord {
   std::string name;  // colour codes removed, at most 40 characters
