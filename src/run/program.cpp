@@ -4,9 +4,11 @@
 
 #include "log/activity_log.h"
 #include "log/log_stage.h"
+#include "platform/dos_path.h"
 #include "platform/fault_trap.h"
 #include "run/base_loop.h"
 #include "run/command_line.h"
+#include "run/replace_recovery.h"
 #include "run/run_state.h"
 #include "run/run_summary.h"
 #include "screen/colour_file.h"
@@ -15,6 +17,31 @@
 
 namespace vendol {
 namespace {
+
+// A replace that an earlier run began and could not finish (a crash, a kill, a
+// failing rename) is finished before any base is touched, and reported.
+uint8_t FinishReplaceOfEarlierRun(RunState& run, ActivityLog* log) {
+  SetFaultPlace("finishing an interrupted replace");
+  std::string directory = HostPath(run.status.messagePath);
+  if (directory.empty()) directory = ".";
+  ReplaceRecord finished;
+  std::string line;
+  uint8_t code = 0;
+  switch (FinishInterruptedReplace(run.platform.fs, directory, &finished)) {
+    case RecoveryOutcome::NothingToDo:
+      return 0;
+    case RecoveryOutcome::Completed:
+      line = "Finished the interrupted replace of " + finished.indexName + " and " + finished.textName + ".";
+      break;
+    case RecoveryOutcome::Failed:
+      line = "Unable to finish an interrupted replace in " + directory + ".  Program aborted!";
+      code = kExitBaseIoError;
+      break;
+  }
+  run.platform.console.WriteLine(line);
+  if (log != nullptr) WriteLogLine(*log, line);
+  return code;
+}
 
 // Start-up up to the full screen. Returns 0 to go on, or the exit code that ends
 // the program here.
@@ -40,6 +67,8 @@ uint8_t StartUp(RunState& run, std::unique_ptr<ActivityLog>& log) {
     const int logged = RunLogStage(run.options, *log, platform.console);
     if (logged != 0) return static_cast<uint8_t>(logged);
   }
+  const uint8_t recovered = FinishReplaceOfEarlierRun(run, log.get());
+  if (recovered != 0) return recovered;
   if (!run.boards.Open(run.status.dataPath, platform.console)) {
     run.results.abort = AbortState::BoardsError;
   } else {

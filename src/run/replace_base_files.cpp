@@ -2,6 +2,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/io_status.h"
+#include "run/replace_record.h"
 
 namespace vendol {
 namespace {
@@ -38,12 +39,18 @@ ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, ReplaceFailure
     return ReplaceOutcome::FailedBeforehand;
   }
   if (!TakePermissions(fs, newText, oldText)) return ReplaceOutcome::FailedBeforehand;
+  const std::string directory = DirectoryOf(oldText);
+  if (!WriteReplaceRecord(fs, directory, {NameOf(oldIndex), NameOf(oldText)})) {
+    (void)fs.Remove(directory + "/" + kReplaceRecordName);
+    return ReplaceOutcome::FailedBeforehand;
+  }
   if (!fs.Rename(newIndex, oldIndex)) {
+    (void)RemoveReplaceRecord(fs, directory);  // nothing was replaced
     failure.inIndex = true;
     return ReplaceOutcome::FailedBeforehand;
   }
   if (!fs.Rename(newText, oldText)) return ReplaceOutcome::FailedHalfway;
-  if (!fs.SyncDirectory(DirectoryOf(oldText))) return ReplaceOutcome::FailedHalfway;
+  if (!fs.SyncDirectory(directory) || !RemoveReplaceRecord(fs, directory)) return ReplaceOutcome::FailedHalfway;
   return ReplaceOutcome::Replaced;
 }
 
