@@ -10,4 +10,8 @@ for preset in default sanitize; do
   cmake --build --preset "$preset" -j "$jobs"
   echo "== $preset tests"
   ctest --preset "$preset" -j "$jobs"
+  if [ "$preset" = default ]; then
+    echo "== kill test"
+    bash tests/kill_test.sh build/src/vendol build/tools/vendol_bigbase "${VENDOL_KILLS:-200}"
+  fi
 done
