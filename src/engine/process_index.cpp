@@ -1,6 +1,5 @@
 #include "engine/process_index.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "engine/count_text.h"
@@ -73,11 +72,7 @@ void CutDanglingReferences(IndexTable& table, Counters& counters) {
 
 // New record number of the first entry of each key: its place in the chain.
 std::vector<int32_t> NewNumbersByKey(IndexTable& table) {
-  uint16_t maxKey = 0;
-  for (IndexEntry* entry = table.First(); entry != nullptr; entry = table.Next(*entry)) {
-    maxKey = std::max(maxKey, entry->key);
-  }
-  std::vector<int32_t> numbers(size_t{maxKey} + 1, -1);
+  std::vector<int32_t> numbers(size_t{UINT16_MAX} + 1, -1);
   int32_t place = 0;
   for (IndexEntry* entry = table.First(); entry != nullptr; entry = table.Next(*entry), ++place) {
     if (numbers[entry->key] < 0) numbers[entry->key] = place;

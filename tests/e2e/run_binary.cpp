@@ -8,10 +8,10 @@
 
 namespace vendol::e2e {
 
-RunOutput RunVendol(const std::string& directory, const std::vector<std::string>& args) {
-  RunOutput result;
+StartedRun StartVendol(const std::string& directory, const std::vector<std::string>& args) {
+  StartedRun run;
   int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return result;
+  if (::pipe(pipeFds) != 0) return run;
   const pid_t child = ::fork();
   if (child == 0) {
     ::dup2(pipeFds[1], STDOUT_FILENO);
@@ -28,14 +28,41 @@ RunOutput RunVendol(const std::string& directory, const std::vector<std::string>
     _exit(127);
   }
   ::close(pipeFds[1]);
+  if (child < 0) {
+    ::close(pipeFds[0]);
+    return run;
+  }
+  run.pid = child;
+  run.outputFd = pipeFds[0];
+  return run;
+}
+
+bool StillRunning(StartedRun& run) {
+  if (run.exited || run.pid < 0) return false;
+  if (::waitpid(run.pid, &run.status, WNOHANG) == run.pid) run.exited = true;
+  return !run.exited;
+}
+
+RunOutput FinishVendol(StartedRun& run) {
+  RunOutput result;
+  if (run.pid < 0) return result;
   char buffer[4096];
   ssize_t got;
-  while ((got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(got));
-  ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  while ((got = ::read(run.outputFd, buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(got));
+  ::close(run.outputFd);
+  run.outputFd = -1;
+  if (!run.exited) {
+    ::waitpid(run.pid, &run.status, 0);
+    run.exited = true;
+  }
+  const int status = run.status;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
   return result;
+}
+
+RunOutput RunVendol(const std::string& directory, const std::vector<std::string>& args) {
+  StartedRun run = StartVendol(directory, args);
+  return FinishVendol(run);
 }
 
 }  // namespace vendol::e2e

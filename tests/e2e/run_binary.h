@@ -1,15 +1,31 @@
 #pragma once
 // Runs the real vendol binary in a directory, headless, and collects what it wrote.
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
 namespace vendol::e2e {
 
 struct RunOutput {
-  int exitCode = -1;
+  int exitCode = -1;  // 1000 + the signal's number when a signal ended the run
   std::string output;  // standard output and standard error
 };
 
 RunOutput RunVendol(const std::string& directory, const std::vector<std::string>& args);
+
+// A run that was started and not yet waited for, so that a test can signal it.
+struct StartedRun {
+  pid_t pid = -1;
+  int outputFd = -1;  // the read end of the run's standard output and standard error
+  bool exited = false;
+  int status = 0;  // waitpid's status once exited
+};
+
+StartedRun StartVendol(const std::string& directory, const std::vector<std::string>& args);
+// False once the run has ended (its status is then kept for FinishVendol).
+bool StillRunning(StartedRun& run);
+// Reads the run's output to its end and waits for it.
+RunOutput FinishVendol(StartedRun& run);
 
 }  // namespace vendol::e2e

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Writers, WriteFailureTest, ::testing::Combine(::testing
 // A base that already failed once (and was repaired) keeps its first error; the
 // writer's code goes to the second, IndexDamaged in place of MessageFileDamaged
 // there too. An exit code already recorded stays.
-TEST(WriteFailureTest2, SecondFailureOfABaseGoesToItsSecondError) {
+TEST(WriteFailureHistoryTest, SecondFailureOfABaseGoesToItsSecondError) {
   FaultyFileSystem fs;
   PackHarness harness(SmallBase(), HarnessOptions{.fs = &fs});
   ASSERT_TRUE(harness.Process());

@@ -1,0 +1,242 @@
+// Fails file operation k of a whole run, for every k from the first operation to
+// the last, with each repair mode, and checks that nothing is ever lost: every
+// base is afterwards its old form or its correctly packed form (or, for a base
+// with a bad message, the form the check left it in), temporary files are left
+// only where the run had to protect them, the log keeps all it held, and a clean
+// run afterwards brings every base to its packed form.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fixture/bbs_fixture.h"
+#include "fixture/expected_pack.h"
+#include "fixture/faulty_file_system.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/platform.h"
+#include "run/program.h"
+
+namespace vendol {
+namespace {
+
+using fixture::Base;
+using fixture::Bbs;
+using fixture::kDeleted;
+using fixture::kProtected;
+using fixture::Message;
+using fixture::ReadFile;
+
+constexpr char kOldLog[] = "an older run's record\r\n";
+
+Message Msg(const std::string& text, uint8_t status = 0, int16_t ref = -1) {
+  Message m;
+  m.text = text;
+  m.status = status;
+  m.refIndex = ref;
+  return m;
+}
+
+Bbs SweepBbs() {
+  Bbs bbs;
+  Base a;
+  a.name = "Alpha";
+  a.fileName = "ALPHA";
+  a.messages = {Msg("a0", kDeleted), Msg("a1"), Msg("a2", 0, 1), Msg("a3", kDeleted, 2), Msg(std::string(3000, 'x'))};
+  a.placement = fixture::Placement::Reversed;
+  Base b;
+  b.name = "Beta";
+  b.fileName = "BETA";
+  b.messages = {Msg("b0"), Msg("b1", 0, 0)};
+  Base c;
+  c.name = "Gamma";
+  c.fileName = "GAMMA";
+  c.messageLimit = 2;
+  c.messages = {Msg("c0", kProtected), Msg("c1"), Msg("c2"), Msg("")};
+  Base d;
+  d.name = "Delta";
+  d.fileName = "DELTA";
+  d.messages = {Msg("d0"), Msg("d1", kDeleted), Msg("d2"), Msg("d3", 0, 2)};
+  d.messages[2].headerPos = 700000;  // a bad message: its header lies past the end
+  bbs.bases = {a, b, c, d};
+  return bbs;
+}
+
+// Runs the program in a child process (an unexpected fault ends a process), with
+// file operation `failAt` failing (0: none). Returns the exit code; *operations gets
+// the number of file operations and *failedPath the path of the failed one.
+int RunChild(const std::string& dir, const std::vector<std::string>& args, long failAt, long* operations,
+             std::string* failedPath) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    if (::chdir(dir.c_str()) != 0) _exit(120);
+    fixture::FaultyFileSystem fs;
+    if (failAt > 0) fs.FailNthOperation(failAt);
+    std::string sink;
+    std::unique_ptr<Console> console = MakeCapturingConsole(&sink);
+    FixedClock clock(DateTime{2026, 12, 16, 3, 10, 0, 0});
+    MemoryBudget memory;
+    ScriptedKeyboard keyboard;
+    Platform platform{fs, clock, memory, keyboard, *console};
+    const uint8_t code = RunProgram(platform, args);
+    const std::string report = std::to_string(fs.OperationCount()) + "\n" +
+                               (fs.FailedPaths().empty() ? std::string() : fs.FailedPaths().front());
+    (void)!::write(fds[1], report.data(), report.size());
+    _exit(code);
+  }
+  ::close(fds[1]);
+  std::string report;
+  char buffer[512];
+  ssize_t got;
+  while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0) report.append(buffer, static_cast<size_t>(got));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const size_t newline = report.find('\n');
+  if (operations != nullptr) *operations = newline == std::string::npos ? -1 : std::stol(report.substr(0, newline));
+  if (failedPath != nullptr) *failedPath = newline == std::string::npos ? "" : report.substr(newline + 1);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+struct Form {
+  std::string mix, brd;
+  bool operator==(const Form&) const = default;
+};
+
+// A packed base: records back to back in index order, each text right behind its header.
+bool IsPackedLayout(const Form& form) {
+  if (form.mix.size() % 25 != 0) return false;
+  int64_t position = 0;
+  for (size_t r = 0; r * 25 < form.mix.size(); ++r) {
+    if (fixture::GetI32(form.mix, r * 25) != position) return false;
+    if (static_cast<size_t>(position) + 344 > form.brd.size()) return false;
+    if (fixture::GetI32(form.brd, static_cast<size_t>(position)) != position + 344) return false;
+    position += 344 + fixture::GetU16(form.brd, static_cast<size_t>(position) + 4);
+  }
+  return static_cast<size_t>(position) == form.brd.size();
+}
+
+class FaultSweepTest : public ::testing::TestWithParam<std::vector<std::string>> {
+ protected:
+  void SetUp() override {
+    bbs = SweepBbs();
+    for (const Base& base : bbs.bases) {
+      Base clean = base;
+      for (Message& m : clean.messages) {
+        if (m.headerPos) {  // what the check makes of a bad message
+          m.headerPos.reset();
+          m.status = kDeleted;
+        }
+      }
+      const fixture::PackedBytes packed = fixture::ExpectedPack(clean);
+      packedForms.push_back({packed.index, packed.text});
+    }
+  }
+
+  void MakeBbs() {
+    dir = std::make_unique<fixture::TempDir>();
+    fixture::WriteBbs(dir->path(), bbs);
+    fixture::WriteFile(dir->Path("run.log"), kOldLog);
+    oldForms.clear();
+    for (const Base& base : bbs.bases) oldForms.push_back(FormOf(base));
+  }
+
+  Form FormOf(const Base& base) const {
+    return {ReadFile(dir->Path("MSGS/" + base.fileName + ".MIX")), ReadFile(dir->Path("MSGS/" + base.fileName + ".BRD"))};
+  }
+
+  bool Exists(const std::string& name) const { return fixture::FileExists(dir->Path("MSGS/" + name)); }
+
+  // The check may have marked the bad message before a fault stopped the pack.
+  bool IsMarkedOldForm(size_t b, const Form& form) const {
+    if (form.brd != oldForms[b].brd || form.mix.size() != oldForms[b].mix.size()) return false;
+    for (size_t r = 0; r * 25 < form.mix.size(); ++r) {
+      const bool bad = bbs.bases[b].messages[r].headerPos.has_value();
+      const std::string before = oldForms[b].mix.substr(r * 25, 25), after = form.mix.substr(r * 25, 25);
+      if (before != after && !(bad && after.substr(0, 24) == before.substr(0, 24) && after[24] == kDeleted)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool Truncates() const {
+    const std::vector<std::string>& args = GetParam();
+    return std::find(args.begin(), args.end(), "/T") != args.end();
+  }
+
+  void CheckAfterFaultyRun(long k, int code, const std::string& failedPath) {
+    static const std::set<int> kAllowed = {0, 2, 3, 4, 5, 7, 8, 10, 11, 101};
+    EXPECT_TRUE(kAllowed.count(code)) << "k=" << k << " exit code " << code << " failing " << failedPath;
+    for (size_t b = 0; b < bbs.bases.size(); ++b) {
+      const Form form = FormOf(bbs.bases[b]);
+      const bool fine = form == oldForms[b] || form == packedForms[b] || IsMarkedOldForm(b, form) ||
+                        (Truncates() && IsPackedLayout(form));
+      EXPECT_TRUE(fine) << "k=" << k << " base " << bbs.bases[b].fileName << " failing " << failedPath;
+    }
+    const bool tempsLeft = Exists("TEMP$$$$.IDX") || Exists("TEMP$$$$.MSG");
+    if (tempsLeft) {
+      EXPECT_TRUE(Exists("TEMP$$$$.RPL") || failedPath.find("TEMP$$$$") != std::string::npos)
+          << "k=" << k << " temporary files left without cause, failing " << failedPath;
+    }
+    const std::string log = ReadFile(dir->Path("run.log"));
+    EXPECT_EQ(log.substr(0, sizeof kOldLog - 1), kOldLog) << "k=" << k;
+  }
+
+  void CheckAfterCleanRun(long k) {
+    for (size_t b = 0; b < bbs.bases.size(); ++b) {
+      const Form form = FormOf(bbs.bases[b]);
+      const bool badBase = b == 3;
+      const bool repairs = GetParam().size() > 2;  // /F or /A given
+      if (badBase && !repairs) {
+        EXPECT_TRUE(form == oldForms[b]) << "k=" << k;
+      } else if (Truncates()) {
+        EXPECT_TRUE(form == packedForms[b] || IsPackedLayout(form)) << "k=" << k << " base " << b;
+      } else {
+        EXPECT_TRUE(form == packedForms[b]) << "k=" << k << " base " << bbs.bases[b].fileName;
+      }
+    }
+    EXPECT_FALSE(Exists("TEMP$$$$.IDX") || Exists("TEMP$$$$.MSG") || Exists("TEMP$$$$.RPL")) << "k=" << k;
+  }
+
+  Bbs bbs;
+  std::unique_ptr<fixture::TempDir> dir;
+  std::vector<Form> oldForms, packedForms;
+};
+
+TEST_P(FaultSweepTest, EveryFailingOperationLeavesEveryBaseWhole) {
+  const std::vector<std::string>& args = GetParam();
+  MakeBbs();
+  long operations = 0;
+  RunChild(dir->path(), args, 0, &operations, nullptr);
+  ASSERT_GT(operations, 20);
+  long runs = 0;
+  for (long k = 1; k <= operations; ++k) {
+    MakeBbs();
+    std::string failedPath;
+    const int code = RunChild(dir->path(), args, k, nullptr, &failedPath);
+    CheckAfterFaultyRun(k, code, failedPath);
+    RunChild(dir->path(), args, 0, nullptr, nullptr);
+    CheckAfterCleanRun(k);
+    ++runs;
+    if (HasFailure()) break;  // one broken run tells the story
+  }
+  RecordProperty("injected_faults", static_cast<int>(runs));
+  std::printf("%ld operations, %ld runs with one injected fault\n", operations, runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FaultSweepTest,
+                         ::testing::Values(std::vector<std::string>{"=", "/L:run.log"},
+                                           std::vector<std::string>{"=", "/L:run.log", "/F"},
+                                           std::vector<std::string>{"=", "/L:run.log", "/A"},
+                                           std::vector<std::string>{"=", "/L:run.log", "/A", "/T"}));
+
+}  // namespace
+}  // namespace vendol

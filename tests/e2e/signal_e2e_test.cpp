@@ -1,0 +1,87 @@
+// The real binary asked to stop by a termination signal while it packs: the run
+// ends as after Esc, and every base is whole.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include "e2e/run_binary.h"
+#include "fixture/bbs_fixture.h"
+#include "fixture/expected_pack.h"
+
+namespace vendol {
+namespace {
+
+using fixture::Base;
+using fixture::ReadFile;
+
+Base LargeBase(const std::string& fileName, int count) {
+  Base base;
+  base.name = fileName;
+  base.fileName = fileName;
+  for (int i = 0; i < count; ++i) {
+    fixture::Message m;
+    m.text = std::string(2048, static_cast<char>('a' + i % 26));
+    if (i % 5 == 2) m.status = fixture::kDeleted;
+    base.messages.push_back(m);
+  }
+  return base;
+}
+
+class SignalE2eTest : public ::testing::TestWithParam<int> {
+ protected:
+  std::string MessagePath(const std::string& name) const { return dir.Path("MSGS/" + name); }
+  std::string Mix(const std::string& file) const { return ReadFile(MessagePath(file + ".MIX")); }
+  std::string Brd(const std::string& file) const { return ReadFile(MessagePath(file + ".BRD")); }
+
+  // Waits until the run has created its temporary files, i.e. is working on a base.
+  bool WaitUntilPacking(e2e::StartedRun& run) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (fixture::FileExists(MessagePath("TEMP$$$$.MSG"))) return true;
+      if (!e2e::StillRunning(run)) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  fixture::TempDir dir;
+};
+
+TEST_P(SignalE2eTest, StopsLikeEscAndLeavesEveryBaseWhole) {
+  fixture::Bbs bbs;
+  bbs.bases.push_back(LargeBase("LARGE", 20000));
+  bbs.bases.push_back(LargeBase("LATER", 2000));
+  fixture::WriteBbs(dir.path(), bbs);
+  const std::string mix = Mix("LARGE"), brd = Brd("LARGE");
+  const std::string laterMix = Mix("LATER"), laterBrd = Brd("LATER");
+
+  e2e::StartedRun run = e2e::StartVendol(dir.path(), {"0-1"});
+  ASSERT_GT(run.pid, 0);
+  const bool packing = WaitUntilPacking(run);
+  if (packing) ::kill(run.pid, GetParam());
+  const e2e::RunOutput output = e2e::FinishVendol(run);
+  ASSERT_TRUE(packing) << output.output;
+
+  EXPECT_EQ(output.exitCode, 6) << output.output;
+  EXPECT_NE(output.output.find("Exiting with errorlevel 6.\n\n"), std::string::npos) << output.output;
+  // The signal may have come after the last look at the keyboard for the first
+  // base; then that base is packed, and the run stops before the next one.
+  const fixture::PackedBytes packed = fixture::ExpectedPack(bbs.bases[0]);
+  const std::string mixAfter = Mix("LARGE"), brdAfter = Brd("LARGE");
+  const bool untouched = mixAfter == mix && brdAfter == brd;
+  const bool whole = mixAfter == packed.index && brdAfter == packed.text;
+  EXPECT_TRUE(untouched || whole) << "LARGE is neither as it was nor packed";
+  EXPECT_TRUE(Mix("LATER") == laterMix && Brd("LATER") == laterBrd) << "LATER changed";
+  for (const char* name : {"TEMP$$$$.IDX", "TEMP$$$$.MSG", "TEMP$$$$.RPL"}) {
+    EXPECT_FALSE(fixture::FileExists(MessagePath(name))) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminationSignals, SignalE2eTest, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& test) { return std::string(test.param == SIGTERM ? "Sigterm" : "Sighup"); });
+
+}  // namespace
+}  // namespace vendol

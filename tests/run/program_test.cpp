@@ -1,0 +1,272 @@
+// Whole runs in this process, on BBSes built in a temporary directory that is the
+// current directory for the run, with a file system that fails what a test tells it.
+#include "run/program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fixture/bbs_fixture.h"
+#include "fixture/expected_pack.h"
+#include "fixture/faulty_file_system.h"
+#include "platform/console.h"
+#include "platform/io_status.h"
+#include "platform/platform.h"
+#include "run/run_results.h"
+
+namespace vendol {
+namespace {
+
+using fixture::Base;
+using fixture::Bbs;
+using fixture::ExpectedPack;
+using fixture::FaultRule;
+using fixture::FsOp;
+using fixture::kDeleted;
+using fixture::Message;
+using fixture::ReadFile;
+
+constexpr int64_t kRecordBytes = 25;
+
+// count messages with texts of varied length; every third one deleted and every
+// fourth one answering the message two before it, so a pack always has work.
+Base NumberedBase(const std::string& fileName, int count, size_t textBytes = 40) {
+  Base base;
+  base.name = fileName;
+  base.fileName = fileName;
+  for (int i = 0; i < count; ++i) {
+    Message m;
+    m.text = std::string(textBytes + static_cast<size_t>(i % 7) * 13, static_cast<char>('a' + i % 26));
+    if (i % 3 == 1) m.status = kDeleted;
+    if (i % 4 == 3) m.refIndex = static_cast<int16_t>(i - 2);
+    base.messages.push_back(m);
+  }
+  return base;
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    (void)LastIoFailed();  // start without a failure left over by another test
+  }
+  void TearDown() override { std::filesystem::current_path(saved_); }
+
+  void Write(const Bbs& written) {
+    bbs = written;
+    fixture::WriteBbs(dir.path(), bbs);
+    for (const Base& base : bbs.bases) {
+      before.push_back({Mix(base.fileName), Brd(base.fileName)});
+    }
+  }
+
+  int Run(const std::vector<std::string>& args) {
+    Platform platform{fs, clock, memory, *keyboard, *console};
+    return RunProgram(platform, args);
+  }
+
+  std::string MessagePath(const std::string& name) const { return dir.Path("MSGS/" + name); }
+  std::string Mix(const std::string& file) const { return ReadFile(MessagePath(file + ".MIX")); }
+  std::string Brd(const std::string& file) const { return ReadFile(MessagePath(file + ".BRD")); }
+
+  void ExpectPacked(const Base& base) const {
+    const fixture::PackedBytes expected = ExpectedPack(base);
+    EXPECT_EQ(Mix(base.fileName), expected.index) << base.fileName;
+    EXPECT_EQ(Brd(base.fileName), expected.text) << base.fileName;
+  }
+  // The base's files as they were before the run.
+  void ExpectUntouched(size_t number) const {
+    const std::string& file = bbs.bases.at(number).fileName;
+    EXPECT_TRUE(Mix(file) == before.at(number).first) << file << ".MIX changed";
+    EXPECT_TRUE(Brd(file) == before.at(number).second) << file << ".BRD changed";
+  }
+  void ExpectNoTempFiles() const {
+    for (const char* name : {"TEMP$$$$.IDX", "TEMP$$$$.MSG", "TEMP$$$$.RPL"}) {
+      EXPECT_FALSE(fixture::FileExists(MessagePath(name))) << name;
+    }
+  }
+  std::string BottomRow() { return console->Screen().RowText(25, 1, 31); }
+
+  fixture::TempDir dir;
+  Bbs bbs;
+  std::vector<std::pair<std::string, std::string>> before;  // .MIX and .BRD bytes per base
+  fixture::FaultyFileSystem fs;
+  FixedClock clock{DateTime{1995, 3, 8, 3, 21, 5, 0}};
+  MemoryBudget memory;
+  std::unique_ptr<ScriptedKeyboard> keyboard = std::make_unique<ScriptedKeyboard>();
+  std::string consoleLines;
+  std::unique_ptr<Console> console = MakeCapturingConsole(&consoleLines);
+
+ private:
+  std::filesystem::path saved_;
+};
+
+TEST_F(ProgramTest, TruncationAtAFailingIndexReadPacksTheRecordsBeforeIt) {
+  Bbs written;
+  written.bases.push_back(NumberedBase("GENERAL", 10));
+  Write(written);
+  FaultRule badSpot{FsOp::Read, "GENERAL.MIX"};
+  badSpot.failReadsAtOffset = 7 * kRecordBytes;
+  fs.AddFault(badSpot);
+
+  EXPECT_EQ(Run({"0", "/F", "/T"}), kExitBaseIoError);
+
+  Base kept = bbs.bases[0];
+  kept.messages.resize(7);
+  ExpectPacked(kept);
+  ExpectNoTempFiles();
+  EXPECT_GE(fs.InjectedFailures(), 1);
+}
+
+TEST_F(ProgramTest, TruncationWithoutTheSwitchLeavesTheBaseAsItWas) {
+  Bbs written;
+  written.bases.push_back(NumberedBase("GENERAL", 10));
+  written.bases.push_back(NumberedBase("LATER", 5));
+  Write(written);
+  FaultRule badSpot{FsOp::Read, "GENERAL.MIX"};
+  badSpot.failReadsAtOffset = 7 * kRecordBytes;
+  fs.AddFault(badSpot);
+
+  EXPECT_EQ(Run({"0-1", "/F"}), kExitBaseIoError);
+
+  ExpectUntouched(0);
+  ExpectPacked(bbs.bases[1]);
+  ExpectNoTempFiles();
+}
+
+struct EscCase {
+  const char* name;
+  size_t memoryBytes;
+  // Key tests before Esc arrives, counted from the test before the first base; a
+  // count past the index's records lands in the writer.
+  long escAfterIndexRecords;
+};
+
+class EscTest : public ProgramTest, public ::testing::WithParamInterface<EscCase> {};
+
+constexpr int kLargeBase = 3000;
+
+TEST_P(EscTest, AbortLeavesTheBaseWholeAndStartsNoOtherBase) {
+  Bbs written;
+  written.bases.push_back(NumberedBase("LARGE", kLargeBase, 1000));
+  written.bases.push_back(NumberedBase("LATER", 5));
+  Write(written);
+  memory = MemoryBudget(GetParam().memoryBytes);
+  const long escAt = 1 + GetParam().escAfterIndexRecords;
+  keyboard = std::make_unique<ScriptedKeyboard>(escAt);
+
+  EXPECT_EQ(Run({"0-1"}), kExitUserAbort);
+
+  EXPECT_EQ(keyboard->Polls(), escAt + 1);  // nothing looked at the keyboard after the Esc
+  ExpectUntouched(0);
+  ExpectUntouched(1);
+  ExpectNoTempFiles();
+  EXPECT_EQ(BottomRow(), "User abort!. . .               ");
+  EXPECT_EQ(memory.Used(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, EscTest,
+    ::testing::Values(EscCase{"WhileReadingTheIndex", MemoryBudget::kDefaultBytes, kLargeBase / 2},
+                      // Batches far smaller than the base: the Esc comes while one is written out.
+                      EscCase{"WhileTheFastWriterWrites", 2u << 20, kLargeBase + 1800},
+                      // Too little memory left beside the table for the fast writer.
+                      EscCase{"WhileTheLeanWriterWrites", 250000, kLargeBase + 1800}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ProgramTest, FailedRenameOfTheNewMessageFileStopsTheRunAndKeepsIt) {
+  Bbs written;
+  written.bases.push_back(NumberedBase("FIRST", 12));
+  written.bases.push_back(NumberedBase("SECOND", 6));
+  Write(written);
+  fs.AddFault({FsOp::Rename, "TEMP$$$$.MSG"});
+
+  EXPECT_EQ(Run({"0-1"}), kExitBaseIoError);
+
+  const fixture::PackedBytes packed = ExpectedPack(bbs.bases[0]);
+  EXPECT_EQ(Mix("FIRST"), packed.index);  // the index was already replaced
+  EXPECT_TRUE(Brd("FIRST") == before[0].second);
+  EXPECT_EQ(ReadFile(MessagePath("TEMP$$$$.MSG")), packed.text);
+  EXPECT_FALSE(fixture::FileExists(MessagePath("TEMP$$$$.IDX")));
+  EXPECT_TRUE(fixture::FileExists(MessagePath("TEMP$$$$.RPL")));  // the next run finishes the replace
+  ExpectUntouched(1);
+  EXPECT_EQ(fs.InjectedFailures(), 1);
+
+  fs.ClearFaults();
+  consoleLines.clear();
+  EXPECT_EQ(Run({"0-1"}), kExitOk);
+  EXPECT_NE(consoleLines.find("Finished the interrupted replace of FIRST.MIX and FIRST.BRD."), std::string::npos)
+      << consoleLines;
+  ExpectPacked(bbs.bases[0]);
+  ExpectPacked(bbs.bases[1]);
+  ExpectNoTempFiles();
+}
+
+TEST_F(ProgramTest, FailedRenameOfTheNewIndexLeavesTheBaseAndGoesOn) {
+  Bbs written;
+  written.bases.push_back(NumberedBase("FIRST", 12));
+  written.bases.push_back(NumberedBase("SECOND", 6));
+  Write(written);
+  fs.AddFault({FsOp::Rename, "TEMP$$$$.IDX"});
+
+  EXPECT_EQ(Run({"0-1"}), kExitBaseIoError);
+
+  ExpectUntouched(0);
+  ExpectPacked(bbs.bases[1]);
+  ExpectNoTempFiles();
+  EXPECT_EQ(fs.InjectedFailures(), 1);
+}
+
+TEST_F(ProgramTest, NewBaseFilesKeepTheModeOfTheOldOnes) {
+  namespace fs_ = std::filesystem;
+  for (const fs_::perms mode : {fs_::perms(0640), fs_::perms(0666)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    Bbs written;
+    written.bases.push_back(NumberedBase("MODES", 9));
+    Write(written);
+    fs_::permissions(MessagePath("MODES.MIX"), mode);
+    fs_::permissions(MessagePath("MODES.BRD"), mode);
+
+    EXPECT_EQ(Run({"0"}), kExitOk);
+
+    ExpectPacked(bbs.bases[0]);
+    EXPECT_EQ(fs_::status(MessagePath("MODES.MIX")).permissions(), mode);
+    EXPECT_EQ(fs_::status(MessagePath("MODES.BRD")).permissions(), mode);
+    before.clear();
+  }
+}
+
+class RepairRetryTest : public ProgramTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(RepairRetryTest, WriterFailureIsRepairedAndRetriedKeepingTheFirstError) {
+  Bbs written;
+  Base bad = NumberedBase("BAD", 8);
+  bad.messages[2].headerPos = 900000;  // a header past the end of the .BRD file
+  written.bases.push_back(bad);
+  Write(written);
+  memory = MemoryBudget(GetParam());
+
+  EXPECT_EQ(Run({"0", "/A", "/L:PACK.LOG"}), kExitBaseIoError);
+
+  Base expected = bad;
+  expected.messages[2].status = kDeleted;
+  expected.messages[2].headerPos.reset();
+  ExpectPacked(expected);
+  ExpectNoTempFiles();
+  const std::string log = ReadFile(dir.Path("PACK.LOG"));
+  EXPECT_NE(log.find(" Error:  Message file is damaged.\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Second error"), std::string::npos) << log;
+  EXPECT_NE(log.find(" Marked 1 bad message.\r\n"), std::string::npos) << log;
+  const auto survivors = static_cast<int>(expected.messages.size()) - ExpectedPack(expected).removed;
+  EXPECT_NE(log.find(" " + std::to_string(survivors) + " messages written to disk.\r\n"), std::string::npos) << log;
+}
+
+// The default budget takes the fast writer; 2,000 bytes leave only the lean one.
+INSTANTIATE_TEST_SUITE_P(BothWriters, RepairRetryTest, ::testing::Values(MemoryBudget::kDefaultBytes, size_t{2000}));
+
+}  // namespace
+}  // namespace vendol

@@ -1,0 +1,126 @@
+// An unexpected fault ends the program through the bug report: the report's lines,
+// one line naming the fault and where it happened, and the fault's number as the
+// exit code.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <new>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/fault_trap.h"
+#include "screen/exit_handler.h"
+
+namespace vendol {
+namespace {
+
+using ::testing::ExitedWithCode;
+
+// What the operator reads before the fault line; the title row fills its row, so
+// the line break after it leaves an empty row.
+const std::vector<std::string> kReportLines = {
+    "Vendol v1.1" + std::string(69, ' '),
+    "",
+    "You have encountered a bug in the program.  Please make a compressed archive",
+    "containing your BOARDS.DAT and the message base for which the error occured.",
+    "Be sure to include both the .BRD and the .MIX files.",
+    "",
+    "Write down the command line parameters and this information down and contact",
+    "the author as soon as possible:",
+    "",
+};
+
+// The report goes to standard output; a death test matches what the child wrote
+// to standard error, so standard output is sent there.
+void InstallTrapsWhile(const char* place) {
+  std::fflush(stdout);
+  ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  InstallFaultTraps(BugReportText());
+  SetFaultPlace(place);
+}
+
+[[noreturn]] void Throw(bool outOfMemory) {
+  if (outOfMemory) throw std::bad_alloc();
+  throw std::runtime_error("nobody catches this");
+}
+
+// A death test catches what its statement throws; leaving through a noexcept
+// function is what leaving main with an exception does: std::terminate.
+void ThrowUnhandled(bool outOfMemory) noexcept { Throw(outOfMemory); }
+
+// True when the text is the report's lines, then exactly one line that starts
+// with the fault's number and ends with the place.
+::testing::AssertionResult IsReport(const std::string& text, int number, const std::string& place) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  if (text.empty() || text.back() != '\n') return ::testing::AssertionFailure() << "no line break at the end";
+  if (lines.size() != kReportLines.size() + 1) {
+    return ::testing::AssertionFailure() << lines.size() << " lines instead of " << kReportLines.size() + 1;
+  }
+  for (size_t i = 0; i < kReportLines.size(); ++i) {
+    if (lines[i] != kReportLines[i]) return ::testing::AssertionFailure() << "line " << i + 1 << ": " << lines[i];
+  }
+  const std::string& fault = lines.back();
+  const std::string head = "Fault " + std::to_string(number) + ": ";
+  const std::string tail = " while " + place + ".";
+  if (fault.rfind(head, 0) != 0 || fault.size() < head.size() + tail.size() ||
+      fault.compare(fault.size() - tail.size(), tail.size(), tail) != 0) {
+    return ::testing::AssertionFailure() << "fault line: " << fault;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+MATCHER_P2(IsFaultReport, number, place, "") { return IsReport(arg, number, place); }
+
+class FaultReportTest : public ::testing::Test {
+ protected:
+  // The child starts afresh from exec, so no thread of the test runner is copied
+  // into it half-way.
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(FaultReportTest, SegmentationFaultEndsWithItsSignalNumber) {
+  EXPECT_EXIT(
+      {
+        InstallTrapsWhile("writing a packed message base");
+        std::raise(SIGSEGV);
+      },
+      ExitedWithCode(139), IsFaultReport(139, "writing a packed message base"));
+}
+
+TEST_F(FaultReportTest, UnhandledExceptionEndsWith103) {
+  EXPECT_EXIT(
+      {
+        InstallTrapsWhile("reading a message base index");
+        ThrowUnhandled(false);
+      },
+      ExitedWithCode(103), IsFaultReport(103, "reading a message base index"));
+}
+
+TEST_F(FaultReportTest, ExhaustedMemoryEndsWith102) {
+  EXPECT_EXIT(
+      {
+        InstallTrapsWhile("processing a message base index");
+        ThrowUnhandled(true);
+      },
+      ExitedWithCode(102), IsFaultReport(102, "processing a message base index"));
+}
+
+TEST(FaultReportMatcherTest, RejectsAReportWithAnotherNumberOrPlace) {
+  std::string report;
+  for (const std::string& line : kReportLines) report += line + "\n";
+  const std::string text = report + "Fault 139: segmentation fault while drawing the screen.\n";
+  EXPECT_TRUE(IsReport(text, 139, "drawing the screen"));
+  EXPECT_FALSE(IsReport(text, 13, "drawing the screen"));
+  EXPECT_FALSE(IsReport(text, 139, "closing"));
+  EXPECT_FALSE(IsReport(text + "more\n", 139, "drawing the screen"));
+}
+
+}  // namespace
+}  // namespace vendol
