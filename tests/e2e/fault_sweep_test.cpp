@@ -167,6 +167,13 @@ class FaultSweepTest : public ::testing::TestWithParam<std::vector<std::string>>
     return true;
   }
 
+  // The run stopped between the two renames of this base: its new index is in
+  // place, its new texts wait in TEMP$$$$.MSG, and the replace record names it.
+  bool IsProtectedHalfway(size_t b, const Form& form) const {
+    return form.mix == packedForms[b].mix && form.brd == oldForms[b].brd && Exists("TEMP$$$$.RPL") &&
+           ReadFile(dir->Path("MSGS/TEMP$$$$.MSG")) == packedForms[b].brd;
+  }
+
   bool Truncates() const {
     const std::vector<std::string>& args = GetParam();
     return std::find(args.begin(), args.end(), "/T") != args.end();
@@ -178,7 +185,7 @@ class FaultSweepTest : public ::testing::TestWithParam<std::vector<std::string>>
     for (size_t b = 0; b < bbs.bases.size(); ++b) {
       const Form form = FormOf(bbs.bases[b]);
       const bool fine = form == oldForms[b] || form == packedForms[b] || IsMarkedOldForm(b, form) ||
-                        (Truncates() && IsPackedLayout(form));
+                        (Truncates() && IsPackedLayout(form)) || IsProtectedHalfway(b, form);
       EXPECT_TRUE(fine) << "k=" << k << " base " << bbs.bases[b].fileName << " failing " << failedPath;
     }
     const bool tempsLeft = Exists("TEMP$$$$.IDX") || Exists("TEMP$$$$.MSG");
