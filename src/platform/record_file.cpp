@@ -11,6 +11,8 @@ namespace {
 // Large enough that a sequential walk over a base costs few system calls, small
 // enough to stay a constant beside the memory budget.
 constexpr size_t kBufferBytes = size_t{256} << 10;
+// What a jump reads: a header and a typical text.
+constexpr size_t kJumpReadBytes = size_t{16} << 10;
 }  // namespace
 
 RecordFile::RecordFile(FileSystem& fs, size_t recordSize) : fs_(fs), recordSize_(recordSize) {}
@@ -26,7 +28,7 @@ bool RecordFile::OpenWith(const std::string& path, OpenKind kind) {
   CloseQuietly();
   hostPath_ = vendol::HostPath(path);
   pos_ = 0;
-  readLength_ = 0;
+  DropReadWindows();
   writeBuffer_.clear();
   fd_ = fs_.Open(hostPath_, kind);
   if (fd_ < 0) return Fail();
@@ -52,13 +54,30 @@ bool RecordFile::Flush() {
   return ok || Fail();
 }
 
-bool RecordFile::FillReadBuffer() {
-  readBuffer_.resize(kBufferBytes);
-  readStart_ = pos_;
-  readLength_ = 0;
-  const int64_t got = fs_.ReadAt(fd_, readBuffer_.data(), readBuffer_.size(), pos_);
+void RecordFile::DropReadWindows() {
+  for (ReadWindow& window : windows_) window.length = 0;
+}
+
+bool RecordFile::FillWindow() {
+  ReadWindow* target = nullptr;
+  size_t size = kJumpReadBytes;
+  for (ReadWindow& window : windows_) {
+    const bool continues = window.length > 0 && pos_ >= window.End() &&
+                           pos_ < window.End() + static_cast<int64_t>(kBufferBytes / 4);
+    if (continues) {
+      target = &window;
+      size = kBufferBytes;
+      break;
+    }
+  }
+  if (target == nullptr) target = windows_[0].lastUse <= windows_[1].lastUse ? &windows_[0] : &windows_[1];
+  target->data.resize(kBufferBytes);
+  target->start = pos_;
+  target->length = 0;
+  target->lastUse = ++useCount_;
+  const int64_t got = fs_.ReadAt(fd_, target->data.data(), size, pos_);
   if (got < 0) return Fail();
-  readLength_ = static_cast<size_t>(got);
+  target->length = static_cast<size_t>(got);
   return true;
 }
 
@@ -71,10 +90,12 @@ int64_t RecordFile::ReadBlock(void* buffer, size_t bytes) {
   size_t copied = 0;
   while (copied < bytes) {
     const size_t wanted = bytes - copied;
-    if (readLength_ > 0 && pos_ >= readStart_ && pos_ < readStart_ + static_cast<int64_t>(readLength_)) {
-      const size_t offset = static_cast<size_t>(pos_ - readStart_);
-      const size_t take = std::min(wanted, readLength_ - offset);
-      std::memcpy(out + copied, readBuffer_.data() + offset, take);
+    ReadWindow* hit = windows_[0].Holds(pos_) ? &windows_[0] : windows_[1].Holds(pos_) ? &windows_[1] : nullptr;
+    if (hit != nullptr) {
+      const size_t offset = static_cast<size_t>(pos_ - hit->start);
+      const size_t take = std::min(wanted, hit->length - offset);
+      std::memcpy(out + copied, hit->data.data() + offset, take);
+      hit->lastUse = ++useCount_;
       copied += take;
       pos_ += static_cast<int64_t>(take);
       continue;
@@ -90,8 +111,8 @@ int64_t RecordFile::ReadBlock(void* buffer, size_t bytes) {
       pos_ += got;
       continue;
     }
-    if (!FillReadBuffer()) return -1;
-    if (readLength_ == 0) break;  // end of file
+    if (!FillWindow()) return -1;
+    if (!windows_[0].Holds(pos_) && !windows_[1].Holds(pos_)) break;  // end of file
   }
   return static_cast<int64_t>(copied);
 }
@@ -104,7 +125,7 @@ bool RecordFile::ReadRecord(void* record) {
 
 bool RecordFile::WriteBlock(const void* buffer, size_t bytes) {
   if (fd_ < 0) return Fail();
-  readLength_ = 0;  // what was read ahead may now be stale
+  DropReadWindows();  // what was read ahead may now be stale
   if (!writeBuffer_.empty() && pos_ != writeStart_ + static_cast<int64_t>(writeBuffer_.size()) && !Flush()) {
     return false;
   }
@@ -144,7 +165,7 @@ int64_t RecordFile::SizeInRecords() {
 
 bool RecordFile::Truncate() {
   if (fd_ < 0 || !Flush()) return fd_ < 0 ? Fail() : false;
-  readLength_ = 0;
+  DropReadWindows();
   return fs_.Truncate(fd_, pos_) || Fail();
 }
 
@@ -158,7 +179,7 @@ bool RecordFile::Close() {
   const bool flushed = Flush();
   const bool closed = fs_.Close(fd_);
   fd_ = -1;
-  readLength_ = 0;
+  DropReadWindows();
   if (!closed) return Fail();
   return flushed;
 }
@@ -169,7 +190,7 @@ void RecordFile::CloseQuietly() {
   writeBuffer_.clear();
   (void)fs_.Close(fd_);
   fd_ = -1;
-  readLength_ = 0;
+  DropReadWindows();
 }
 
 }  // namespace vendol

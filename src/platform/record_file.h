@@ -2,8 +2,11 @@
 // A file of fixed-size records (25, 1, 223 or 5666 bytes) over the host file system.
 // Every failing operation, a short read or write of a whole record included, sets the
 // pending I/O failure (io_status.h) and returns false / -1. Writes are buffered in
-// user space; reads are served from a read-ahead buffer, so a sequential walk costs
-// few system calls.
+// user space. Reads are served from two read-ahead windows: a walk that goes on
+// where a window ends refills it in large blocks, a jump elsewhere reads a small
+// block into the window used least recently. So a base whose headers and texts lie
+// in two separate runs streams both, and one in scattered order reads little more
+// than it needs.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -53,18 +56,28 @@ class RecordFile final {
   void CloseQuietly();
 
  private:
+  struct ReadWindow {
+    std::vector<unsigned char> data;
+    int64_t start = 0;
+    size_t length = 0;
+    uint64_t lastUse = 0;
+    int64_t End() const { return start + static_cast<int64_t>(length); }
+    bool Holds(int64_t pos) const { return length > 0 && pos >= start && pos < End(); }
+  };
+
   bool OpenWith(const std::string& path, OpenKind kind);
   bool Fail();
-  bool FillReadBuffer();
+  // Reads a window's worth at the position; false on a read failure.
+  bool FillWindow();
+  void DropReadWindows();
 
   FileSystem& fs_;
   size_t recordSize_;
   int fd_ = -1;
   std::string hostPath_;
   int64_t pos_ = 0;  // byte position
-  std::vector<unsigned char> readBuffer_;
-  int64_t readStart_ = 0;
-  size_t readLength_ = 0;
+  ReadWindow windows_[2];
+  uint64_t useCount_ = 0;
   std::vector<unsigned char> writeBuffer_;
   int64_t writeStart_ = 0;  // file offset of writeBuffer_[0]
 };

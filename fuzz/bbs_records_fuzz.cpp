@@ -1,0 +1,115 @@
+// STATUS.DAT and BOARDS.DAT from arbitrary bytes. The first two input bytes give the
+// length of the STATUS.DAT part (u16, cut to what the input holds); the rest is
+// BOARDS.DAT. Both parts are decoded as records and also written as the files and
+// read through ReadStatusFile and BoardsFile, which must agree with the decoding.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fixture/bbs_fixture.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/io_status.h"
+#include "run/bbs_config.h"
+#include "run/run_results.h"
+#include "scratch_dir.h"
+
+namespace vendol::fuzz {
+namespace {
+
+constexpr size_t kPrefixSize = 2;
+constexpr size_t kMaxPathLength = 255;
+
+std::vector<unsigned char> Padded(const std::string& bytes, size_t size) {
+  std::vector<unsigned char> record(size, 0);
+  std::copy_n(bytes.begin(), std::min(bytes.size(), size), record.begin());
+  return record;
+}
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "BBS records: %s\n", what);
+  std::abort();
+}
+
+// A name keeps a code character only as its last character.
+bool HoldsColourCode(const std::string& name) {
+  for (size_t i = 0; i + 1 < name.size(); ++i) {
+    if (name[i] == 3 || name[i] == '^') return true;
+  }
+  return false;
+}
+
+void CheckStatus(const std::string& bytes) {
+  const std::vector<unsigned char> record = Padded(bytes, kStatusRecordSize);
+  const StatusRecord decoded = DecodeStatusRecord(record.data());
+  if (decoded.dataPath.size() > kMaxPathLength || decoded.messagePath.size() > kMaxPathLength) {
+    Fail("a STATUS.DAT path is longer than its field");
+  }
+  fixture::WriteFile("STATUS.DAT", bytes);
+  std::string sink;
+  std::unique_ptr<Console> console = MakeCapturingConsole(&sink);
+  StatusRecord read;
+  (void)LastIoFailed();
+  const int result = ReadStatusFile(DefaultFileSystem(), *console, read);
+  const int expected = bytes.size() >= kStatusRecordSize ? kExitOk : kExitStatusUnreadable;
+  if (result != expected) Fail("ReadStatusFile result does not fit the file's size");
+  if (result == kExitOk && (read.dataPath != decoded.dataPath || read.messagePath != decoded.messagePath)) {
+    Fail("ReadStatusFile differs from DecodeStatusRecord");
+  }
+}
+
+BoardRecord CheckedBoard(const std::string& bytes) {
+  const std::vector<unsigned char> record = Padded(bytes, kBoardRecordSize);
+  const BoardRecord board = DecodeBoardRecord(record.data());
+  if (board.name.size() > kBoardNameCapacity) Fail("a base name is longer than 40 characters");
+  if (board.fileName.size() > kBoardFileNameCapacity) Fail("a file name runs into the message limit");
+  if (HoldsColourCode(board.name)) Fail("a colour code is left in a base name");
+  const auto limit =
+      static_cast<uint16_t>(record[kBoardMessageLimitOffset] | (record[kBoardMessageLimitOffset + 1] << 8));
+  if (board.messageLimit != limit) Fail("wrong message limit");
+  return board;
+}
+
+void CheckBoards(const std::string& bytes) {
+  fixture::WriteFile("BOARDS.DAT", bytes);
+  std::string sink;
+  std::unique_ptr<Console> console = MakeCapturingConsole(&sink);
+  BoardsFile boards(DefaultFileSystem());
+  (void)LastIoFailed();
+  if (!boards.Open("", *console)) Fail("BOARDS.DAT does not open");
+  const auto count = static_cast<int32_t>(bytes.size() / kBoardRecordSize);
+  if (boards.BaseCount() != count) Fail("BaseCount is not the number of whole records");
+  for (int32_t base = 0; base < count; ++base) {
+    const BoardRecord expected = CheckedBoard(bytes.substr(static_cast<size_t>(base) * kBoardRecordSize));
+    BoardRecord board;
+    if (!boards.ReadBoardRecord(base, board)) Fail("a whole record does not read");
+    if (board.name != expected.name || board.fileName != expected.fileName ||
+        board.messageLimit != expected.messageLimit) {
+      Fail("ReadBoardRecord differs from DecodeBoardRecord");
+    }
+  }
+  // A partial record at the end is no base.
+  BoardRecord beyond;
+  if (boards.ReadBoardRecord(count, beyond)) Fail("a record past the last whole one reads");
+  if (boards.IsOpen()) Fail("BOARDS.DAT stays open after a failed read");
+  (void)LastIoFailed();
+  if (bytes.size() % kBoardRecordSize != 0) CheckedBoard(bytes.substr(static_cast<size_t>(count) * kBoardRecordSize));
+}
+
+}  // namespace
+}  // namespace vendol::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vendol::fuzz;
+  if (size < kPrefixSize) return 0;
+  const InScratchDir scratch;
+  const size_t statusLength = std::min<size_t>(static_cast<size_t>(data[0] | (data[1] << 8)), size - kPrefixSize);
+  const char* body = reinterpret_cast<const char*>(data + kPrefixSize);
+  CheckStatus(std::string(body, statusLength));
+  CheckBoards(std::string(body + statusLength, size - kPrefixSize - statusLength));
+  return 0;
+}

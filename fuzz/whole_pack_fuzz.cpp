@@ -1,0 +1,207 @@
+// Packs one message base made from the input, in-process, with the switches the
+// input names (pack_input.h), and checks what the run leaves behind:
+//  - the base's files are one of the states the plain-way model allows, and the exit
+//    code is the one that goes with that state (any allowed one when Esc or a tight
+//    memory budget makes the moment of failure open);
+//  - no temporary file is left, and both base files exist;
+//  - a base the log reports as packed re-reads cleanly: every header and text lies
+//    inside the .BRD, back to back, and a second run finds it already packed.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fixture/bbs_fixture.h"
+#include "pack_input.h"
+#include "pack_model.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/io_status.h"
+#include "platform/keyboard.h"
+#include "platform/memory_budget.h"
+#include "platform/platform.h"
+#include "run/program.h"
+#include "run/run_results.h"
+#include "scratch_dir.h"
+
+namespace vendol::fuzz {
+namespace {
+
+const std::string kIndexPath = "MSGS/BASE.MIX";
+const std::string kTextPath = "MSGS/BASE.BRD";
+const std::string kTempIndexPath = "MSGS/TEMP$$$$.IDX";
+const std::string kTempTextPath = "MSGS/TEMP$$$$.MSG";
+const std::string kBoardsPath = "DATA/BOARDS.DAT";
+const std::string kLogName = "PACK.LOG";
+
+struct Outcome {
+  int exitCode = 0;
+  BaseBytes files;
+};
+
+struct RunResult {
+  int exitCode = 0;
+  std::string console;
+};
+
+// The BBS around the base: STATUS.DAT with relative directories, written once.
+void PrepareBbs() {
+  static const bool prepared = [] {
+    std::filesystem::create_directories("DATA");
+    std::filesystem::create_directories("MSGS");
+    fixture::WriteFile("STATUS.DAT", fixture::StatusRecordBytes("DATA\\", "MSGS\\"));
+    return true;
+  }();
+  (void)prepared;
+}
+
+void WriteBase(const PackInput& input) {
+  fixture::WriteFile(kBoardsPath, fixture::BoardRecordBytes("Fuzz ^3base", "BASE", input.messageLimit));
+  fixture::WriteFile(kIndexPath, input.index);
+  fixture::WriteFile(kTextPath, input.text);
+  std::remove(kTempIndexPath.c_str());
+  std::remove(kTempTextPath.c_str());
+  std::remove(kLogName.c_str());
+}
+
+RunResult Run(const std::vector<std::string>& args, size_t budget, long escAfter) {
+  RunResult result;
+  std::unique_ptr<Console> console = MakeCapturingConsole(&result.console);
+  FixedClock clock(DateTime{1995, 6, 15, 4, 22, 10, 5});
+  MemoryBudget memory(budget);
+  ScriptedKeyboard keyboard(escAfter);
+  Platform platform{DefaultFileSystem(), clock, memory, keyboard, *console};
+  (void)LastIoFailed();  // nothing from an earlier input may stay pending
+  result.exitCode = RunProgram(platform, args);
+  return result;
+}
+
+std::vector<std::string> Arguments(const PackInput& input) {
+  std::vector<std::string> args = {"0"};
+  if (input.checkFirst) args.push_back("/F");
+  if (input.truncateOnError) args.push_back("/T");
+  if (input.repairOnError) args.push_back("/A");
+  args.push_back("/L:" + kLogName);
+  return args;
+}
+
+void AddPackOutcomes(const ModelPack& model, int exitCode, std::vector<Outcome>& outcomes) {
+  if (model.outcome == PackOutcome::Packed || model.outcome == PackOutcome::Either) {
+    outcomes.push_back({exitCode, model.packed});
+  }
+}
+
+// A writer that failed on `start`: with /A the repair marks and the base is tried
+// once more.
+void AddFailureOutcomes(const PackInput& input, const BaseBytes& start, std::vector<Outcome>& outcomes) {
+  if (!input.repairOnError) {
+    outcomes.push_back({kExitBaseIoError, start});
+    return;
+  }
+  const BaseBytes repaired = MarkBadMessages(start);
+  const ModelPack retry = PackBase(repaired, input.messageLimit);
+  AddPackOutcomes(retry, kExitBaseIoError, outcomes);
+  if (retry.outcome != PackOutcome::Packed) outcomes.push_back({kExitBaseIoError, repaired});
+}
+
+// Every (exit code, files) pair the run may end with when nothing interrupts it.
+std::vector<Outcome> ExpectedOutcomes(const PackInput& input, const BaseBytes& original) {
+  // /A overrides /F.
+  const bool checkFirst = input.checkFirst && !input.repairOnError;
+  const BaseBytes start = checkFirst ? MarkBadMessages(original) : original;
+  const ModelPack model = PackBase(start, input.messageLimit);
+  std::vector<Outcome> outcomes;
+  if (model.outcome == PackOutcome::AlreadyPacked) outcomes.push_back({kExitOk, start});
+  AddPackOutcomes(model, kExitOk, outcomes);
+  if (model.outcome == PackOutcome::Unreadable || model.outcome == PackOutcome::Either) {
+    AddFailureOutcomes(input, start, outcomes);
+  }
+  return outcomes;
+}
+
+[[noreturn]] void Fail(const std::string& what, const RunResult& run, const PackInput& input) {
+  std::fprintf(stderr,
+               "whole pack: %s (exit code %d; /F %d /T %d /A %d; budget %zu; esc %d after %d; limit %u;"
+               " .MIX %zu bytes, .BRD %zu bytes)\n  console:\n%s\n",
+               what.c_str(), run.exitCode, input.checkFirst, input.truncateOnError, input.repairOnError,
+               kBudgets[static_cast<size_t>(input.budget)], input.escape, input.escAfter, input.messageLimit,
+               input.index.size(), input.text.size(), run.console.c_str());
+  std::abort();
+}
+
+bool Contains(const std::vector<Outcome>& outcomes, const Outcome& actual, bool exitCodeOpen) {
+  for (const Outcome& o : outcomes) {
+    if (o.files == actual.files && (exitCodeOpen || o.exitCode == actual.exitCode)) return true;
+  }
+  return false;
+}
+
+void CheckOutcome(const PackInput& input, const BaseBytes& original, const RunResult& run, const BaseBytes& after) {
+  std::vector<Outcome> outcomes = ExpectedOutcomes(input, original);
+  // Esc or a tight budget can stop the run at any point where the model allows a
+  // state; each state may then come with any of these codes.
+  const bool open = input.escape || input.budget == kTightBudget;
+  if (open) {
+    const BaseBytes marked = MarkBadMessages(original);
+    outcomes.push_back({0, original});
+    outcomes.push_back({0, marked});
+    AddPackOutcomes(PackBase(original, input.messageLimit), 0, outcomes);
+    AddPackOutcomes(PackBase(marked, input.messageLimit), 0, outcomes);
+    const int code = run.exitCode;
+    if (code != kExitOk && code != kExitUserAbort && code != kExitNoMemory && code != kExitBaseIoError) {
+      Fail("unexpected exit code", run, input);
+    }
+  }
+  if (!Contains(outcomes, {run.exitCode, after}, open)) {
+    Fail(Contains(outcomes, {run.exitCode, after}, true) ? "wrong exit code for the files left"
+                                                         : "base files in a state the model does not allow",
+         run, input);
+  }
+}
+
+// The program re-reads a packed base: nothing to remove, nothing to cut.
+void CheckRepack(const PackInput& input, const BaseBytes& packed) {
+  const RunResult again = Run({"0"}, kBudgets[0], -1);
+  const BaseBytes after{fixture::ReadFile(kIndexPath), fixture::ReadFile(kTextPath)};
+  if (again.exitCode != kExitOk) Fail("a packed base does not pack again cleanly", again, input);
+  if (!(after == packed)) Fail("a packed base changed when packed again", again, input);
+}
+
+void PackOnce(const PackInput& input) {
+  PrepareBbs();
+  WriteBase(input);
+  const BaseBytes original{input.index, input.text};
+  const RunResult run = Run(Arguments(input), kBudgets[static_cast<size_t>(input.budget)],
+                            input.escape ? static_cast<long>(input.escAfter) : -1);
+
+  if (fixture::FileExists(kTempIndexPath) || fixture::FileExists(kTempTextPath)) {
+    Fail("a temporary file was left behind", run, input);
+  }
+  if (!fixture::FileExists(kIndexPath) || !fixture::FileExists(kTextPath)) Fail("a base file is missing", run, input);
+  const BaseBytes after{fixture::ReadFile(kIndexPath), fixture::ReadFile(kTextPath)};
+  CheckOutcome(input, original, run, after);
+
+  const std::string log = fixture::ReadFile(kLogName);
+  const bool packed = log.find(" Took ") != std::string::npos;
+  const bool untouched = after == original || after == MarkBadMessages(original);
+  if (packed == untouched) Fail(packed ? "logged as packed but not rewritten" : "rewritten but not logged", run, input);
+  if (!packed) return;
+  const std::string fault = PackedLayoutFault(after);
+  if (!fault.empty()) Fail("packed base does not re-read: " + fault, run, input);
+  CheckRepack(input, after);
+}
+
+}  // namespace
+}  // namespace vendol::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  vendol::fuzz::PackInput input;
+  if (!vendol::fuzz::DecodePackInput(data, size, input)) return 0;
+  const vendol::fuzz::InScratchDir scratch;
+  vendol::fuzz::PackOnce(input);
+  return 0;
+}
