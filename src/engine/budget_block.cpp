@@ -6,6 +6,7 @@ namespace vendol {
 
 BudgetBlock::BudgetBlock(BudgetBlock&& other) noexcept
     : bytes_(std::move(other.bytes_)),
+      size_(std::exchange(other.size_, 0)),
       memory_(std::exchange(other.memory_, nullptr)),
       charged_(std::exchange(other.charged_, 0)) {}
 
@@ -13,6 +14,7 @@ BudgetBlock& BudgetBlock::operator=(BudgetBlock&& other) noexcept {
   if (this != &other) {
     Release();
     bytes_ = std::move(other.bytes_);
+    size_ = std::exchange(other.size_, 0);
     memory_ = std::exchange(other.memory_, nullptr);
     charged_ = std::exchange(other.charged_, 0);
   }
@@ -27,12 +29,14 @@ bool BudgetBlock::Allocate(MemoryBudget& memory, size_t bytes, size_t overhead, 
     memory_ = &memory;
     charged_ = bytes + overhead;
   }
-  bytes_.resize(bytes);
+  bytes_.reset(bytes > 0 ? new uint8_t[bytes] : nullptr);
+  size_ = bytes;
   return true;
 }
 
 void BudgetBlock::Release() {
-  std::vector<uint8_t>().swap(bytes_);
+  bytes_.reset();
+  size_ = 0;
   if (memory_ != nullptr) memory_->Give(charged_);
   memory_ = nullptr;
   charged_ = 0;

@@ -2,7 +2,7 @@
 // A byte buffer whose size is drawn from the memory budget for as long as it lives.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "platform/memory_budget.h"
 
@@ -24,11 +24,13 @@ class BudgetBlock final {
   bool Allocate(MemoryBudget& memory, size_t bytes, size_t overhead = 0, bool force = false);
   void Release();
 
-  uint8_t* data() { return bytes_.data(); }
-  size_t size() const { return bytes_.size(); }
+  uint8_t* data() { return bytes_.get(); }
+  size_t size() const { return size_; }
 
  private:
-  std::vector<uint8_t> bytes_;
+  // Left uninitialised: every byte is read into before it is used.
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t size_ = 0;
   MemoryBudget* memory_ = nullptr;
   size_t charged_ = 0;
 };

@@ -72,7 +72,10 @@ const char* SignalName(int signal) {
 }
 
 void OnFatalSignal(int signal, siginfo_t* info, void*) {
-  const bool hasAddress = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
+  // Only a fault the processor raised has an address; a signal sent by kill or
+  // raise (si_code <= 0) has none worth printing.
+  const bool hasAddress = (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL) &&
+                          info != nullptr && info->si_code > 0;
   Report(kFaultSignalBase + signal, SignalName(signal), hasAddress && info != nullptr ? info->si_addr : nullptr);
 }
 

@@ -59,6 +59,9 @@ class FileSystem {
   virtual bool SyncDirectory(const std::string& dir) = 0;
   // Gives `path` the permission bits and, where permitted, the owner and group of `like`.
   virtual bool CopyPermissions(const std::string& path, const FileInfo& like) = 0;
+  // A hint: start writing this range of the file to disk now, without waiting, so
+  // that a later Sync has little left to do. Changes nothing a reader can see.
+  virtual void StartWriteback(int /*fd*/, int64_t /*offset*/, int64_t /*length*/) {}
 };
 
 class PosixFileSystem final : public FileSystem {
@@ -77,6 +80,7 @@ class PosixFileSystem final : public FileSystem {
   bool FreeBytes(const std::string& dir, int64_t* bytes) override;
   bool SyncDirectory(const std::string& dir) override;
   bool CopyPermissions(const std::string& path, const FileInfo& like) override;
+  void StartWriteback(int fd, int64_t offset, int64_t length) override;
 };
 
 // The host file system of the process.

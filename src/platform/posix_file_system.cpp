@@ -1,4 +1,7 @@
 #include <dirent.h>
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -137,6 +140,16 @@ bool PosixFileSystem::CopyPermissions(const std::string& path, const FileInfo& l
     (void)::chown(path.c_str(), static_cast<uid_t>(-1), like.gid);
   }
   return ::chmod(path.c_str(), static_cast<mode_t>(like.mode)) == 0;
+}
+
+void PosixFileSystem::StartWriteback(int fd, int64_t offset, int64_t length) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+  (void)offset;
+  (void)length;
+#endif
 }
 
 FileSystem& DefaultFileSystem() {

@@ -13,6 +13,9 @@ namespace {
 constexpr size_t kBufferBytes = size_t{256} << 10;
 // What a jump reads: a header and a typical text.
 constexpr size_t kJumpReadBytes = size_t{16} << 10;
+// Written data is handed to the disk in steps of this size while writing goes on,
+// so the disk works alongside the program instead of all at the final sync.
+constexpr int64_t kWritebackStep = int64_t{8} << 20;
 }  // namespace
 
 RecordFile::RecordFile(FileSystem& fs, size_t recordSize) : fs_(fs), recordSize_(recordSize) {}
@@ -50,8 +53,18 @@ int64_t RecordFile::Position() const { return pos_ / static_cast<int64_t>(record
 bool RecordFile::Flush() {
   if (writeBuffer_.empty()) return true;
   const bool ok = fd_ >= 0 && fs_.WriteAt(fd_, writeBuffer_.data(), writeBuffer_.size(), writeStart_);
+  if (ok) NoteWritten(writeStart_, static_cast<int64_t>(writeBuffer_.size()));
   writeBuffer_.clear();
   return ok || Fail();
+}
+
+void RecordFile::NoteWritten(int64_t offset, int64_t length) {
+  if (writebackFrom_ < 0 || offset != writebackEnd_) writebackFrom_ = offset;
+  writebackEnd_ = offset + length;
+  if (writebackEnd_ - writebackFrom_ >= kWritebackStep) {
+    fs_.StartWriteback(fd_, writebackFrom_, writebackEnd_ - writebackFrom_);
+    writebackFrom_ = writebackEnd_;
+  }
 }
 
 void RecordFile::DropReadWindows() {
@@ -132,6 +145,7 @@ bool RecordFile::WriteBlock(const void* buffer, size_t bytes) {
   if (bytes >= kBufferBytes) {
     if (!Flush()) return false;
     if (!fs_.WriteAt(fd_, buffer, bytes, pos_)) return Fail();
+    NoteWritten(pos_, static_cast<int64_t>(bytes));
     pos_ += static_cast<int64_t>(bytes);
     return true;
   }

@@ -70,6 +70,8 @@ class RecordFile final {
   // Reads a window's worth at the position; false on a read failure.
   bool FillWindow();
   void DropReadWindows();
+  // Hands long runs of written data to the disk early.
+  void NoteWritten(int64_t offset, int64_t length);
 
   FileSystem& fs_;
   size_t recordSize_;
@@ -80,6 +82,8 @@ class RecordFile final {
   uint64_t useCount_ = 0;
   std::vector<unsigned char> writeBuffer_;
   int64_t writeStart_ = 0;  // file offset of writeBuffer_[0]
+  int64_t writebackFrom_ = -1;  // start of the written range not yet handed to the disk
+  int64_t writebackEnd_ = -1;
 };
 
 }  // namespace vendol

@@ -36,12 +36,20 @@ void ScreenBuffer::SetBackground(int background) {
 // After the bottom-right cell the cursor stands below the screen and further
 // text is dropped: the PC screen would scroll, and nothing may move the picture.
 void ScreenBuffer::Write(std::string_view text) {
-  for (char c : text) {
-    if (row_ > kRows) return;
-    Cell& cell = cells_[static_cast<size_t>((row_ - 1) * kColumns + (column_ - 1))];
-    cell.ch = static_cast<uint8_t>(c);
-    cell.attr = attr_;
-    if (++column_ > kColumns) {
+  // Row by row: the status panel writes several fields for every other record of a
+  // base, so this loop is the display's hot path.
+  size_t done = 0;
+  while (done < text.size() && row_ <= kRows) {
+    const size_t room = static_cast<size_t>(kColumns - column_ + 1);
+    const size_t count = std::min(room, text.size() - done);
+    Cell* cell = &cells_[static_cast<size_t>((row_ - 1) * kColumns + (column_ - 1))];
+    for (size_t k = 0; k < count; ++k) {
+      cell[k].ch = static_cast<uint8_t>(text[done + k]);
+      cell[k].attr = attr_;
+    }
+    done += count;
+    column_ += static_cast<int>(count);
+    if (column_ > kColumns) {
       column_ = 1;
       ++row_;
     }

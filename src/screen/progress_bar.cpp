@@ -1,6 +1,7 @@
 #include "screen/progress_bar.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -34,6 +35,29 @@ void DrawCells(ScreenBuffer& screen, const ColourTable& colours, const ProgressB
   screen.Write(Replicate(kBarCells - bar.filledCells, kDarkShade));
 }
 
+// The bars are updated for every other record of a base, so their texts are built
+// in place rather than through temporary strings.
+
+// "current of total", padded with spaces and cut to the counter field.
+std::string_view CounterText(char (&out)[32], int32_t current, int32_t total) {
+  std::fill(std::begin(out), std::end(out), ' ');
+  char* end = std::to_chars(out, out + 11, current).ptr;
+  end = std::copy_n(" of ", 4, end);
+  std::to_chars(end, end + 11, total);
+  return {out, static_cast<size_t>(kCounterWidth)};
+}
+
+// Three spaces, the percentage right-aligned in three columns, "%   ".
+std::string_view PercentText(char (&out)[32], long long percent) {
+  char digits[24];
+  const size_t length = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, percent).ptr - digits);
+  const size_t width = std::max<size_t>(length, 3);
+  std::fill(out, out + 3 + width, ' ');
+  std::copy_n(digits, length, out + 3 + width - length);
+  std::copy_n("%   ", 4, out + 3 + width);
+  return {out, 3 + width + 4};
+}
+
 }  // namespace
 
 void ResetBar(ScreenBuffer& screen, const ColourTable& colours, ProgressBar& bar) {
@@ -46,21 +70,25 @@ void ResetBar(ScreenBuffer& screen, const ColourTable& colours, ProgressBar& bar
   screen.GotoXY(bar.counterColumn, bar.row);
   screen.Write(Replicate(kCounterBlank, ' '));
   bar.filledCells = 0;
+  bar.shownPercent = ProgressBar::kNoPercent;
 }
 
 void UpdateBar(ScreenBuffer& screen, const ColourTable& colours, ProgressBar& bar,
                int32_t current, int32_t total) {
   if (total >= 0) bar.total = total;
-  const std::string counter = std::to_string(current) + " of " + std::to_string(bar.total);
-  DrawText(screen, colours, bar.counterColumn, bar.row, Slot(bar, kCounterFg),
-           Slot(bar, kCounterBg), FitField(counter, kCounterWidth));
+  char text[32];
+  DrawText(screen, colours, bar.counterColumn, bar.row, Slot(bar, kCounterFg), Slot(bar, kCounterBg),
+           CounterText(text, current, bar.total));
   if (bar.total == 0) return;
 
   const double percent = static_cast<double>(current) / static_cast<double>(bar.total) * 100.0;
   const auto cells = static_cast<long long>(std::trunc(percent)) / 5;
   const auto shown = static_cast<long long>(std::round(percent));
-  DrawText(screen, colours, bar.column + kBarCells, bar.row, Slot(bar, kPercentFg),
-           Slot(bar, kPercentBg), "   " + RightAligned(shown, 3) + "%   ");
+  if (shown != bar.shownPercent) {
+    DrawText(screen, colours, bar.column + kBarCells, bar.row, Slot(bar, kPercentFg), Slot(bar, kPercentBg),
+             PercentText(text, shown));
+    bar.shownPercent = shown;
+  }
 
   // Redrawing 20 cells on every update would cost more than the update itself.
   if (cells != 0 && cells == bar.filledCells) return;
@@ -75,6 +103,7 @@ void WriteBarMessage(ScreenBuffer& screen, const ColourTable& colours, ProgressB
   screen.GotoXY(bar.counterColumn, bar.row);
   screen.Write(Replicate(kCounterBlank, ' '));
   bar.filledCells = 0;
+  bar.shownPercent = ProgressBar::kNoPercent;
 }
 
 }  // namespace vendol

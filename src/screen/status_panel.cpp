@@ -53,8 +53,12 @@ void StatusScreen::ShowActivity(int errorCode, int activity, int32_t current, in
     UpdateBar(s, colours_, *bars[activity], current, total);
   }
   if (activity >= kReadingIndex && activity <= kPreparing) {
-    DrawText(s, colours_, 14, 17, 45, 46, kActivityTexts[static_cast<size_t>(activity)]);
+    if (activity != shownActivity_) {  // the field holds that very text already
+      DrawText(s, colours_, 14, 17, 45, 46, kActivityTexts[static_cast<size_t>(activity)]);
+      shownActivity_ = activity;
+    }
   } else if (activity == kCloseFailedActivity) {
+    shownActivity_ = -1;
     // This activity has no text of its own: the failure is the news.
     const std::string_view text = IsErrorCode(errorCode) ? BaseErrorText(errorCode) : "";
     DrawText(s, colours_, 14, 17, 45, 46, FitField(text, kActivityWidth));

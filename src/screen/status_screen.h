@@ -20,6 +20,10 @@ struct ProgressBar {
   uint8_t counterColumn = 0;
   uint8_t colourBase = 0;
   int32_t total = 0;
+  // The percentage the area shows now, so an unchanged one is not written again;
+  // kNoPercent while the area shows something else.
+  static constexpr long long kNoPercent = -1LL << 62;
+  long long shownPercent = kNoPercent;
 };
 
 enum BarId : int { kReadingBar = 0, kPackingBar = 1, kWritingBar = 2, kFixingBar = 3 };
@@ -55,6 +59,7 @@ class StatusScreen final {
  private:
   Console& console_;
   const ColourTable& colours_;
+  int shownActivity_ = -1;  // the activity whose text the "Currently:" field holds; -1: another text
 };
 
 }  // namespace vendol

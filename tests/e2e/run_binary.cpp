@@ -48,7 +48,9 @@ RunOutput FinishVendol(StartedRun& run) {
   if (run.pid < 0) return result;
   char buffer[4096];
   ssize_t got;
-  while ((got = ::read(run.outputFd, buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(got));
+  while ((got = ::read(run.outputFd, buffer, sizeof buffer)) > 0) {
+    result.output.append(buffer, static_cast<size_t>(got));
+  }
   ::close(run.outputFd);
   run.outputFd = -1;
   if (!run.exited) {

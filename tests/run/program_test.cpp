@@ -222,20 +222,20 @@ TEST_F(ProgramTest, FailedRenameOfTheNewIndexLeavesTheBaseAndGoesOn) {
 }
 
 TEST_F(ProgramTest, NewBaseFilesKeepTheModeOfTheOldOnes) {
-  namespace fs_ = std::filesystem;
-  for (const fs_::perms mode : {fs_::perms(0640), fs_::perms(0666)}) {
+  namespace stdfs = std::filesystem;
+  for (const stdfs::perms mode : {stdfs::perms(0640), stdfs::perms(0666)}) {
     SCOPED_TRACE(static_cast<int>(mode));
     Bbs written;
     written.bases.push_back(NumberedBase("MODES", 9));
     Write(written);
-    fs_::permissions(MessagePath("MODES.MIX"), mode);
-    fs_::permissions(MessagePath("MODES.BRD"), mode);
+    stdfs::permissions(MessagePath("MODES.MIX"), mode);
+    stdfs::permissions(MessagePath("MODES.BRD"), mode);
 
     EXPECT_EQ(Run({"0"}), kExitOk);
 
     ExpectPacked(bbs.bases[0]);
-    EXPECT_EQ(fs_::status(MessagePath("MODES.MIX")).permissions(), mode);
-    EXPECT_EQ(fs_::status(MessagePath("MODES.BRD")).permissions(), mode);
+    EXPECT_EQ(stdfs::status(MessagePath("MODES.MIX")).permissions(), mode);
+    EXPECT_EQ(stdfs::status(MessagePath("MODES.BRD")).permissions(), mode);
     before.clear();
   }
 }

@@ -155,5 +155,25 @@ TEST_F(ProgressBarTest, AMessageCoversCellsAndPercentageBlanksTheCounterAndForce
   ExpectPercent(" 13");
 }
 
+TEST_F(ProgressBarTest, PercentageIsShownAgainAfterTheAreaWasOverwritten) {
+  Update(1, 8);
+  ExpectPercent(" 13");
+  WriteBarMessage(screen_, colours_, bar_, "5 messages read.");
+  Update(1, 8);
+  ExpectPercent(" 13");
+  ResetBar(screen_, colours_, bar_);
+  Update(1, 8);
+  ExpectPercent(" 13");
+  ExpectCounter("1 of 8");
+}
+
+TEST_F(ProgressBarTest, CounterAndPercentageFitTheirFieldsAtTheExtremes) {
+  Update(-2147483647 - 1, -1);  // a negative total keeps the stored 0: counter only
+  ExpectCounter("-2147483648 of 0");
+  Update(2147483647, 1);
+  ExpectText(screen_, 53, kRow, "2147483647 of 1" + std::string(10, ' '), A(8, 9));
+  ExpectText(screen_, 33, kRow, "   214748364700%   ", A(4, 5));
+}
+
 }  // namespace
 }  // namespace vendol

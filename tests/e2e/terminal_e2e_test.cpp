@@ -1,0 +1,273 @@
+// The real binary on a real terminal: tmux gives it an 80x25 screen, and the
+// tests read what the operator would see.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/captured_screen.h"
+#include "e2e/tmux_session.h"
+#include "fixture/bbs_fixture.h"
+
+namespace vendol {
+namespace {
+
+using e2e::CapturedScreen;
+using e2e::CellColour;
+using e2e::ShellQuote;
+using namespace std::chrono_literals;
+
+constexpr size_t kBoardRecordSize = 223;
+const std::string kMarker = "shell-screen-before-vendol";
+const std::string kAbortHint = "Press ESC to abort program. . .";
+// Large enough that packing it keeps the full screen up for a few seconds.
+const std::string kBigBaseArgs = " 30000 3000 30";
+
+std::string Repeat(const std::string& character, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += character;
+  return text;
+}
+
+std::string Tool(const std::string& name) {
+  return (std::filesystem::path(VENDOL_BINARY).parent_path().parent_path() / "tools" / name).string();
+}
+
+bool RunTool(const std::string& name, const std::string& args) {
+  const std::string path = Tool(name);
+  if (!std::filesystem::exists(path)) return false;
+  return std::system((ShellQuote(path) + " " + args + " >/dev/null").c_str()) == 0;
+}
+
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (std::filesystem::file_size(a, ec) != std::filesystem::file_size(b, ec) || ec) return false;
+  std::ifstream first(a, std::ios::binary);
+  std::ifstream second(b, std::ios::binary);
+  std::vector<char> bufferA(1 << 20);
+  std::vector<char> bufferB(1 << 20);
+  while (first && second) {
+    first.read(bufferA.data(), static_cast<std::streamsize>(bufferA.size()));
+    second.read(bufferB.data(), static_cast<std::streamsize>(bufferB.size()));
+    if (first.gcount() != second.gcount()) return false;
+    if (!std::equal(bufferA.begin(), bufferA.begin() + first.gcount(), bufferB.begin())) return false;
+  }
+  return !first.bad() && !second.bad();
+}
+
+// The activity text shows one of the phases during which Esc is looked at.
+bool ReadingOrWriting(const CapturedScreen& screen) {
+  return screen.Text(14, 17, 13) == "Reading index" || screen.Text(14, 17, 24) == "Writing new message base";
+}
+
+class TerminalE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!e2e::TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed (scripts/deps.sh installs it)";
+  }
+
+  std::string MessageFile(const std::string& name) const { return dir_.Path("MSGS/" + name); }
+  std::string ExitCodeFile() const { return dir_.Path("exit-code"); }
+
+  // A BBS with the one large base "BIG".
+  bool WriteBigBbs() { return RunTool("vendol_bigbase", ShellQuote(dir_.path()) + kBigBaseArgs); }
+
+  // The demo BBS with the large base added after its own; returns the number of bases.
+  size_t WriteDemoBbsWithBigBase() {
+    const std::string big = dir_.Path("big");
+    if (!RunTool("vendol_demo", ShellQuote(dir_.path())) || !RunTool("vendol_bigbase", ShellQuote(big) + kBigBaseArgs)) {
+      return 0;
+    }
+    std::filesystem::rename(big + "/MSGS/BIG.MIX", MessageFile("BIG.MIX"));
+    std::filesystem::rename(big + "/MSGS/BIG.BRD", MessageFile("BIG.BRD"));
+    const std::string boards = dir_.Path("DATA/BOARDS.DAT");
+    const std::string records = fixture::ReadFile(boards) + fixture::BoardRecordBytes("Big Base", "BIG", 0);
+    fixture::WriteFile(boards, records);
+    return records.size() / kBoardRecordSize;
+  }
+
+  // The shell prints a marker line, runs vendol in the BBS directory and, once it
+  // has ended, writes its exit code to a file; then it waits to be killed, so that
+  // the screen it leaves stays to be read.
+  bool StartVendol(const std::vector<std::string>& args) {
+    std::string command = "cd " + ShellQuote(dir_.path()) + " && echo " + kMarker + " && " + ShellQuote(VENDOL_BINARY);
+    for (const std::string& arg : args) command += " " + ShellQuote(arg);
+    const std::string codeFile = ShellQuote(ExitCodeFile());
+    command += "; echo $? > " + codeFile + ".part && mv " + codeFile + ".part " + codeFile + "; exec sleep 600";
+    session_ = std::make_unique<e2e::TmuxSession>(command);
+    return session_->started();
+  }
+
+  // The exit code the shell saw, or "" when vendol has not ended in time.
+  std::string WaitForExitCode(std::chrono::seconds timeout) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!fixture::FileExists(ExitCodeFile())) {
+      if (std::chrono::steady_clock::now() >= deadline) return "";
+      std::this_thread::sleep_for(50ms);
+    }
+    std::string code = fixture::ReadFile(ExitCodeFile());
+    while (!code.empty() && code.back() == '\n') code.pop_back();
+    return code;
+  }
+
+  std::vector<std::string> TempFilesLeft() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path("MSGS"))) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("TEMP$$$$")) names.push_back(name);
+    }
+    return names;
+  }
+
+  fixture::TempDir dir_;
+  // Declared after the directory: the session, and with it the run, ends first.
+  std::unique_ptr<e2e::TmuxSession> session_;
+};
+
+struct PlacedText {
+  int column;
+  int row;
+  std::string text;
+};
+
+struct PlacedColour {
+  const char* what;
+  int column;
+  int row;
+  CellColour colour;
+};
+
+TEST_F(TerminalE2eTest, DrawsTheStatusDisplayWhereTheScreenMapPutsIt) {
+  const size_t baseCount = WriteDemoBbsWithBigBase();
+  ASSERT_GE(baseCount, 2u) << "vendol_demo and vendol_bigbase must be built next to vendol";
+  const std::filesystem::path logPath = dir_.Path("logs/kept/for/the/sysop/of/the/board/every/night/PACK.LOG");
+  std::filesystem::create_directories(logPath.parent_path());
+  const std::string shownPath = std::filesystem::absolute(logPath).lexically_normal().string();
+  ASSERT_GT(shownPath.size(), 64u);
+  ASSERT_TRUE(StartVendol({"=", "/A", "/T", "/L:" + logPath.string()})) << session_->error();
+
+  // The fixed parts are drawn once, before the first base; by the time the large
+  // base is shown, with the abort hint up, they are all on the terminal.
+  CapturedScreen screen;
+  const bool shown = session_->WaitUntil(
+      [](const CapturedScreen& s) { return s.Text(23, 16, 8) == "Big Base" && s.Row(25) == kAbortHint; }, 60s,
+      &screen);
+  ASSERT_TRUE(shown) << screen.Dump();
+
+  EXPECT_EQ(screen.Text(27, 2, 25), "[ Program Configuration ]") << screen.Dump();
+  EXPECT_EQ(screen.Text(31, 14, 18), "[ Program Status ]") << screen.Dump();
+  // Each box with its frame and, right of it and under it, its shadow of light shade.
+  const std::string bottomFrame = "╚" + Repeat("═", 76) + "╝░░";
+  const std::string shade = Repeat("░", 80);
+  const std::vector<PlacedText> frames = {
+      {1, 2, "╔" + Repeat("═", 25) + "[ Program Configuration ]" + Repeat("═", 26) + "╗░░"},
+      {1, 11, bottomFrame},
+      {1, 12, shade},
+      {1, 13, shade},
+      {1, 14, "╔" + Repeat("═", 29) + "[ Program Status ]" + Repeat("═", 29) + "╗░░"},
+      {1, 23, bottomFrame},
+      {1, 24, shade},
+  };
+  for (const PlacedText& frame : frames) EXPECT_EQ(screen.Text(1, frame.row, 80), frame.text) << "row " << frame.row;
+  for (int row : {3, 4, 5, 6, 7, 8, 9, 10, 15, 16, 17, 18, 19, 20, 21, 22}) {
+    EXPECT_EQ(screen.Text(1, row, 1), "║") << "row " << row;
+    EXPECT_EQ(screen.Text(78, row, 3), "║░░") << "row " << row;
+  }
+
+  const std::string baseList = "0 - " + std::to_string(baseCount - 1);
+  const std::vector<PlacedText> texts = {
+      {1, 1, "Vendol v1.1" + std::string(69, ' ')},
+      {3, 3, "Bases to Pack:  "},
+      {19, 3, baseList + std::string(59 - baseList.size(), ' ')},
+      {19, 4, std::string(59, ' ')},
+      {3, 9, "Bad Message Checking:  "},
+      {26, 9, "Automatic, truncate unreadable bases"},
+      {3, 10, "Log File:  "},
+      {14, 10, shownPath.substr(0, 61) + "..."},
+      {3, 15, "Working:"},
+      {45, 15, "Base"},
+      {3, 16, "Message Base Name:"},
+      {3, 17, "Currently:"},
+      {3, 18, "Fixing:"},
+      {45, 18, "Message"},
+      {3, 19, "Reading:"},
+      {45, 19, "Message"},
+      {3, 20, "Packing:"},
+      {45, 20, "Message"},
+      {3, 21, "Writing:"},
+      {45, 21, "Message"},
+      {3, 22, "Last Error:"},
+      {1, 25, kAbortHint},
+  };
+  for (const PlacedText& placed : texts) {
+    EXPECT_EQ(screen.Text(placed.column, placed.row, static_cast<int>(placed.text.size())), placed.text)
+        << "at column " << placed.column << ", row " << placed.row;
+  }
+
+  // The default colours as terminal colour numbers: the PC numbers blue and red
+  // (and cyan and brown) the other way round, and its light colours are 8 higher.
+  const std::vector<PlacedColour> colours = {
+      {"title row: black on light grey", 1, 1, {0, 7}},
+      {"ESC of the abort hint: red on light grey", 7, 25, {1, 7}},
+      {"shaded background: light blue on light grey", 1, 13, {12, 7}},
+      {"frame: white on black", 1, 2, {15, 0}},
+      {"shadow: dark grey on black", 79, 3, {8, 0}},
+      {"label: cyan on black", 3, 3, {6, 0}},
+      {"list of bases: light red on black", 19, 3, {9, 0}},
+  };
+  for (const PlacedColour& placed : colours) {
+    const CellColour colour = screen.ColourAt(placed.column, placed.row);
+    EXPECT_EQ(colour.foreground, placed.colour.foreground) << placed.what;
+    EXPECT_EQ(colour.background, placed.colour.background) << placed.what;
+  }
+
+  // The directory goes when the test ends; the run must be over by then.
+  EXPECT_NE(WaitForExitCode(60s), "") << session_->Capture().Dump();
+}
+
+TEST_F(TerminalE2eTest, EscAbortsThePackAndGivesTheTerminalBack) {
+  ASSERT_TRUE(WriteBigBbs()) << "vendol_bigbase must be built next to vendol";
+  std::filesystem::copy_file(MessageFile("BIG.MIX"), dir_.Path("BIG.MIX.before"));
+  std::filesystem::copy_file(MessageFile("BIG.BRD"), dir_.Path("BIG.BRD.before"));
+  ASSERT_TRUE(StartVendol({"="})) << session_->error();
+
+  CapturedScreen screen;
+  ASSERT_TRUE(session_->WaitUntil(ReadingOrWriting, 60s, &screen)) << screen.Dump();
+  ASSERT_TRUE(session_->SendKeys({"Escape"}));
+  const bool aborted = session_->WaitUntil(
+      [](const CapturedScreen& s) { return s.Text(1, 25, 16) == "User abort!. . ."; }, 30s, &screen);
+  EXPECT_TRUE(aborted) << screen.Dump();
+  // The final message covers the whole abort hint.
+  EXPECT_EQ(screen.Text(1, 25, 31), "User abort!. . ." + std::string(15, ' '));
+
+  EXPECT_EQ(WaitForExitCode(60s), "6") << session_->Capture().Dump();
+  EXPECT_TRUE(SameBytes(MessageFile("BIG.MIX"), dir_.Path("BIG.MIX.before"))) << "BIG.MIX changed";
+  EXPECT_TRUE(SameBytes(MessageFile("BIG.BRD"), dir_.Path("BIG.BRD.before"))) << "BIG.BRD changed";
+  EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
+
+  // The shell's screen is back, the status display gone, and under it the title
+  // row, an empty row and the exit line.
+  const bool back = session_->WaitUntil(
+      [](const CapturedScreen& s) { return s.FindRow("Exiting with errorlevel") > 0; }, 10s, &screen);
+  ASSERT_TRUE(back) << screen.Dump();
+  const int exitRow = screen.FindRow("Exiting with errorlevel");
+  EXPECT_EQ(screen.Row(exitRow), "Exiting with errorlevel 6.") << screen.Dump();
+  ASSERT_GE(exitRow, 3) << screen.Dump();
+  EXPECT_EQ(screen.Row(exitRow - 1), "") << screen.Dump();
+  EXPECT_EQ(screen.Row(exitRow - 2), "Vendol v1.1") << screen.Dump();
+  const int markerRow = screen.FindRow(kMarker);
+  EXPECT_GT(markerRow, 0) << screen.Dump();
+  EXPECT_LT(markerRow, exitRow - 2) << screen.Dump();
+  EXPECT_EQ(screen.FindRow("Program Status"), 0) << screen.Dump();
+  EXPECT_EQ(screen.FindRow("User abort"), 0) << screen.Dump();
+}
+
+}  // namespace
+}  // namespace vendol
