@@ -11,6 +11,7 @@
 namespace vendol {
 namespace {
 
+using fixture::Msg;
 using fixture::Base;
 using fixture::Bbs;
 using fixture::kDeleted;
@@ -20,12 +21,6 @@ using fixture::TempDir;
 
 const std::string kTitleRow = "Vendol v1.1" + std::string(69, ' ');
 
-Message Msg(const std::string& text, uint8_t status = 0) {
-  Message m;
-  m.text = text;
-  m.status = status;
-  return m;
-}
 
 class ColourE2eTest : public ::testing::Test {
  protected:

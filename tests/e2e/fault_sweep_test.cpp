@@ -24,6 +24,7 @@
 namespace vendol {
 namespace {
 
+using fixture::Msg;
 using fixture::Base;
 using fixture::Bbs;
 using fixture::kDeleted;
@@ -33,13 +34,6 @@ using fixture::ReadFile;
 
 constexpr char kOldLog[] = "an older run's record\r\n";
 
-Message Msg(const std::string& text, uint8_t status = 0, int16_t ref = -1) {
-  Message m;
-  m.text = text;
-  m.status = status;
-  m.refIndex = ref;
-  return m;
-}
 
 Bbs SweepBbs() {
   Bbs bbs;

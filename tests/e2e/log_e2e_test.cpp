@@ -16,6 +16,8 @@
 namespace vendol {
 namespace {
 
+using fixture::Msg;
+using fixture::MakeBase;
 using fixture::Base;
 using fixture::Bbs;
 using fixture::kDeleted;
@@ -31,20 +33,7 @@ constexpr size_t kRunOpeningBytes = 81 + 60;
 
 std::string Line(const std::string& text) { return text + "\r\n"; }
 
-Message Msg(const std::string& text, uint8_t status = 0) {
-  Message m;
-  m.text = text;
-  m.status = status;
-  return m;
-}
 
-Base MakeBase(const std::string& name, const std::string& file, std::vector<Message> messages) {
-  Base base;
-  base.name = name;
-  base.fileName = file;
-  base.messages = std::move(messages);
-  return base;
-}
 
 // The log's lines, split at CR LF. Fails when a CR or LF stands anywhere else or
 // the last line has no CR LF.

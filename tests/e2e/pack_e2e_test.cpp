@@ -11,6 +11,8 @@
 namespace vendol {
 namespace {
 
+using fixture::Msg;
+using fixture::MakeBase;
 using fixture::Base;
 using fixture::Bbs;
 using fixture::ExpectedPack;
@@ -20,21 +22,7 @@ using fixture::Message;
 using fixture::ReadFile;
 using fixture::TempDir;
 
-Message Msg(const std::string& text, uint8_t status = 0, int16_t ref = -1) {
-  Message m;
-  m.text = text;
-  m.status = status;
-  m.refIndex = ref;
-  return m;
-}
 
-Base MakeBase(const std::string& name, const std::string& file, std::vector<Message> messages) {
-  Base base;
-  base.name = name;
-  base.fileName = file;
-  base.messages = std::move(messages);
-  return base;
-}
 
 class PackE2eTest : public ::testing::Test {
  protected:

@@ -17,6 +17,7 @@ namespace {
 using enginetest::HarnessOptions;
 using enginetest::kWritingRow;
 using enginetest::PackHarness;
+using fixture::Msg;
 using fixture::Base;
 using fixture::Message;
 using fixture::Placement;
@@ -27,16 +28,6 @@ std::string PatternText(size_t length, int seed) {
   return text;
 }
 
-Message Msg(std::string text, uint8_t status = 0, int16_t refIndex = -1, uint16_t refCount = 0) {
-  Message m;
-  m.text = std::move(text);
-  m.status = status;
-  m.refIndex = refIndex;
-  m.refCount = refCount;
-  m.refData = {9, 8, 7, 6, 5, 4};
-  m.extra = {1, 2, 3, 4, 5, 6, 7, 8, 9, static_cast<uint8_t>(m.text.size() & 0xFF)};
-  return m;
-}
 
 // Deleted messages, empty texts (one of them first), a long text, references that
 // survive, one that is cut and one to a message that goes.
