@@ -46,7 +46,7 @@ class BaseLoop {
   bool ReadIndex(IndexTable& table, int32_t count, Next& next);
   Next IndexReadFailed(int32_t position, int32_t count);
   Next NoMemoryForIndex(int32_t count);
-  Next Replace();
+  Next Replace(int32_t writtenBefore);
   Next AfterWriterFailure();
   void FinishBase();
   bool IsRegularFile(const std::string& path);
@@ -149,10 +149,11 @@ BaseLoop::Next BaseLoop::ProcessBase() {
   SetFaultPlace("writing a packed message base");
   const MemoryBudget& memory = run_.platform.memory;
   const bool fast = memory.TotalFree() >= kFastWriterMemory && memory.LargestBlock() >= kFastWriterBlock;
+  const int32_t writtenBefore = Result().writtenCount;
   const bool written = fast ? WritePackedBaseFast(pack_, table) : WritePackedBaseLean(pack_, table);
   if (!written) return AfterWriterFailure();
   SetFaultPlace("replacing a message base");
-  return Replace();
+  return Replace(writtenBefore);
 }
 
 BaseLoop::Next BaseLoop::EarlyFailure(BaseError error, uint8_t exitCode) {
@@ -232,7 +233,7 @@ BaseLoop::Next BaseLoop::AfterWriterFailure() {
   return Next::NextBase;
 }
 
-BaseLoop::Next BaseLoop::Replace() {
+BaseLoop::Next BaseLoop::Replace(int32_t writtenBefore) {
   ReplaceFailure failure;
   switch (ReplaceBaseFiles(run_.platform.fs, files_, failure)) {
     case ReplaceOutcome::Replaced:
@@ -245,11 +246,13 @@ BaseLoop::Next BaseLoop::Replace() {
       run_.results.RecordExitCode(kExitBaseIoError);
       run_.results.RecordBaseError(error);
       screen_.ShowActivity(static_cast<int>(error), kWritingBase, Result().writtenCount, -1);
+      Result().writtenCount = writtenBefore;  // no message of the pack reached the base
       return AfterWriterFailure();
     }
     case ReplaceOutcome::FailedHalfway:
-      // The temporary message file may hold the only copy of this base's texts:
-      // no later base may reuse its name, so the run stops here.
+      // The temporary message file may hold the only copy of this base's texts, or a
+      // record on disk may still name this base: no later base may make temporary
+      // files of its own, so the run stops here.
       run_.results.RecordExitCode(kExitBaseIoError);
       run_.results.RecordBaseError(BaseError::MessageFileDamaged);
       screen_.ShowActivity(static_cast<int>(BaseError::MessageFileDamaged), kWritingBase, Result().writtenCount, -1);

@@ -20,6 +20,16 @@ bool TakePermissions(FileSystem& fs, const std::string& newPath, const std::stri
   return fs.CopyPermissions(newPath, old);
 }
 
+// A replace that failed before its first rename counts as not begun only once its
+// record is gone for sure: a record left behind would have the next run put the
+// temporary files of whatever base is packed later in place of this one.
+ReplaceOutcome WithdrawRecord(FileSystem& fs, const std::string& directory) {
+  FileInfo record;
+  if (!fs.Stat(directory + "/" + kReplaceRecordName, &record)) return ReplaceOutcome::FailedHalfway;
+  if (!record.exists) return ReplaceOutcome::FailedBeforehand;
+  return RemoveReplaceRecord(fs, directory) ? ReplaceOutcome::FailedBeforehand : ReplaceOutcome::FailedHalfway;
+}
+
 }  // namespace
 
 ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, ReplaceFailure& failure) {
@@ -39,18 +49,20 @@ ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, ReplaceFailure
     return ReplaceOutcome::FailedBeforehand;
   }
   if (!TakePermissions(fs, newText, oldText)) return ReplaceOutcome::FailedBeforehand;
-  const std::string directory = DirectoryOf(oldText);
-  if (!WriteReplaceRecord(fs, directory, {NameOf(oldIndex), NameOf(oldText)})) {
-    (void)fs.Remove(directory + "/" + kReplaceRecordName);
-    return ReplaceOutcome::FailedBeforehand;
+  // The record lies beside the temporary files, where the next run looks for it.
+  const std::string directory = DirectoryOf(newText);
+  ReplaceRecord record;
+  if (!NameBelow(directory, oldIndex, &record.indexName) || !NameBelow(directory, oldText, &record.textName)) {
+    return ReplaceOutcome::FailedBeforehand;  // a base outside the message directory is not replaced
   }
+  if (!WriteReplaceRecord(fs, directory, record)) return WithdrawRecord(fs, directory);
   if (!fs.Rename(newIndex, oldIndex)) {
-    (void)RemoveReplaceRecord(fs, directory);  // nothing was replaced
-    failure.inIndex = true;
-    return ReplaceOutcome::FailedBeforehand;
+    failure.inIndex = true;  // nothing was replaced
+    return WithdrawRecord(fs, directory);
   }
   if (!fs.Rename(newText, oldText)) return ReplaceOutcome::FailedHalfway;
-  if (!fs.SyncDirectory(directory) || !RemoveReplaceRecord(fs, directory)) return ReplaceOutcome::FailedHalfway;
+  const bool synced = fs.SyncDirectory(DirectoryOf(oldText)) && fs.SyncDirectory(DirectoryOf(oldIndex));
+  if (!synced || !RemoveReplaceRecord(fs, directory)) return ReplaceOutcome::FailedHalfway;
   return ReplaceOutcome::Replaced;
 }
 

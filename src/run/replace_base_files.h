@@ -8,7 +8,8 @@ namespace vendol {
 enum class ReplaceOutcome {
   Replaced,          // both files replaced and the directory synced
   FailedBeforehand,  // nothing replaced: the base's files are as they were
-  FailedHalfway,     // a rename was made but the replace could not be completed or made durable
+  FailedHalfway,     // a rename was made, or its record may still be on disk, and the replace
+                     // could not be completed or made durable: the next run finishes it
 };
 
 struct ReplaceFailure {

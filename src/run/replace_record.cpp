@@ -1,5 +1,6 @@
 #include "run/replace_record.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/io_status.h"
@@ -17,10 +18,17 @@ std::string PathIn(const std::string& directory, const std::string& name) {
   return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
-// A name read back must stay a plain name inside the directory.
-bool IsPlainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
+// A name must stay below the record's directory.
+bool IsNameBelow(const std::string& name) {
+  if (name.empty() || name.front() == '/' || name.find('\0') != std::string::npos) return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    const size_t slash = std::min(name.find('/', start), name.size());
+    const std::string part = name.substr(start, slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = slash + 1;
+  }
+  return true;
 }
 
 std::vector<std::string> SplitLines(const std::string& bytes) {
@@ -39,6 +47,13 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
 }
 
 }  // namespace
+
+bool NameBelow(const std::string& directory, const std::string& path, std::string* name) {
+  const std::string prefix = directory.empty() || directory.back() == '/' ? directory : directory + "/";
+  if (path.compare(0, prefix.size(), prefix) != 0) return false;
+  *name = path.substr(prefix.size());
+  return IsNameBelow(*name);
+}
 
 bool WriteReplaceRecord(FileSystem& fs, const std::string& directory, const ReplaceRecord& record) {
   const std::string text =
@@ -70,7 +85,7 @@ RecordState ReadReplaceRecord(FileSystem& fs, const std::string& directory, Repl
   bytes.resize(static_cast<size_t>(got));
   const std::vector<std::string> lines = SplitLines(bytes);
   if (lines.size() != 4 || lines[0] != kHeading || lines[3] != kEnd) return RecordState::Incomplete;
-  if (!IsPlainName(lines[1]) || !IsPlainName(lines[2])) return RecordState::Incomplete;
+  if (!IsNameBelow(lines[1]) || !IsNameBelow(lines[2])) return RecordState::Incomplete;
   record->indexName = lines[1];
   record->textName = lines[2];
   return RecordState::Complete;

@@ -6,12 +6,13 @@
 // the second rename it is removed. A run that finds the record finishes the
 // replace before it starts any base.
 //
-// The record holds file names only, never directories: it is read back only
-// against the directory it lies in.
+// The record lies beside the temporary files and names the base's files relative
+// to that directory (a base's file name may hold a subdirectory); a name that
+// starts at the root or steps out with ".." is never written nor followed.
 //
 //   VENDOL REPLACE 1
-//   <name of the .MIX file>      (what TEMP$$$$.IDX becomes)
-//   <name of the .BRD file>      (what TEMP$$$$.MSG becomes)
+//   <the .MIX file>      (what TEMP$$$$.IDX becomes)
+//   <the .BRD file>      (what TEMP$$$$.MSG becomes)
 //   END
 #include <string>
 
@@ -24,9 +25,12 @@ inline constexpr char kTempIndexName[] = "TEMP$$$$.IDX";
 inline constexpr char kTempTextName[] = "TEMP$$$$.MSG";
 
 struct ReplaceRecord {
-  std::string indexName;  // on-disk name of the base's .MIX file
-  std::string textName;   // on-disk name of the base's .BRD file
+  std::string indexName;  // the base's .MIX file, relative to the record's directory
+  std::string textName;   // the base's .BRD file, likewise
 };
+
+// The name of `path` relative to `directory`; false when it does not lie below it.
+bool NameBelow(const std::string& directory, const std::string& path, std::string* name);
 
 // Writes and syncs the record (and its directory). False when any step fails.
 bool WriteReplaceRecord(FileSystem& fs, const std::string& directory, const ReplaceRecord& record);

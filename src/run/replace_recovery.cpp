@@ -1,5 +1,7 @@
 #include "run/replace_recovery.h"
 
+#include "platform/dos_path.h"
+
 namespace vendol {
 namespace {
 
@@ -40,7 +42,10 @@ RecoveryOutcome FinishInterruptedReplace(FileSystem& fs, const std::string& mess
   if (indexLeft && !textLeft) return RecoveryOutcome::Failed;
   if (indexLeft && !fs.Rename(tempIndex, PathIn(messageDirectory, record.indexName))) return RecoveryOutcome::Failed;
   if (textLeft && !fs.Rename(tempText, PathIn(messageDirectory, record.textName))) return RecoveryOutcome::Failed;
-  if (!fs.SyncDirectory(messageDirectory) || !RemoveReplaceRecord(fs, messageDirectory)) {
+  const std::string indexPath = PathIn(messageDirectory, record.indexName);
+  const std::string textPath = PathIn(messageDirectory, record.textName);
+  const bool synced = fs.SyncDirectory(DirectoryOf(indexPath)) && fs.SyncDirectory(DirectoryOf(textPath));
+  if (!synced || !RemoveReplaceRecord(fs, messageDirectory)) {
     return RecoveryOutcome::Failed;
   }
   if (!indexLeft && !textLeft) return RecoveryOutcome::NothingToDo;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "e2e/run_binary.h"
@@ -100,6 +101,43 @@ TEST_F(RecoveryE2eTest, AnIndexWithoutItsMessageFileStopsTheRun) {
   EXPECT_NE(run.output.find("Unable to finish an interrupted replace in "), std::string::npos) << run.output;
   EXPECT_EQ(ReadFile(Msgs("GENERAL.MIX")), oldMix) << "no base is packed";
   EXPECT_TRUE(fixture::FileExists(Msgs("TEMP$$$$.RPL")));
+}
+
+// A base's file name may hold a subdirectory of the message directory.
+class SubdirectoryRecoveryE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(dir.Path("MSGS/SUB"));
+    base = fixture::MakeBase("Nested", "SUB/GEN", {fixture::Msg("one", fixture::kDeleted), fixture::Msg("two")});
+    fixture::Bbs bbs;
+    bbs.bases.push_back(base);
+    fixture::WriteBbs(dir.path(), bbs);
+    packed = fixture::ExpectedPack(base);
+  }
+  fixture::TempDir dir;
+  Base base;
+  fixture::PackedBytes packed;
+};
+
+TEST_F(SubdirectoryRecoveryE2eTest, PacksAndLeavesNoRecord) {
+  const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(ReadFile(dir.Path("MSGS/SUB/GEN.MIX")), packed.index);
+  EXPECT_EQ(ReadFile(dir.Path("MSGS/SUB/GEN.BRD")), packed.text);
+  EXPECT_FALSE(fixture::FileExists(dir.Path("MSGS/TEMP$$$$.RPL")));
+  EXPECT_FALSE(fixture::FileExists(dir.Path("MSGS/SUB/TEMP$$$$.RPL")));
+}
+
+TEST_F(SubdirectoryRecoveryE2eTest, CrashBetweenTheRenamesIsFoundBesideTheTemporaryFiles) {
+  WriteFile(dir.Path("MSGS/SUB/GEN.MIX"), packed.index);
+  WriteFile(dir.Path("MSGS/TEMP$$$$.MSG"), packed.text);
+  WriteFile(dir.Path("MSGS/TEMP$$$$.RPL"), "VENDOL REPLACE 1\nSUB/GEN.MIX\nSUB/GEN.BRD\nEND\n");
+  const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"9"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("Finished the interrupted replace of SUB/GEN.MIX and SUB/GEN.BRD."), std::string::npos)
+      << run.output;
+  EXPECT_EQ(ReadFile(dir.Path("MSGS/SUB/GEN.BRD")), packed.text);
+  EXPECT_FALSE(fixture::FileExists(dir.Path("MSGS/TEMP$$$$.RPL")));
 }
 
 }  // namespace

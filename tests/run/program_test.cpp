@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,69 @@ TEST_F(ProgramTest, FailedRenameOfTheNewIndexLeavesTheBaseAndGoesOn) {
   ExpectNoTempFiles();
   EXPECT_EQ(fs.InjectedFailures(), 1);
 }
+
+TEST_F(ProgramTest, BaseLeftAsItWasAfterAFailedReplaceIsNotReportedAsWritten) {
+  Bbs written;
+  written.bases.push_back(NumberedBase("FIRST", 12));
+  Write(written);
+  fs.AddFault({FsOp::Rename, "TEMP$$$$.IDX"});
+
+  EXPECT_EQ(Run({"0", "/L:PACK.LOG"}), kExitBaseIoError);
+
+  ExpectUntouched(0);
+  const std::string log = ReadFile(dir.Path("PACK.LOG"));
+  const size_t block = log.find("Base #0:  \"FIRST\"\r\n");
+  ASSERT_NE(block, std::string::npos) << log;
+  const std::string lines = log.substr(block, log.find("\r\n\r\n", block) - block);
+  EXPECT_NE(lines.find(" Error:  Index file is damaged.\r\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(" Removed " + std::to_string(ExpectedPack(bbs.bases[0]).removed) + " messages."),
+            std::string::npos)
+      << lines;
+  EXPECT_EQ(lines.find("written to disk"), std::string::npos) << lines;
+}
+
+struct RecordLeftCase {
+  const char* name;
+  std::vector<FaultRule> faults;
+};
+
+void PrintTo(const RecordLeftCase& c, std::ostream* out) { *out << c.name; }
+
+class ReplaceRecordLeftTest : public ProgramTest, public ::testing::WithParamInterface<RecordLeftCase> {};
+
+// A replace record that could not be taken back names the failed base; the next
+// run finishes that replace with whatever temporary files it finds, so no other
+// base may make temporary files before then.
+TEST_P(ReplaceRecordLeftTest, RunStopsAndTheNextRunPacksTheBase) {
+  Bbs written;
+  written.bases.push_back(NumberedBase("FIRST", 12));
+  written.bases.push_back(NumberedBase("SECOND", 6));
+  Write(written);
+  for (const FaultRule& fault : GetParam().faults) fs.AddFault(fault);
+
+  EXPECT_EQ(Run({"0-1"}), kExitBaseIoError);
+
+  ExpectUntouched(0);
+  ExpectUntouched(1);
+  const fixture::PackedBytes packed = ExpectedPack(bbs.bases[0]);
+  // What the next run will put in place is this base, packed.
+  EXPECT_TRUE(ReadFile(MessagePath("TEMP$$$$.IDX")) == packed.index);
+  EXPECT_TRUE(ReadFile(MessagePath("TEMP$$$$.MSG")) == packed.text);
+
+  fs.ClearFaults();
+  EXPECT_EQ(Run({"0-1"}), kExitOk);
+  ExpectPacked(bbs.bases[0]);
+  ExpectPacked(bbs.bases[1]);
+  ExpectNoTempFiles();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FailedCleanUps, ReplaceRecordLeftTest,
+    ::testing::Values(RecordLeftCase{"RenameOfTheIndexThenRemovalOfTheRecord",
+                                     {{FsOp::Rename, "TEMP$$$$.IDX"}, {FsOp::Remove, "TEMP$$$$.RPL"}}},
+                      // The directory sync of the record, then that of its removal.
+                      RecordLeftCase{"SyncOfTheRecordThenOfItsRemoval", {{FsOp::SyncDirectory, "MSGS", 0, 2}}}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ProgramTest, NewBaseFilesKeepTheModeOfTheOldOnes) {
   namespace stdfs = std::filesystem;
