@@ -129,11 +129,11 @@ BaseLoop::Next BaseLoop::ProcessBase() {
     return EarlyFailure(BaseError::IndexDamaged, kExitBaseIoError);
   }
   const auto count = static_cast<int32_t>(records);
-  Next next = Next::NextBase;
   if (run_.platform.memory.TotalFree() < static_cast<size_t>(count) * kIndexRecordSize + 1024) {
     return NoMemoryForIndex(count);
   }
   IndexTable table(run_.platform.memory, count, board_.messageLimit);
+  Next next = Next::NextBase;
   if (!ReadIndex(table, count, next)) return next;
   screen_.ShowBarMessage(kReadingBar, std::to_string(count) + (count == 1 ? " message read." : " messages read."));
 
