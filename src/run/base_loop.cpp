@@ -9,7 +9,7 @@
 #include "engine/pack_writer.h"
 #include "engine/process_index.h"
 #include "log/date_time.h"
-#include "platform/dos_path.h"
+#include "platform/file_tests.h"
 #include "platform/fault_trap.h"
 #include "platform/io_status.h"
 #include "repair/check_and_repair.h"
@@ -49,7 +49,6 @@ class BaseLoop {
   Next Replace(int32_t writtenBefore);
   Next AfterWriterFailure();
   void FinishBase();
-  bool IsRegularFile(const std::string& path);
   BaseResult& Result() { return run_.results.Current(); }
 
   RunState& run_;
@@ -100,20 +99,16 @@ bool BaseLoop::BeginBase(int base) {
   return true;
 }
 
-bool BaseLoop::IsRegularFile(const std::string& path) {
-  FileInfo info;
-  return run_.platform.fs.Stat(HostPath(path), &info) && info.exists && info.isRegular;
-}
-
 BaseLoop::Next BaseLoop::ProcessBase() {
   SetFaultPlace("checking a message base");
   screen_.ShowActivity(static_cast<int>(Result().firstError), kPreparing, 0, 0);
   const std::string& messagePath = run_.status.messagePath;
   files_.SetPaths(messagePath, board_.fileName);
-  if (!IsRegularFile(files_.indexPath) || !IsRegularFile(files_.textPath)) {
+  FileSystem& fs = run_.platform.fs;
+  if (!IsRegularFile(fs, files_.indexPath) || !IsRegularFile(fs, files_.textPath)) {
     return EarlyFailure(BaseError::FilesNotFound, kExitFilesNotFound);
   }
-  if (!CheckFreeSpace(run_.platform.fs, messagePath + board_.fileName)) {
+  if (!CheckFreeSpace(fs, messagePath + board_.fileName)) {
     return EarlyFailure(BaseError::NoDiskSpace, kExitNoDiskSpace);
   }
   if (run_.options.checkFirst && !CheckAndRepairBase(repair_)) return Next::NextBase;

@@ -1,10 +1,11 @@
 #include "run/bbs_config.h"
 
+#include "platform/file_tests.h"
+
 #include <algorithm>
 #include <limits>
 #include <vector>
 
-#include "platform/dos_path.h"
 #include "platform/io_status.h"
 #include "run/run_results.h"
 #include "support/text_helpers.h"
@@ -29,8 +30,7 @@ uint16_t GetU16(const unsigned char* bytes) {
 // A regular file named STATUS.DAT in the current directory; a directory of that
 // name does not count.
 bool StatusFilePresent(FileSystem& fs) {
-  FileInfo info;
-  return fs.Stat(HostPath(kStatusFileName), &info) && info.exists && info.isRegular;
+  return IsRegularFile(fs, kStatusFileName);
 }
 
 }  // namespace

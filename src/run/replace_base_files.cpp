@@ -25,7 +25,7 @@ bool TakePermissions(FileSystem& fs, const std::string& newPath, const std::stri
 // temporary files of whatever base is packed later in place of this one.
 ReplaceOutcome WithdrawRecord(FileSystem& fs, const std::string& directory) {
   FileInfo record;
-  if (!fs.Stat(directory + "/" + kReplaceRecordName, &record)) return ReplaceOutcome::FailedHalfway;
+  if (!fs.Stat(PathIn(directory, kReplaceRecordName), &record)) return ReplaceOutcome::FailedHalfway;
   if (!record.exists) return ReplaceOutcome::FailedBeforehand;
   return RemoveReplaceRecord(fs, directory) ? ReplaceOutcome::FailedBeforehand : ReplaceOutcome::FailedHalfway;
 }

@@ -13,11 +13,6 @@ constexpr char kHeading[] = "VENDOL REPLACE 1";
 constexpr char kEnd[] = "END";
 constexpr size_t kMaxRecordBytes = 4096;
 
-std::string PathIn(const std::string& directory, const std::string& name) {
-  if (directory.empty()) return name;
-  return directory.back() == '/' ? directory + name : directory + "/" + name;
-}
-
 // A name must stay below the record's directory.
 bool IsNameBelow(const std::string& name) {
   if (name.empty() || name.front() == '/' || name.find('\0') != std::string::npos) return false;
@@ -47,6 +42,11 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
 }
 
 }  // namespace
+
+std::string PathIn(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
 
 bool NameBelow(const std::string& directory, const std::string& path, std::string* name) {
   const std::string prefix = directory.empty() || directory.back() == '/' ? directory : directory + "/";

@@ -29,6 +29,8 @@ struct ReplaceRecord {
   std::string textName;   // the base's .BRD file, likewise
 };
 
+// `name` inside `directory`.
+std::string PathIn(const std::string& directory, const std::string& name);
 // The name of `path` relative to `directory`; false when it does not lie below it.
 bool NameBelow(const std::string& directory, const std::string& path, std::string* name);
 

@@ -5,11 +5,6 @@
 namespace vendol {
 namespace {
 
-std::string PathIn(const std::string& directory, const std::string& name) {
-  if (directory.empty()) return name;
-  return directory.back() == '/' ? directory + name : directory + "/" + name;
-}
-
 bool Exists(FileSystem& fs, const std::string& path, bool* exists) {
   FileInfo info;
   if (!fs.Stat(path, &info)) return false;
@@ -40,10 +35,10 @@ RecoveryOutcome FinishInterruptedReplace(FileSystem& fs, const std::string& mess
   if (!Exists(fs, tempIndex, &indexLeft) || !Exists(fs, tempText, &textLeft)) return RecoveryOutcome::Failed;
   // The index goes first; a new index without its message file cannot be finished.
   if (indexLeft && !textLeft) return RecoveryOutcome::Failed;
-  if (indexLeft && !fs.Rename(tempIndex, PathIn(messageDirectory, record.indexName))) return RecoveryOutcome::Failed;
-  if (textLeft && !fs.Rename(tempText, PathIn(messageDirectory, record.textName))) return RecoveryOutcome::Failed;
   const std::string indexPath = PathIn(messageDirectory, record.indexName);
   const std::string textPath = PathIn(messageDirectory, record.textName);
+  if (indexLeft && !fs.Rename(tempIndex, indexPath)) return RecoveryOutcome::Failed;
+  if (textLeft && !fs.Rename(tempText, textPath)) return RecoveryOutcome::Failed;
   const bool synced = fs.SyncDirectory(DirectoryOf(indexPath)) && fs.SyncDirectory(DirectoryOf(textPath));
   if (!synced || !RemoveReplaceRecord(fs, messageDirectory)) {
     return RecoveryOutcome::Failed;

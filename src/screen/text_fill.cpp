@@ -14,10 +14,4 @@ std::string FitField(std::string_view text, size_t width) {
   return field;
 }
 
-std::string RightAligned(long long value, size_t width) {
-  std::string digits = std::to_string(value);
-  if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
-  return digits;
-}
-
 }  // namespace vendol

@@ -23,7 +23,4 @@ std::string Replicate(int count, char ch);
 // `text` cut to `width` characters, or padded with spaces up to it.
 std::string FitField(std::string_view text, size_t width);
 
-// `value` in decimal, right-aligned in `width` columns (wider when it needs more).
-std::string RightAligned(long long value, size_t width);
-
 }  // namespace vendol

@@ -1,0 +1,12 @@
+#include "platform/file_tests.h"
+
+#include "platform/dos_path.h"
+
+namespace vendol {
+
+bool IsRegularFile(FileSystem& fs, const std::string& path) {
+  FileInfo info;
+  return fs.Stat(HostPath(path), &info) && info.exists && info.isRegular;
+}
+
+}  // namespace vendol
