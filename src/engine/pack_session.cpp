@@ -51,16 +51,22 @@ bool PackSession::ReadText(uint8_t* buffer, size_t bytes) {
   return Check(files_.text.ReadBlock(buffer, bytes) == static_cast<int64_t>(bytes), WriteTarget::OldMessageFile);
 }
 
+int64_t PackSession::NewTextPosition() const { return files_.tempText.Position(); }
+
 // Positions in the new files are signed 32-bit like in the old ones; a base that
 // would outgrow them fails instead of being written with positions that wrap.
-bool PackSession::AppendRecordAndHeader(IndexRecord record, MessageHeader header) {
-  const int64_t offset = files_.tempText.Position();
-  const bool fits = offset + static_cast<int64_t>(kHeaderSize) <= std::numeric_limits<int32_t>::max();
+bool PackSession::AppendRecord(IndexRecord record, int64_t headerOffset, MessageHeader& header) {
+  const bool fits = headerOffset + static_cast<int64_t>(kHeaderSize) <= std::numeric_limits<int32_t>::max();
   if (!Check(fits, WriteTarget::NewMessageFile)) return false;
-  record.headerPos = static_cast<int32_t>(offset);
+  record.headerPos = static_cast<int32_t>(headerOffset);
   const IndexRecordBytes recordBytes = EncodeIndexRecord(record);
   if (!Check(files_.tempIndex.WriteRecord(recordBytes.data()), WriteTarget::NewIndexFile)) return false;
   header.textPos = record.headerPos + static_cast<int32_t>(kHeaderSize);
+  return true;
+}
+
+bool PackSession::AppendRecordAndHeader(IndexRecord record, MessageHeader header) {
+  if (!AppendRecord(record, NewTextPosition(), header)) return false;
   const MessageHeaderBytes headerBytes = EncodeMessageHeader(header);
   return AppendText(headerBytes.data(), headerBytes.size());
 }

@@ -28,6 +28,11 @@ class PackSession final {
   bool ReadHeader(const IndexRecord& record, MessageHeader& header);
   // Reads exactly bytes bytes of text at the current position of the old file.
   bool ReadText(uint8_t* buffer, size_t bytes);
+  // Where the next byte appended to the new message file goes.
+  int64_t NewTextPosition() const;
+  // Gives the record and its header the positions of a header at headerOffset in
+  // the new message file and appends the record to the new index file.
+  bool AppendRecord(IndexRecord record, int64_t headerOffset, MessageHeader& header);
   // The record with its new header position, then the header with its new text
   // position; the index record goes first.
   bool AppendRecordAndHeader(IndexRecord record, MessageHeader header);

@@ -1,8 +1,10 @@
 #include "engine/pack_writer.h"
 
-#include <deque>
+#include <cstring>
+#include <utility>
+#include <vector>
 
-#include "engine/budget_block.h"
+#include "engine/batch_bytes.h"
 #include "engine/pack_session.h"
 
 namespace vendol {
@@ -12,14 +14,50 @@ namespace {
 // possible text still fits in one block.
 constexpr size_t kLoadFreeBytes = 66391;
 constexpr size_t kLoadBlockBytes = 65535;
+// A batch also ends once it holds this much, which may be well below what the
+// budget allows: a batch that stays in the processor's cache is copied in and out
+// far faster than one that must go through main memory. A batch may pass it by one
+// message.
+constexpr size_t kBatchBytes = size_t{1} << 20;
 
 struct BatchEntry {
   IndexRecord record;
   MessageHeader header;
-  BudgetBlock text;  // exactly textLength bytes, none for an empty text; charged with the entry
+  size_t offset;  // of the header's slot in the batch bytes; the text follows it
 };
 
-using Batch = std::deque<BatchEntry>;
+// The messages loaded for one round of writing, with the memory they are charged.
+class Batch final {
+ public:
+  explicit Batch(MemoryBudget& memory) : memory_(memory) {}
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+  ~Batch() { Clear(); }
+
+  bool empty() const { return entries.empty(); }
+  // Charges a message's share; the first message of a batch is loaded even beyond
+  // the budget, uncharged, so that every batch makes progress.
+  bool Charge(size_t share) {
+    if (memory_.Take(share)) {
+      charged_ += share;
+      return true;
+    }
+    return empty();
+  }
+  void Clear() {
+    entries.clear();
+    bytes.Clear();
+    memory_.Give(charged_);
+    charged_ = 0;
+  }
+
+  std::vector<BatchEntry> entries;
+  BatchBytes bytes;
+
+ private:
+  MemoryBudget& memory_;
+  size_t charged_ = 0;
+};
 
 bool MemoryAllowsLoad(const MemoryBudget& memory) {
   return memory.TotalFree() >= kLoadFreeBytes && memory.LargestBlock() >= kLoadBlockBytes;
@@ -27,26 +65,26 @@ bool MemoryAllowsLoad(const MemoryBudget& memory) {
 
 enum class Load { Loaded, NoRoom, Failed };
 
-// Reads one message into a new entry at the end of the batch. The first message of
-// a batch is loaded even beyond the budget, so that every batch makes progress.
-Load LoadMessage(PackSession& session, MemoryBudget& memory, const IndexRecord& record, Batch& batch) {
-  BatchEntry entry;
-  entry.record = record;
+// Reads one message into the batch: a slot for its header, then its text.
+Load LoadMessage(PackSession& session, const IndexRecord& record, Batch& batch) {
+  BatchEntry entry{record, {}, 0};
   if (!session.ReadHeader(record, entry.header)) return Load::Failed;
-  if (!entry.text.Allocate(memory, entry.header.textLength, sizeof(BatchEntry), batch.empty())) {
-    return Load::NoRoom;
+  const size_t textLength = entry.header.textLength;
+  if (!batch.Charge(sizeof(BatchEntry) + kHeaderSize + textLength)) return Load::NoRoom;
+  entry.offset = batch.bytes.Append(kHeaderSize + textLength);
+  if (textLength > 0 && !session.ReadText(batch.bytes.At(entry.offset + kHeaderSize), textLength)) {
+    return Load::Failed;
   }
-  if (entry.text.size() > 0 && !session.ReadText(entry.text.data(), entry.text.size())) return Load::Failed;
-  batch.push_back(std::move(entry));
+  batch.entries.push_back(entry);
   return Load::Loaded;
 }
 
 // Fills the batch from the table while memory allows. False when the writer ended.
 bool FillBatch(PackSession& session, MemoryBudget& memory, IndexTable& table, IndexRecord& record,
                bool& haveRecord, Batch& batch) {
-  while (haveRecord && (batch.empty() || MemoryAllowsLoad(memory))) {
+  while (haveRecord && (batch.empty() || (MemoryAllowsLoad(memory) && batch.bytes.size() < kBatchBytes))) {
     if (session.EscPressed()) return session.Abort();
-    const Load load = LoadMessage(session, memory, record, batch);
+    const Load load = LoadMessage(session, record, batch);
     if (load == Load::Failed) return false;
     if (load == Load::NoRoom) break;
     haveRecord = TakeFirstIndexRecord(table, record);
@@ -54,15 +92,26 @@ bool FillBatch(PackSession& session, MemoryBudget& memory, IndexTable& table, In
   return true;
 }
 
+// Puts each header, with its new text position, into its slot in front of its
+// text and appends its index record; the batch then goes to the new message file
+// in one write, as it lies.
 bool WriteBatch(PackSession& session, Batch& batch) {
-  while (!batch.empty()) {
+  const int64_t start = session.NewTextPosition();
+  const int32_t writtenBefore = session.written;
+  for (BatchEntry& entry : batch.entries) {
     if (session.EscPressed()) return session.Abort();
-    BatchEntry& entry = batch.front();
-    if (!session.AppendRecordAndHeader(entry.record, entry.header)) return false;
-    if (entry.text.size() > 0 && !session.AppendText(entry.text.data(), entry.text.size())) return false;
-    batch.pop_front();
+    if (!session.AppendRecord(entry.record, start + static_cast<int64_t>(entry.offset), entry.header)) {
+      return false;
+    }
+    const MessageHeaderBytes header = EncodeMessageHeader(entry.header);
+    std::memcpy(batch.bytes.At(entry.offset), header.data(), header.size());
     if (++session.written % 2 == 0) session.ShowProgress();
   }
+  // A failing write reports the count of messages in the file before the batch.
+  const int32_t writtenAfter = std::exchange(session.written, writtenBefore);
+  if (!session.AppendText(batch.bytes.At(0), batch.bytes.size())) return false;
+  session.written = writtenAfter;
+  batch.Clear();
   return true;
 }
 
@@ -73,8 +122,9 @@ bool WritePackedBaseFast(PackContext& context, IndexTable& table) {
   MemoryBudget& memory = context.platform.memory;
   IndexRecord record;
   bool haveRecord = TakeFirstIndexRecord(table, record);
+  Batch batch(memory);
+  batch.bytes.Reserve(kBatchBytes + kHeaderSize + kLoadBlockBytes);  // the most a batch holds
   while (haveRecord) {
-    Batch batch;
     if (!FillBatch(session, memory, table, record, haveRecord, batch)) return false;
     if (!WriteBatch(session, batch)) return false;
   }
