@@ -39,12 +39,20 @@ void DrawCells(ScreenBuffer& screen, const ColourTable& colours, const ProgressB
 // in place rather than through temporary strings.
 
 // "current of total", padded with spaces and cut to the counter field.
-std::string_view CounterText(char (&out)[32], int32_t current, int32_t total) {
+struct Counter {
+  std::string_view text;
+  size_t digits;  // of current
+  size_t used;    // of the field before the padding
+};
+
+Counter CounterText(char (&out)[32], int32_t current, int32_t total) {
   std::fill(std::begin(out), std::end(out), ' ');
   char* end = std::to_chars(out, out + 11, current).ptr;
+  const auto digits = static_cast<size_t>(end - out);
   end = std::copy_n(" of ", 4, end);
-  std::to_chars(end, end + 11, total);
-  return {out, static_cast<size_t>(kCounterWidth)};
+  end = std::to_chars(end, end + 11, total).ptr;
+  const size_t width = kCounterWidth;
+  return {{out, width}, digits, std::min(static_cast<size_t>(end - out), width)};
 }
 
 // Three spaces, the percentage right-aligned in three columns, "%   ".
@@ -56,6 +64,24 @@ std::string_view PercentText(char (&out)[32], long long percent) {
   std::copy_n(digits, length, out + 3 + width - length);
   std::copy_n("%   ", 4, out + 3 + width);
   return {out, 3 + width + 4};
+}
+
+// "current of total" in the counter field, written only as far as it can differ
+// from what the field shows: the update comes for every other record of a base.
+void DrawCounter(ScreenBuffer& screen, const ColourTable& colours, ProgressBar& bar, int32_t current) {
+  char text[32];
+  const Counter counter = CounterText(text, current, bar.total);
+  size_t width = counter.text.size();
+  if (bar.shownTotal == bar.total && bar.shownDigits == counter.digits) {
+    width = counter.digits;  // the rest reads the same
+  } else if (bar.shownTotal != ProgressBar::kNoCounter) {
+    width = std::max(counter.used, bar.shownUsed);  // beyond both it is blank
+  }
+  DrawText(screen, colours, bar.counterColumn, bar.row, Slot(bar, kCounterFg), Slot(bar, kCounterBg),
+           counter.text.substr(0, width));
+  bar.shownTotal = bar.total;
+  bar.shownDigits = counter.digits;
+  bar.shownUsed = counter.used;
 }
 
 }  // namespace
@@ -71,20 +97,20 @@ void ResetBar(ScreenBuffer& screen, const ColourTable& colours, ProgressBar& bar
   screen.Write(Replicate(kCounterBlank, ' '));
   bar.filledCells = 0;
   bar.shownPercent = ProgressBar::kNoPercent;
+  bar.shownTotal = ProgressBar::kNoCounter;
 }
 
 void UpdateBar(ScreenBuffer& screen, const ColourTable& colours, ProgressBar& bar,
                int32_t current, int32_t total) {
   if (total >= 0) bar.total = total;
-  char text[32];
-  DrawText(screen, colours, bar.counterColumn, bar.row, Slot(bar, kCounterFg), Slot(bar, kCounterBg),
-           CounterText(text, current, bar.total));
+  DrawCounter(screen, colours, bar, current);
   if (bar.total == 0) return;
 
   const double percent = static_cast<double>(current) / static_cast<double>(bar.total) * 100.0;
   const auto cells = static_cast<long long>(std::trunc(percent)) / 5;
   const auto shown = static_cast<long long>(std::round(percent));
   if (shown != bar.shownPercent) {
+    char text[32];
     DrawText(screen, colours, bar.column + kBarCells, bar.row, Slot(bar, kPercentFg), Slot(bar, kPercentBg),
              PercentText(text, shown));
     bar.shownPercent = shown;
@@ -104,6 +130,7 @@ void WriteBarMessage(ScreenBuffer& screen, const ColourTable& colours, ProgressB
   screen.Write(Replicate(kCounterBlank, ' '));
   bar.filledCells = 0;
   bar.shownPercent = ProgressBar::kNoPercent;
+  bar.shownTotal = ProgressBar::kNoCounter;
 }
 
 }  // namespace vendol

@@ -12,7 +12,7 @@ namespace vendol {
 
 constexpr int kBarCells = 20;
 constexpr int kPercentWidth = 10;
-constexpr int kCounterWidth = 25;
+constexpr int kCounterWidth = ProgressBar::kCounterChars;
 constexpr int kBarMessageWidth = kBarCells + kPercentWidth;
 
 // Blanks the cells, the percentage and the counter; the total is kept, and the

@@ -24,6 +24,14 @@ struct ProgressBar {
   // kNoPercent while the area shows something else.
   static constexpr long long kNoPercent = -1LL << 62;
   long long shownPercent = kNoPercent;
+  // Likewise what the counter field shows: the total, the digits of the count and
+  // the columns used before the padding. shownTotal is kNoCounter while the field
+  // shows something else.
+  static constexpr int kCounterChars = 25;
+  static constexpr int64_t kNoCounter = -1LL << 40;
+  int64_t shownTotal = kNoCounter;
+  size_t shownDigits = 0;
+  size_t shownUsed = 0;
 };
 
 enum BarId : int { kReadingBar = 0, kPackingBar = 1, kWritingBar = 2, kFixingBar = 3 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "screen_test_support.h"
 
@@ -174,6 +176,52 @@ TEST_F(ProgressBarTest, CounterAndPercentageFitTheirFieldsAtTheExtremes) {
   ExpectText(screen_, 53, kRow, "2147483647 of 1" + std::string(10, ' '), A(8, 9));
   ExpectText(screen_, 33, kRow, "   214748364700%   ", A(4, 5));
 }
+
+// The counter is rewritten only as far as it can have changed; whatever came
+// before, the row must read as if the last update were the only one.
+struct SequenceCase {
+  const char* name;
+  std::vector<std::pair<int32_t, int32_t>> updates;  // {-1, -1}: a bar message, {-2, -2}: a reset
+};
+
+class UpdateSequenceTest : public ProgressBarTest, public testing::WithParamInterface<SequenceCase> {};
+
+TEST_P(UpdateSequenceTest, RowReadsAsAFreshDrawOfTheLastUpdate) {
+  for (const auto& [current, total] : GetParam().updates) {
+    if (current == -1) {
+      WriteBarMessage(screen_, colours_, bar_, "9999 messages read.");
+    } else if (current == -2) {
+      ResetBar(screen_, colours_, bar_);
+    } else {
+      Update(current, total);
+    }
+  }
+  ScreenBuffer fresh;
+  ProgressBar freshBar = bar_;
+  freshBar.filledCells = 0;
+  freshBar.shownPercent = ProgressBar::kNoPercent;
+  freshBar.shownTotal = ProgressBar::kNoCounter;
+  const auto& [current, total] = GetParam().updates.back();
+  UpdateBar(fresh, colours_, freshBar, current, total);
+  for (int column = 1; column <= 80; ++column) {
+    EXPECT_EQ(screen_.At(column, kRow).ch, fresh.At(column, kRow).ch) << "column " << column;
+    EXPECT_EQ(screen_.At(column, kRow).attr, fresh.At(column, kRow).attr) << "column " << column;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, UpdateSequenceTest,
+    testing::Values(SequenceCase{"SameTotalSameDigits", {{2, 500}, {4, 500}, {8, 500}}},
+                    SequenceCase{"CountGainsADigit", {{8, 500}, {10, 500}}},
+                    SequenceCase{"CountLosesADigit", {{10, 500}, {9, 500}}},
+                    SequenceCase{"TotalShrinksByADigit", {{12, 1000}, {12, 999}}},
+                    SequenceCase{"BothShrink", {{100000, 100000}, {1, 1}}},
+                    SequenceCase{"TotalGrows", {{5, 9}, {5, 65535}}},
+                    SequenceCase{"NegativeCount", {{-5, 10}, {5, 10}}},
+                    SequenceCase{"LongestCounterThenShort", {{-2147483647, 0}, {1, 2}}},
+                    SequenceCase{"AfterABarMessage", {{3, 10}, {-1, -1}, {3, 10}}},
+                    SequenceCase{"AfterAReset", {{30, 60}, {-2, -2}, {31, 60}}}),
+    [](const testing::TestParamInfo<SequenceCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace vendol
