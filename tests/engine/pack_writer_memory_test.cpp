@@ -31,14 +31,29 @@ Base LongTexts() {
   return base;
 }
 
+// Some 3 MiB of texts, far more than one batch holds however much memory is free.
+Base ManyLongTexts() {
+  Base base;
+  base.fileName = "MANY";
+  base.placement = fixture::Placement::Gaps;
+  for (int i = 0; i < 70; ++i) {
+    Message m;
+    m.text = std::string(static_cast<size_t>(i % 7 == 3 ? 0 : 65535 - 97 * i), static_cast<char>('A' + i % 26));
+    if (!m.text.empty()) m.text.back() = '>';
+    m.status = i % 5 == 1 ? fixture::kDeleted : 0;
+    base.messages.push_back(m);
+  }
+  return base;
+}
+
 struct Outcome {
   bool ok;
   std::string index, text;
   size_t usedAfter;  // budget still taken once the table is released, ballast excluded
 };
 
-Outcome Pack(bool lean, size_t freeForWriter) {
-  PackHarness harness(LongTexts());
+Outcome Pack(bool lean, size_t freeForWriter, const Base& base = LongTexts()) {
+  PackHarness harness(base);
   EXPECT_TRUE(harness.Process());
   const size_t before = harness.memory().Used();
   harness.LeaveFree(freeForWriter);
@@ -73,6 +88,19 @@ TEST(FastWriterMemoryTest, SmallBatchesWriteTheSameBytes) {
     SCOPED_TRACE(free);
     const Outcome out = Pack(false, free);
     ASSERT_TRUE(out.ok);
+    EXPECT_TRUE(out.index == expected.index);
+    EXPECT_TRUE(out.text == expected.text);
+    EXPECT_EQ(out.usedAfter, 0u);
+  }
+}
+
+TEST(FastWriterMemoryTest, BatchesCutBySizeWriteTheSameBytes) {
+  const fixture::PackedBytes expected = fixture::ExpectedPack(ManyLongTexts());
+  for (size_t free : {size_t{140000}, size_t{64} << 20}) {
+    SCOPED_TRACE(free);
+    const Outcome out = Pack(false, free, ManyLongTexts());
+    ASSERT_TRUE(out.ok);
+    EXPECT_GT(out.text.size(), size_t{2} << 20);  // three batches at least
     EXPECT_TRUE(out.index == expected.index);
     EXPECT_TRUE(out.text == expected.text);
     EXPECT_EQ(out.usedAfter, 0u);
