@@ -15,35 +15,39 @@ using enginetest::PackHarness;
 using fixture::Base;
 using fixture::Message;
 
-Base LongTexts() {
+// count messages, message i with a text of length(i) bytes of one letter, marked
+// at both ends, and deleted where deleted(i) holds.
+template <typename Length, typename Deleted>
+Base TextsBase(const char* fileName, fixture::Placement placement, int count, Length length, Deleted deleted) {
   Base base;
-  base.fileName = "LONG";
-  base.placement = fixture::Placement::TextsFirst;
-  for (int i = 0; i < 9; ++i) {
+  base.fileName = fileName;
+  base.placement = placement;
+  for (int i = 0; i < count; ++i) {
     Message m;
-    m.text = std::string(static_cast<size_t>(i == 4 ? 65535 : 1000 + 613 * i), static_cast<char>('a' + i));
-    m.text[0] = '<';
-    m.text.back() = '>';
-    m.status = i == 2 ? fixture::kDeleted : 0;
+    m.text = std::string(length(i), static_cast<char>('a' + i % 26));
+    if (!m.text.empty()) {
+      m.text.front() = '<';
+      m.text.back() = '>';
+    }
+    m.status = deleted(i) ? fixture::kDeleted : 0;
     base.messages.push_back(m);
   }
+  return base;
+}
+
+Base LongTexts() {
+  Base base = TextsBase(
+      "LONG", fixture::Placement::TextsFirst, 9,
+      [](int i) { return static_cast<size_t>(i == 4 ? 65535 : 1000 + 613 * i); }, [](int i) { return i == 2; });
   base.messages.push_back(Message{});  // an empty text last
   return base;
 }
 
-// Some 3 MiB of texts, far more than one batch holds however much memory is free.
+// Some 3 MB of texts, far more than one batch holds however much memory is free.
 Base ManyLongTexts() {
-  Base base;
-  base.fileName = "MANY";
-  base.placement = fixture::Placement::Gaps;
-  for (int i = 0; i < 70; ++i) {
-    Message m;
-    m.text = std::string(static_cast<size_t>(i % 7 == 3 ? 0 : 65535 - 97 * i), static_cast<char>('A' + i % 26));
-    if (!m.text.empty()) m.text.back() = '>';
-    m.status = i % 5 == 1 ? fixture::kDeleted : 0;
-    base.messages.push_back(m);
-  }
-  return base;
+  return TextsBase(
+      "MANY", fixture::Placement::Gaps, 70,
+      [](int i) { return static_cast<size_t>(i % 7 == 3 ? 0 : 65535 - 97 * i); }, [](int i) { return i % 5 == 1; });
 }
 
 struct Outcome {
