@@ -2,6 +2,7 @@
 // than a text, the fast writer's batches cut short, and no memory at all.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "engine/pack_writer.h"
@@ -56,7 +57,7 @@ struct Outcome {
   size_t usedAfter;  // budget still taken once the table is released, ballast excluded
 };
 
-Outcome Pack(bool lean, size_t freeForWriter, const Base& base = LongTexts()) {
+Outcome Pack(bool lean, size_t freeForWriter, const Base& base) {
   PackHarness harness(base);
   EXPECT_TRUE(harness.Process());
   const size_t before = harness.memory().Used();
@@ -72,43 +73,34 @@ Outcome Pack(bool lean, size_t freeForWriter, const Base& base = LongTexts()) {
   return out;
 }
 
-TEST(LeanWriterMemoryTest, CopiesTextsLongerThanItsBufferInChunks) {
-  const fixture::PackedBytes expected = fixture::ExpectedPack(LongTexts());
-  for (size_t free : {1, 100, 999, 4096, 65534, 200000}) {
+// With each amount of memory left free, the writer packs the base into exactly the
+// expected bytes and gives back all the memory it took.
+void ExpectPackedWith(bool lean, const Base& base, std::initializer_list<size_t> freeAmounts) {
+  const fixture::PackedBytes expected = fixture::ExpectedPack(base);
+  for (size_t free : freeAmounts) {
     SCOPED_TRACE(free);
-    const Outcome out = Pack(true, free);
+    const Outcome out = Pack(lean, free, base);
     ASSERT_TRUE(out.ok);
     EXPECT_TRUE(out.index == expected.index);
     EXPECT_TRUE(out.text == expected.text);
     EXPECT_EQ(out.usedAfter, 0u);
   }
+}
+
+TEST(LeanWriterMemoryTest, CopiesTextsLongerThanItsBufferInChunks) {
+  ExpectPackedWith(true, LongTexts(), {1, 100, 999, 4096, 65534, 200000});
 }
 
 TEST(FastWriterMemoryTest, SmallBatchesWriteTheSameBytes) {
-  const fixture::PackedBytes expected = fixture::ExpectedPack(LongTexts());
   // 0: every batch holds only the message it must load regardless; just above the
   // threshold: a batch ends after one or two messages; ample: one batch.
-  for (size_t free : {0, 66391, 66391 + 2000, 140000, 64 << 20}) {
-    SCOPED_TRACE(free);
-    const Outcome out = Pack(false, free);
-    ASSERT_TRUE(out.ok);
-    EXPECT_TRUE(out.index == expected.index);
-    EXPECT_TRUE(out.text == expected.text);
-    EXPECT_EQ(out.usedAfter, 0u);
-  }
+  ExpectPackedWith(false, LongTexts(), {0, 66391, 66391 + 2000, 140000, 64 << 20});
 }
 
 TEST(FastWriterMemoryTest, BatchesCutBySizeWriteTheSameBytes) {
-  const fixture::PackedBytes expected = fixture::ExpectedPack(ManyLongTexts());
-  for (size_t free : {size_t{140000}, size_t{64} << 20}) {
-    SCOPED_TRACE(free);
-    const Outcome out = Pack(false, free, ManyLongTexts());
-    ASSERT_TRUE(out.ok);
-    EXPECT_GT(out.text.size(), size_t{2} << 20);  // three batches at least
-    EXPECT_TRUE(out.index == expected.index);
-    EXPECT_TRUE(out.text == expected.text);
-    EXPECT_EQ(out.usedAfter, 0u);
-  }
+  const Base base = ManyLongTexts();
+  ASSERT_GT(fixture::ExpectedPack(base).text.size(), size_t{2} << 20);  // three batches at least
+  ExpectPackedWith(false, base, {140000, size_t{64} << 20});
 }
 
 // The writer cannot copy any text without a byte of buffer: the base fails for lack
