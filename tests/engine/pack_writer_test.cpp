@@ -259,34 +259,39 @@ class PollWatcher final : public Keyboard {
   std::function<void()> onPoll = [] {};
 };
 
-TEST(WriterProgressTest, LeanShowsProgressBeforeMessagesOneThreeFive) {
+struct ProgressSeen {
+  std::vector<std::string> counters;  // the writing bar's counter at each key poll
+  std::string barMessage;             // the writing bar once the writer is done
+};
+
+// Five messages kept and one dropped, written while the counter is noted at every
+// key poll.
+ProgressSeen WriteFiveWatchingTheCounter(Writer writer) {
   PollWatcher keyboard;
   Base base;
   base.fileName = "FIVE";
   for (int i = 0; i < 5; ++i) base.messages.push_back(Msg(std::string(static_cast<size_t>(i), 'z')));
   base.messages.push_back(Msg("x", kStatusDeleted));
   PackHarness harness(base, HarnessOptions{.keyboard = &keyboard});
-  std::vector<std::string> seen;
-  keyboard.onPoll = [&] { seen.push_back(harness.view().Counter(kWritingRow)); };
-  ASSERT_TRUE(harness.Process());
-  ASSERT_TRUE(harness.WriteLean());
-  EXPECT_EQ(seen, (std::vector<std::string>{"", "0 of 5", "0 of 5", "2 of 5", "2 of 5"}));
-  EXPECT_EQ(harness.view().BarMessage(kWritingRow), "Wrote 5 messages.");
+  ProgressSeen seen;
+  keyboard.onPoll = [&] { seen.counters.push_back(harness.view().Counter(kWritingRow)); };
+  EXPECT_TRUE(harness.Process());
+  EXPECT_TRUE(Write(harness, writer));
+  seen.barMessage = harness.view().BarMessage(kWritingRow);
+  return seen;
+}
+
+TEST(WriterProgressTest, LeanShowsProgressBeforeMessagesOneThreeFive) {
+  const ProgressSeen seen = WriteFiveWatchingTheCounter(Writer::Lean);
+  EXPECT_EQ(seen.counters, (std::vector<std::string>{"", "0 of 5", "0 of 5", "2 of 5", "2 of 5"}));
+  EXPECT_EQ(seen.barMessage, "Wrote 5 messages.");
 }
 
 TEST(WriterProgressTest, FastShowsProgressAfterEverySecondMessageWritten) {
-  PollWatcher keyboard;
-  Base base;
-  base.fileName = "FIVE";
-  for (int i = 0; i < 5; ++i) base.messages.push_back(Msg(std::string(static_cast<size_t>(i), 'z')));
-  base.messages.push_back(Msg("x", kStatusDeleted));
-  PackHarness harness(base, HarnessOptions{.keyboard = &keyboard});
-  std::vector<std::string> seen;
-  keyboard.onPoll = [&] { seen.push_back(harness.view().Counter(kWritingRow)); };
-  ASSERT_TRUE(harness.Process());
-  ASSERT_TRUE(harness.WriteFast());
+  const ProgressSeen seen = WriteFiveWatchingTheCounter(Writer::Fast);
   // Five loads, then five writes in one batch.
-  EXPECT_EQ(seen, (std::vector<std::string>{"", "", "", "", "", "", "", "2 of 5", "2 of 5", "4 of 5"}));
+  EXPECT_EQ(seen.counters, (std::vector<std::string>{"", "", "", "", "", "", "", "2 of 5", "2 of 5", "4 of 5"}));
+  EXPECT_EQ(seen.barMessage, "Wrote 5 messages.");
 }
 
 std::string WriterName(const ::testing::TestParamInfo<Writer>& param) {
