@@ -8,6 +8,12 @@
 
 namespace vendol {
 
+// The temporary files every base is written to, in the message directory, and the
+// record that names the base while they are renamed into place.
+inline constexpr char kTempIndexName[] = "TEMP$$$$.IDX";
+inline constexpr char kTempTextName[] = "TEMP$$$$.MSG";
+inline constexpr char kReplaceRecordName[] = "TEMP$$$$.RPL";
+
 constexpr size_t kIndexRecordSize = 25;
 constexpr size_t kHeaderSize = 344;
 
@@ -19,8 +25,8 @@ struct BaseFiles {
   void SetPaths(const std::string& messagePath, const std::string& fileName) {
     indexPath = messagePath + fileName + ".MIX";
     textPath = messagePath + fileName + ".BRD";
-    tempIndexPath = messagePath + "TEMP$$$$.IDX";
-    tempTextPath = messagePath + "TEMP$$$$.MSG";
+    tempIndexPath = messagePath + kTempIndexName;
+    tempTextPath = messagePath + kTempTextName;
   }
 
   std::string indexPath, textPath, tempIndexPath, tempTextPath;

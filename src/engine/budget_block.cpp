@@ -1,5 +1,6 @@
 #include "engine/budget_block.h"
 
+#include <new>
 #include <utility>
 
 namespace vendol {
@@ -29,7 +30,13 @@ bool BudgetBlock::Allocate(MemoryBudget& memory, size_t bytes, size_t overhead, 
     memory_ = &memory;
     charged_ = bytes + overhead;
   }
-  bytes_.reset(bytes > 0 ? new uint8_t[bytes] : nullptr);
+  if (bytes > 0) {
+    bytes_.reset(new (std::nothrow) uint8_t[bytes]);
+    if (!bytes_) {  // the budget allowed it, the system did not
+      Release();
+      return false;
+    }
+  }
   size_ = bytes;
   return true;
 }

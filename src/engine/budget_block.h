@@ -20,7 +20,8 @@ class BudgetBlock final {
   // A block of exactly bytes bytes, charged to memory together with overhead, the
   // share of whatever holds the block. When the budget cannot give them: with force
   // the block is made anyway, uncharged; otherwise it stays empty and the result is
-  // false.
+  // false. It is false too, and the block empty, when the system has no memory for
+  // it.
   bool Allocate(MemoryBudget& memory, size_t bytes, size_t overhead = 0, bool force = false);
   void Release();
 

@@ -1,6 +1,7 @@
 #include "engine/pack_writer.h"
 
 #include "platform/dos_path.h"
+#include "platform/fault_trap.h"
 #include "platform/io_status.h"
 
 namespace vendol {
@@ -23,6 +24,7 @@ bool DiscardTempFiles(PackContext& context) {
   ok = files.tempText.Close() && ok;
   ok = fs.Remove(HostNameOf(files.tempIndex, files.tempIndexPath)) && ok;
   ok = fs.Remove(HostNameOf(files.tempText, files.tempTextPath)) && ok;
+  ForgetTempFilesAtFault();
   ok = !LastIoFailed() && ok;
   if (!ok) context.screen.ShowActivity(static_cast<int>(BaseError::CloseFailed), kCloseFailedActivity, 0, 0);
   return ok;

@@ -1,6 +1,7 @@
 #include "engine/index_table.h"
 
 #include <algorithm>
+#include <new>
 
 namespace vendol {
 namespace {
@@ -42,9 +43,16 @@ bool IndexTable::ReserveFor(uint16_t key) {
 bool IndexTable::Recharge(size_t poolCapacity, size_t keySlots) {
   const size_t bytes = poolCapacity * sizeof(IndexEntry) + keySlots * sizeof(uint32_t);
   if (!memory_.Take(bytes)) return false;
-  pool_.reserve(poolCapacity);
-  firstOfKey_.reserve(keySlots);
-  firstOfKey_.resize(keySlots, kNone);
+  try {
+    pool_.reserve(poolCapacity);
+    firstOfKey_.reserve(keySlots);
+    firstOfKey_.resize(keySlots, kNone);
+  } catch (const std::bad_alloc&) {
+    // The budget allowed it, the system did not: the base fails for memory like a
+    // budget that is too small. What was reserved stays as it was.
+    memory_.Give(bytes);
+    return false;
+  }
   memory_.Give(charged_);
   charged_ = bytes;
   return true;

@@ -1,6 +1,8 @@
 #include "engine/pack_writer.h"
 
 #include <cstring>
+#include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -63,7 +65,7 @@ bool MemoryAllowsLoad(const MemoryBudget& memory) {
   return memory.TotalFree() >= kLoadFreeBytes && memory.LargestBlock() >= kLoadBlockBytes;
 }
 
-enum class Load { Loaded, NoRoom, Failed };
+enum class Load { Loaded, NoRoom, Failed, NoMemory };
 
 // Reads one message into the batch: a slot for its header, then its text.
 Load LoadMessage(PackSession& session, const IndexRecord& record, Batch& batch) {
@@ -71,11 +73,17 @@ Load LoadMessage(PackSession& session, const IndexRecord& record, Batch& batch) 
   if (!session.ReadHeader(record, entry.header)) return Load::Failed;
   const size_t textLength = entry.header.textLength;
   if (!batch.Charge(sizeof(BatchEntry) + kHeaderSize + textLength)) return Load::NoRoom;
-  entry.offset = batch.bytes.Append(kHeaderSize + textLength);
+  const std::optional<size_t> offset = batch.bytes.Append(kHeaderSize + textLength);
+  if (!offset) return Load::NoMemory;
+  entry.offset = *offset;
   if (textLength > 0 && !session.ReadText(batch.bytes.At(entry.offset + kHeaderSize), textLength)) {
     return Load::Failed;
   }
-  batch.entries.push_back(entry);
+  try {
+    batch.entries.push_back(entry);
+  } catch (const std::bad_alloc&) {
+    return Load::NoMemory;
+  }
   return Load::Loaded;
 }
 
@@ -86,6 +94,7 @@ bool FillBatch(PackSession& session, MemoryBudget& memory, IndexTable& table, In
     if (session.EscPressed()) return session.Abort();
     const Load load = LoadMessage(session, record, batch);
     if (load == Load::Failed) return false;
+    if (load == Load::NoMemory) return session.FailForMemory();
     if (load == Load::NoRoom) break;
     haveRecord = TakeFirstIndexRecord(table, record);
   }
@@ -123,7 +132,9 @@ bool WritePackedBaseFast(PackContext& context, IndexTable& table) {
   IndexRecord record;
   bool haveRecord = TakeFirstIndexRecord(table, record);
   Batch batch(memory);
-  batch.bytes.Reserve(kBatchBytes + kHeaderSize + kLoadBlockBytes);  // the most a batch holds
+  // The most a batch holds. Memory the system refuses fails the base like a budget
+  // that is too small.
+  if (!batch.bytes.Reserve(kBatchBytes + kHeaderSize + kLoadBlockBytes)) return session.FailForMemory();
   while (haveRecord) {
     if (!FillBatch(session, memory, table, record, haveRecord, batch)) return false;
     if (!WriteBatch(session, batch)) return false;

@@ -17,10 +17,14 @@ size_t bugReportLength = 0;
 const char* volatile currentPlace = "starting up";
 void (*volatile terminalRestorer)() = nullptr;
 std::atomic<bool> reporting{false};
+// The temporary files a fault removes; empty names when there are none.
+char tempFiles[2][4096];
+volatile sig_atomic_t haveTempFiles = 0;
+int reportFd = STDOUT_FILENO;
 
 void WriteAll(const char* text, size_t length) {
   while (length > 0) {
-    const ssize_t put = ::write(STDOUT_FILENO, text, length);
+    const ssize_t put = ::write(reportFd, text, length);
     if (put <= 0) return;
     text += put;
     length -= static_cast<size_t>(put);
@@ -52,10 +56,21 @@ const char* SignalName(int signal) {
   }
 }
 
+void RemoveTempFiles() {
+  if (haveTempFiles == 0) return;
+  haveTempFiles = 0;
+  for (const char* path : tempFiles) {
+    if (path[0] != '\0') ::unlink(path);
+  }
+}
+
 [[noreturn]] void Report(int number, const char* what, const void* address) {
   if (reporting.exchange(true)) _exit(number);  // a fault inside the report itself
+  RemoveTempFiles();
   if (terminalRestorer != nullptr) terminalRestorer();
-  if (::isatty(STDOUT_FILENO)) WriteText("\x1b[0m\x1b[H\x1b[2J");  // the start-up text mode, cleared
+  // Standard output that cannot be written is no place for the report.
+  if (number == kFaultConsole) reportFd = STDERR_FILENO;
+  if (::isatty(reportFd)) WriteText("\x1b[0m\x1b[H\x1b[2J");  // the start-up text mode, cleared
   WriteAll(bugReportText, bugReportLength);
   WriteText("Fault ");
   WriteNumber(static_cast<unsigned long>(number), 10);
@@ -106,6 +121,19 @@ void InstallFaultTraps(std::string_view bugReport) {
   for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(signal, &action, nullptr);
   std::set_terminate(OnTerminate);
 }
+
+void RemoveTempFilesAtFault(const std::string& indexPath, const std::string& textPath) {
+  haveTempFiles = 0;
+  const std::string* paths[] = {&indexPath, &textPath};
+  for (size_t i = 0; i < 2; ++i) {
+    const size_t length = paths[i]->size() < sizeof tempFiles[i] ? paths[i]->size() : 0;  // too long: kept
+    std::memcpy(tempFiles[i], paths[i]->data(), length);
+    tempFiles[i][length] = '\0';
+  }
+  haveTempFiles = 1;
+}
+
+void ForgetTempFilesAtFault() { haveTempFiles = 0; }
 
 void SetFaultPlace(const char* place) { currentPlace = place; }
 

@@ -7,6 +7,7 @@
 // Fault numbers never collide with the exit codes 0..14:
 //   100 console output failed, 101 colour file unreadable, 102 memory exhausted,
 //   103 any other unhandled exception, 128 + N fatal signal N (SIGSEGV gives 139).
+#include <string>
 #include <string_view>
 
 namespace vendol {
@@ -28,6 +29,12 @@ void SetFaultPlace(const char* place);
 // An async-signal-safe function that gives the terminal back (leaves the full
 // screen, restores the keyboard mode); the console installs it while it needs it.
 void SetTerminalRestorer(void (*restorer)());
+// Names the temporary files of the base in progress (host paths). A fault that ends
+// the run removes them: until its replace record is written nothing else knows of
+// them, and the base's own files are still whole.
+void RemoveTempFilesAtFault(const std::string& indexPath, const std::string& textPath);
+// The temporary files are gone, or a replace record now answers for them.
+void ForgetTempFilesAtFault();
 // Ends the program through the bug report with the fault's number.
 [[noreturn]] void ReportFault(int number, const char* what);
 

@@ -17,7 +17,20 @@ struct FileInfo {
   uint32_t mode = 0;  // permission bits
   uint32_t uid = 0;
   uint32_t gid = 0;
+  // Which file this is and when it last changed, for telling whether a path still
+  // names the file that was read or written, and whether anyone changed it since.
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t modifiedNs = 0;  // modification time, nanoseconds since the epoch
+  int64_t changedNs = 0;   // status change time, likewise
 };
+
+// Same file, same size, not modified or changed since.
+inline bool SameFileUnchanged(const FileInfo& a, const FileInfo& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modifiedNs == b.modifiedNs &&
+         a.changedNs == b.changedNs;
+}
+inline bool SameFile(const FileInfo& a, const FileInfo& b) { return a.device == b.device && a.inode == b.inode; }
 
 struct DirEntry {
   std::string name;
@@ -59,6 +72,20 @@ class FileSystem {
   virtual bool SyncDirectory(const std::string& dir) = 0;
   // Gives `path` the permission bits and, where permitted, the owner and group of `like`.
   virtual bool CopyPermissions(const std::string& path, const FileInfo& like) = 0;
+  // Information on an open file. False when the query fails.
+  virtual bool StatOpen(int fd, FileInfo* info) = 0;
+  // The absolute path with every symbolic link, "." and ".." resolved. False when a
+  // component is missing or cannot be read.
+  virtual bool ResolvePath(const std::string& path, std::string* resolved) = 0;
+  // Opens a directory and takes an exclusive lock on it that the kernel drops when
+  // the descriptor is closed or the process ends, however it ends. Returns the
+  // descriptor holding the lock (release it with Close), or -1; errno EWOULDBLOCK
+  // says that another process holds the lock.
+  virtual int LockDirectory(const std::string& dir) = 0;
+  // A write lock on the whole open file, of the kind record-locking programs take
+  // and test, held by this descriptor until it is closed. False when the lock cannot
+  // be had; errno EAGAIN or EACCES says that another holds a lock on the file.
+  virtual bool LockFile(int fd) = 0;
   // A hint: start writing this range of the file to disk now, without waiting, so
   // that a later Sync has little left to do. Changes nothing a reader can see.
   virtual void StartWriteback(int /*fd*/, int64_t /*offset*/, int64_t /*length*/) {}
@@ -80,6 +107,10 @@ class PosixFileSystem final : public FileSystem {
   bool FreeBytes(const std::string& dir, int64_t* bytes) override;
   bool SyncDirectory(const std::string& dir) override;
   bool CopyPermissions(const std::string& path, const FileInfo& like) override;
+  bool StatOpen(int fd, FileInfo* info) override;
+  bool ResolvePath(const std::string& path, std::string* resolved) override;
+  int LockDirectory(const std::string& dir) override;
+  bool LockFile(int fd) override;
   void StartWriteback(int fd, int64_t offset, int64_t length) override;
 };
 

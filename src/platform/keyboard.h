@@ -1,5 +1,5 @@
 #pragma once
-// Keys read without waiting. SIGTERM and SIGHUP arrive as an Esc, so a killed run
+// Keys read without waiting. The termination signals arrive as an Esc, so a killed run
 // stops where Esc is honoured and leaves every base whole.
 #include <memory>
 

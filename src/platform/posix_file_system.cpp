@@ -3,16 +3,37 @@
 #define _GNU_SOURCE
 #endif
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/file_system.h"
 
 namespace vendol {
+namespace {
+
+int64_t Nanoseconds(const timespec& time) { return int64_t{time.tv_sec} * 1000000000 + time.tv_nsec; }
+
+void Describe(const struct stat& st, FileInfo* info) {
+  info->exists = true;
+  info->isRegular = S_ISREG(st.st_mode);
+  info->isDirectory = S_ISDIR(st.st_mode);
+  info->size = st.st_size;
+  info->mode = st.st_mode & 07777;
+  info->uid = st.st_uid;
+  info->gid = st.st_gid;
+  info->device = st.st_dev;
+  info->inode = st.st_ino;
+  info->modifiedNs = Nanoseconds(st.st_mtim);
+  info->changedNs = Nanoseconds(st.st_ctim);
+}
+
+}  // namespace
 
 int PosixFileSystem::Open(const std::string& path, OpenKind kind) {
   switch (kind) {
@@ -86,14 +107,43 @@ bool PosixFileSystem::Stat(const std::string& path, FileInfo* info) {
     info->exists = true;  // a dangling link still occupies the name
     return true;
   }
-  info->exists = true;
-  info->isRegular = S_ISREG(st.st_mode);
-  info->isDirectory = S_ISDIR(st.st_mode);
-  info->size = st.st_size;
-  info->mode = st.st_mode & 07777;
-  info->uid = st.st_uid;
-  info->gid = st.st_gid;
+  Describe(st, info);
   return true;
+}
+
+bool PosixFileSystem::StatOpen(int fd, FileInfo* info) {
+  *info = FileInfo{};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  Describe(st, info);
+  return true;
+}
+
+bool PosixFileSystem::ResolvePath(const std::string& path, std::string* resolved) {
+  char* full = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
+  if (full == nullptr) return false;
+  *resolved = full;
+  std::free(full);
+  return true;
+}
+
+int PosixFileSystem::LockDirectory(const std::string& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
+bool PosixFileSystem::LockFile(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // to the end, however far the file grows
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 bool PosixFileSystem::ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) {

@@ -177,6 +177,11 @@ int64_t RecordFile::SizeInRecords() {
   return size < 0 ? -1 : size / static_cast<int64_t>(recordSize_);
 }
 
+bool RecordFile::Describe(FileInfo* info) {
+  if (fd_ < 0 || !Flush()) return fd_ < 0 ? Fail() : false;
+  return fs_.StatOpen(fd_, info) || Fail();
+}
+
 bool RecordFile::Truncate() {
   if (fd_ < 0 || !Flush()) return fd_ < 0 ? Fail() : false;
   DropReadWindows();

@@ -45,6 +45,8 @@ class RecordFile final {
   bool WriteBlock(const void* buffer, size_t bytes);
   int64_t SizeInRecords();
   int64_t SizeInBytes();
+  // Information on the open file (its buffer written out first). False on failure.
+  bool Describe(FileInfo* info);
   // Cuts the file at the current position.
   bool Truncate();
   // Writes out the user-space buffer; Sync also forces it to stable storage.

@@ -1,6 +1,7 @@
 #include "platform/run_signals.h"
 
 #include <csignal>
+#include <initializer_list>
 
 namespace vendol {
 namespace {
@@ -21,8 +22,13 @@ void Catch(int signalNumber, void (*handler)(int)) {
 }  // namespace
 
 void InstallTerminationSignals() {
-  Catch(SIGTERM, OnTermination);
-  Catch(SIGHUP, OnTermination);
+  // Every signal an operator or the system sends to end a job asks for the abort
+  // that Esc asks for, so the run stops where a base is whole and the terminal is
+  // given back.
+  for (int signalNumber : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2}) Catch(signalNumber, OnTermination);
+  // A closed pipe or a file-size limit makes the write fail instead of ending the
+  // run on the spot: the failing write then takes its normal path.
+  for (int signalNumber : {SIGPIPE, SIGXFSZ}) Catch(signalNumber, SIG_IGN);
 }
 
 bool TakeTerminationRequest() {

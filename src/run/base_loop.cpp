@@ -1,14 +1,17 @@
 #include "run/base_loop.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/base_lock.h"
 #include "engine/free_space.h"
 #include "engine/index_record.h"
 #include "engine/index_table.h"
 #include "engine/pack_writer.h"
 #include "engine/process_index.h"
 #include "log/date_time.h"
+#include "platform/dos_path.h"
 #include "platform/file_tests.h"
 #include "platform/fault_trap.h"
 #include "platform/io_status.h"
@@ -41,12 +44,16 @@ class BaseLoop {
   bool BeginBase(int base);
   Next ProcessBase();
   Next EarlyFailure(BaseError error, uint8_t exitCode);
-  bool OpenFiles();
+  // Nothing: the base is held. Otherwise how the base failed.
+  std::optional<Next> HoldBase(BaseLock& lock);
+  bool OpenFiles(BaseLock& lock);
   // False when the base's work ends here; `next` then says how the loop goes on.
   bool ReadIndex(IndexTable& table, int32_t count, Next& next);
   Next IndexReadFailed(int32_t position, int32_t count);
   Next NoMemoryForIndex(int32_t count);
-  Next Replace(int32_t writtenBefore);
+  Next Replace(BaseLock& lock, int32_t writtenBefore);
+  // Nothing was replaced: the base's files are as they were, the temporary files go.
+  void DropPack(BaseError error, int32_t writtenBefore);
   Next AfterWriterFailure();
   void FinishBase();
   BaseResult& Result() { return run_.results.Current(); }
@@ -111,9 +118,11 @@ BaseLoop::Next BaseLoop::ProcessBase() {
   if (!CheckFreeSpace(fs, messagePath + board_.fileName)) {
     return EarlyFailure(BaseError::NoDiskSpace, kExitNoDiskSpace);
   }
+  BaseLock lock(fs);
+  if (const std::optional<Next> failed = HoldBase(lock)) return *failed;
   if (run_.options.checkFirst && !CheckAndRepairBase(repair_)) return Next::NextBase;
   SetFaultPlace("reading a message base index");
-  if (!OpenFiles()) return EarlyFailure(BaseError::TempFilesFailed, kExitOpenFailed);
+  if (!OpenFiles(lock)) return EarlyFailure(BaseError::TempFilesFailed, kExitOpenFailed);
 
   const int64_t records = files_.index.SizeInRecords();
   if (records < 0 || records > kMaxIndexRecords) {
@@ -148,7 +157,21 @@ BaseLoop::Next BaseLoop::ProcessBase() {
   const bool written = fast ? WritePackedBaseFast(pack_, table) : WritePackedBaseLean(pack_, table);
   if (!written) return AfterWriterFailure();
   SetFaultPlace("replacing a message base");
-  return Replace(writtenBefore);
+  return Replace(lock, writtenBefore);
+}
+
+std::optional<BaseLoop::Next> BaseLoop::HoldBase(BaseLock& lock) {
+  const std::string tempDirectory = DirectoryOf(HostPath(files_.tempIndexPath));
+  switch (lock.Take(HostPath(files_.indexPath), HostPath(files_.textPath), tempDirectory)) {
+    case BaseLockOutcome::Held:
+      return std::nullopt;
+    case BaseLockOutcome::InUse:
+      return EarlyFailure(BaseError::BaseInUse, kExitOpenFailed);
+    case BaseLockOutcome::OtherFileSystem:  // a rename cannot put the packed base in place
+    case BaseLockOutcome::Failed:
+      break;
+  }
+  return EarlyFailure(BaseError::TempFilesFailed, kExitOpenFailed);
 }
 
 BaseLoop::Next BaseLoop::EarlyFailure(BaseError error, uint8_t exitCode) {
@@ -159,13 +182,18 @@ BaseLoop::Next BaseLoop::EarlyFailure(BaseError error, uint8_t exitCode) {
   return Next::NextBase;
 }
 
-bool BaseLoop::OpenFiles() {
+bool BaseLoop::OpenFiles(BaseLock& lock) {
   // All four are attempted; one test covers them.
   files_.index.OpenExisting(files_.indexPath);
   files_.text.OpenExisting(files_.textPath);
   files_.tempIndex.Create(files_.tempIndexPath);
   files_.tempText.Create(files_.tempTextPath);
-  if (!LastIoFailed()) return true;
+  if (files_.tempIndex.IsOpen() && files_.tempText.IsOpen()) {
+    RemoveTempFilesAtFault(files_.tempIndex.HostPath(), files_.tempText.HostPath());
+  }
+  // The base as the pack reads it, to be found again just before the replace.
+  const bool snapshot = lock.Snapshot();
+  if (!LastIoFailed() && snapshot) return true;
   // Whatever did open is closed again; a temporary file that was made is removed.
   DiscardTempFiles(pack_);
   return false;
@@ -228,22 +256,29 @@ BaseLoop::Next BaseLoop::AfterWriterFailure() {
   return Next::NextBase;
 }
 
-BaseLoop::Next BaseLoop::Replace(int32_t writtenBefore) {
+void BaseLoop::DropPack(BaseError error, int32_t writtenBefore) {
+  DiscardTempFiles(pack_);
+  run_.results.RecordExitCode(error == BaseError::BaseInUse ? kExitOpenFailed : kExitBaseIoError);
+  run_.results.RecordBaseError(error);
+  screen_.ShowActivity(static_cast<int>(error), kWritingBase, Result().writtenCount, -1);
+  Result().writtenCount = writtenBefore;  // no message of the pack reached the base
+}
+
+BaseLoop::Next BaseLoop::Replace(BaseLock& lock, int32_t writtenBefore) {
   ReplaceFailure failure;
-  switch (ReplaceBaseFiles(run_.platform.fs, files_, failure)) {
+  switch (ReplaceBaseFiles(run_.platform.fs, files_, lock, failure)) {
     case ReplaceOutcome::Replaced:
       FinishBase();
       return Next::NextBase;
-    case ReplaceOutcome::FailedBeforehand: {
-      // Nothing was replaced: the base fails like a failing writer, files as they were.
-      DiscardTempFiles(pack_);
-      const BaseError error = failure.inIndex ? BaseError::IndexDamaged : BaseError::MessageFileDamaged;
-      run_.results.RecordExitCode(kExitBaseIoError);
-      run_.results.RecordBaseError(error);
-      screen_.ShowActivity(static_cast<int>(error), kWritingBase, Result().writtenCount, -1);
-      Result().writtenCount = writtenBefore;  // no message of the pack reached the base
+    case ReplaceOutcome::FailedBeforehand:
+      // The base fails like a failing writer.
+      DropPack(failure.inIndex ? BaseError::IndexDamaged : BaseError::MessageFileDamaged, writtenBefore);
       return AfterWriterFailure();
-    }
+    case ReplaceOutcome::BaseChanged:
+      // Another program wrote to the base while it was packed: what it wrote is kept,
+      // and the next run packs the base as it is then. A repair would change nothing.
+      DropPack(BaseError::BaseInUse, writtenBefore);
+      return Next::NextBase;
     case ReplaceOutcome::FailedHalfway:
       // The temporary message file may hold the only copy of this base's texts, or a
       // record on disk may still name this base: no later base may make temporary

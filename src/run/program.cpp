@@ -8,7 +8,8 @@
 #include "platform/fault_trap.h"
 #include "run/base_loop.h"
 #include "run/command_line.h"
-#include "run/replace_recovery.h"
+#include "run/recovery_stage.h"
+#include "run/run_lock.h"
 #include "run/run_state.h"
 #include "run/run_summary.h"
 #include "screen/colour_file.h"
@@ -18,34 +19,32 @@
 namespace vendol {
 namespace {
 
-// A replace that an earlier run began and could not finish (a crash, a kill, a
-// failing rename) is finished before any base is touched, and reported.
-uint8_t FinishReplaceOfEarlierRun(RunState& run, ActivityLog* log) {
-  SetFaultPlace("finishing an interrupted replace");
-  std::string directory = HostPath(run.status.messagePath);
-  if (directory.empty()) directory = ".";
-  ReplaceRecord finished;
+// Only one run at a time may work on the message directory. Returns 0 to go on,
+// or the exit code that ends the program here.
+uint8_t TakeRunLock(RunState& run, RunLock& lock, ActivityLog* log) {
+  SetFaultPlace("locking the message directory");
+  const std::string directory = HostPath(run.status.messagePath);
   std::string line;
-  uint8_t code = 0;
-  switch (FinishInterruptedReplace(run.platform.fs, directory, &finished)) {
-    case RecoveryOutcome::NothingToDo:
+  switch (lock.Take(directory)) {
+    case RunLockOutcome::Taken:
+    case RunLockOutcome::NoDirectory:
       return 0;
-    case RecoveryOutcome::Completed:
-      line = "Finished the interrupted replace of " + finished.indexName + " and " + finished.textName + ".";
+    case RunLockOutcome::HeldByAnother:
+      line = "Another Vendol run is working on this BBS.  Program aborted!";
       break;
-    case RecoveryOutcome::Failed:
-      line = "Unable to finish an interrupted replace in " + directory + ".  Program aborted!";
-      code = kExitBaseIoError;
+    case RunLockOutcome::Failed:
+      line = "Unable to lock the message directory " + (directory.empty() ? std::string(".") : directory) +
+             ".  Program aborted!";
       break;
   }
   run.platform.console.WriteLine(line);
   if (log != nullptr) WriteLogLine(*log, line);
-  return code;
+  return kExitRunLocked;
 }
 
 // Start-up up to the full screen. Returns 0 to go on, or the exit code that ends
 // the program here.
-uint8_t StartUp(RunState& run, std::unique_ptr<ActivityLog>& log) {
+uint8_t StartUp(RunState& run, RunLock& lock, std::unique_ptr<ActivityLog>& log) {
   Platform& platform = run.platform;
   if (HelpRequested(run.args)) {
     ShowUsage(platform.console);
@@ -67,13 +66,15 @@ uint8_t StartUp(RunState& run, std::unique_ptr<ActivityLog>& log) {
     const int logged = RunLogStage(run.options, *log, platform.console);
     if (logged != 0) return static_cast<uint8_t>(logged);
   }
-  const uint8_t recovered = FinishReplaceOfEarlierRun(run, log.get());
-  if (recovered != 0) return recovered;
+  const uint8_t locked = TakeRunLock(run, lock, log.get());
+  if (locked != 0) return locked;
   if (!run.boards.Open(run.status.dataPath, platform.console)) {
     run.results.abort = AbortState::BoardsError;
-  } else {
-    SelectBases(run.args, run.boards.BaseCount(), run.selection, platform.console);
+    return 0;
   }
+  const uint8_t recovered = FinishReplaceOfEarlierRun(run, log.get());
+  if (recovered != 0) return recovered;
+  SelectBases(run.args, run.boards.BaseCount(), run.selection, platform.console);
   return 0;
 }
 
@@ -81,8 +82,9 @@ uint8_t StartUp(RunState& run, std::unique_ptr<ActivityLog>& log) {
 
 uint8_t RunProgram(Platform& platform, const std::vector<std::string>& args) {
   RunState run(platform, args);
+  RunLock lock(platform.fs);
   std::unique_ptr<ActivityLog> log;
-  const uint8_t early = StartUp(run, log);
+  const uint8_t early = StartUp(run, lock, log);
   if (early != 0) return early;
 
   SetFaultPlace("drawing the screen");

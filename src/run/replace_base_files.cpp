@@ -1,14 +1,16 @@
 #include "run/replace_base_files.h"
 
 #include "platform/dos_path.h"
+#include "platform/fault_trap.h"
 #include "platform/io_status.h"
 #include "run/replace_record.h"
 
 namespace vendol {
 namespace {
 
-bool CloseNewFile(RecordFile& file) {
-  const bool synced = file.Sync();
+// Writes the file out to disk and closes it, remembering which file it was.
+bool CloseNewFile(RecordFile& file, FileInfo* written) {
+  const bool synced = file.Sync() && file.Describe(written);
   return file.Close() && synced;
 }
 
@@ -20,48 +22,62 @@ bool TakePermissions(FileSystem& fs, const std::string& newPath, const std::stri
   return fs.CopyPermissions(newPath, old);
 }
 
+// The name still leads to the file that was written, not to one put in its place.
+// (Its change time moved when it took the old file's permissions.)
+bool StillOurs(FileSystem& fs, const std::string& path, const FileInfo& written) {
+  FileInfo named;
+  return fs.Stat(path, &named) && !named.isSymlink && SameFile(named, written) && named.size == written.size;
+}
+
 // A replace that failed before its first rename counts as not begun only once its
 // record is gone for sure: a record left behind would have the next run put the
 // temporary files of whatever base is packed later in place of this one.
-ReplaceOutcome WithdrawRecord(FileSystem& fs, const std::string& directory) {
+ReplaceOutcome WithdrawRecord(FileSystem& fs, const std::string& directory, ReplaceOutcome notBegun) {
   FileInfo record;
   if (!fs.Stat(PathIn(directory, kReplaceRecordName), &record)) return ReplaceOutcome::FailedHalfway;
-  if (!record.exists) return ReplaceOutcome::FailedBeforehand;
-  return RemoveReplaceRecord(fs, directory) ? ReplaceOutcome::FailedBeforehand : ReplaceOutcome::FailedHalfway;
+  if (!record.exists) return notBegun;
+  return RemoveReplaceRecord(fs, directory) ? notBegun : ReplaceOutcome::FailedHalfway;
 }
 
 }  // namespace
 
-ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, ReplaceFailure& failure) {
+ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceFailure& failure) {
   const std::string newIndex = files.tempIndex.HostPath();
   const std::string newText = files.tempText.HostPath();
-  const std::string oldIndex = files.index.HostPath();
-  const std::string oldText = files.text.HostPath();
-
-  failure.inIndex = !CloseNewFile(files.tempIndex);
-  const bool textClosed = CloseNewFile(files.tempText);
+  FileInfo writtenIndex, writtenText;
+  failure.inIndex = !CloseNewFile(files.tempIndex, &writtenIndex);
+  const bool textClosed = CloseNewFile(files.tempText, &writtenText);
+  // The base's files were only read; the lock keeps its own hold on them.
   const bool basesClosed = files.index.Close() && files.text.Close();
   (void)LastIoFailed();  // every step above is judged by its own result
   if (failure.inIndex || !textClosed || !basesClosed) return ReplaceOutcome::FailedBeforehand;
 
-  if (!TakePermissions(fs, newIndex, oldIndex)) {
+  if (!TakePermissions(fs, newIndex, lock.IndexTarget())) {
     failure.inIndex = true;
     return ReplaceOutcome::FailedBeforehand;
   }
-  if (!TakePermissions(fs, newText, oldText)) return ReplaceOutcome::FailedBeforehand;
-  // The record lies beside the temporary files, where the next run looks for it.
+  if (!TakePermissions(fs, newText, lock.TextTarget())) return ReplaceOutcome::FailedBeforehand;
+  // The record lies beside the temporary files, where the next run looks for it;
+  // from here on it, not the fault trap, answers for the temporary files.
   const std::string directory = DirectoryOf(newText);
-  ReplaceRecord record;
-  if (!NameBelow(directory, oldIndex, &record.indexName) || !NameBelow(directory, oldText, &record.textName)) {
-    return ReplaceOutcome::FailedBeforehand;  // a base outside the message directory is not replaced
+  const ReplaceRecord record{lock.IndexTarget(), lock.TextTarget(), writtenIndex.size, writtenText.size};
+  ForgetTempFilesAtFault();
+  if (!WriteReplaceRecord(fs, directory, record)) {
+    return WithdrawRecord(fs, directory, ReplaceOutcome::FailedBeforehand);
   }
-  if (!WriteReplaceRecord(fs, directory, record)) return WithdrawRecord(fs, directory);
-  if (!fs.Rename(newIndex, oldIndex)) {
+  // Checked as late as can be, so that a change made while the record was synced is
+  // seen too.
+  if (!lock.Unchanged()) return WithdrawRecord(fs, directory, ReplaceOutcome::BaseChanged);
+  if (!StillOurs(fs, newIndex, writtenIndex) || !StillOurs(fs, newText, writtenText)) {
+    return WithdrawRecord(fs, directory, ReplaceOutcome::FailedBeforehand);
+  }
+  if (!fs.Rename(newIndex, lock.IndexTarget())) {
     failure.inIndex = true;  // nothing was replaced
-    return WithdrawRecord(fs, directory);
+    return WithdrawRecord(fs, directory, ReplaceOutcome::FailedBeforehand);
   }
-  if (!fs.Rename(newText, oldText)) return ReplaceOutcome::FailedHalfway;
-  const bool synced = fs.SyncDirectory(DirectoryOf(oldText)) && fs.SyncDirectory(DirectoryOf(oldIndex));
+  if (!fs.Rename(newText, lock.TextTarget())) return ReplaceOutcome::FailedHalfway;
+  const bool synced =
+      fs.SyncDirectory(DirectoryOf(lock.TextTarget())) && fs.SyncDirectory(DirectoryOf(lock.IndexTarget()));
   if (!synced || !RemoveReplaceRecord(fs, directory)) return ReplaceOutcome::FailedHalfway;
   return ReplaceOutcome::Replaced;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Puts a freshly packed base in place of the old one.
 #include "engine/base_files.h"
+#include "engine/base_lock.h"
 #include "platform/file_system.h"
 
 namespace vendol {
@@ -8,6 +9,7 @@ namespace vendol {
 enum class ReplaceOutcome {
   Replaced,          // both files replaced and the directory synced
   FailedBeforehand,  // nothing replaced: the base's files are as they were
+  BaseChanged,       // nothing replaced: another program changed the base since it was read
   FailedHalfway,     // a rename was made, or its record may still be on disk, and the replace
                      // could not be completed or made durable: the next run finishes it
 };
@@ -18,10 +20,12 @@ struct ReplaceFailure {
 
 // Flushes, syncs and closes the temporary files and closes the base's files, every
 // step checked; gives the new files the mode (and where permitted the owner) of the
-// old ones; then renames each temporary file over its base file, index first, and
-// syncs the directory. Each rename replaces a file atomically, so a base file is
-// never missing. On FailedBeforehand the temporary files are still on disk (the
-// caller discards them).
-ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, ReplaceFailure& failure);
+// old ones; writes the replace record; then, once the base is found unchanged since
+// it was read and the temporary names still lead to the files written, renames each
+// temporary file over the file its base name leads to, index first, and syncs the
+// directories. Each rename replaces a file atomically, so a base file is never
+// missing. On FailedBeforehand and BaseChanged the temporary files are still on disk
+// (the caller discards them).
+ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceFailure& failure);
 
 }  // namespace vendol

@@ -9,21 +9,32 @@
 namespace vendol {
 namespace {
 
-constexpr char kHeading[] = "VENDOL REPLACE 1";
+constexpr char kHeading[] = "VENDOL REPLACE 2";
 constexpr char kEnd[] = "END";
-constexpr size_t kMaxRecordBytes = 4096;
+constexpr size_t kMaxRecordBytes = 8192;
 
-// A name must stay below the record's directory.
-bool IsNameBelow(const std::string& name) {
-  if (name.empty() || name.front() == '/' || name.find('\0') != std::string::npos) return false;
-  size_t start = 0;
-  while (start <= name.size()) {
-    const size_t slash = std::min(name.find('/', start), name.size());
-    const std::string part = name.substr(start, slash - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    start = slash + 1;
+// Only whole absolute paths are followed: nothing in the record is taken relative
+// to wherever the next run happens to start.
+bool IsUsablePath(const std::string& path) {
+  return !path.empty() && path.front() == '/' && path.find('\0') == std::string::npos;
+}
+
+bool ParseSize(const std::string& text, int64_t* size) {
+  if (text.empty() || text.size() > 18) return false;
+  int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
   }
+  *size = value;
   return true;
+}
+
+// A record the crash cut short while it was written: the start of one, with no end.
+bool IsCutShort(const std::string& bytes) {
+  const std::string heading = std::string(kHeading) + "\n";
+  const size_t n = std::min(bytes.size(), heading.size());
+  return bytes.compare(0, n, heading, 0, n) == 0 && bytes.find(std::string("\n") + kEnd + "\n") == std::string::npos;
 }
 
 std::vector<std::string> SplitLines(const std::string& bytes) {
@@ -48,16 +59,10 @@ std::string PathIn(const std::string& directory, const std::string& name) {
   return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
-bool NameBelow(const std::string& directory, const std::string& path, std::string* name) {
-  const std::string prefix = directory.empty() || directory.back() == '/' ? directory : directory + "/";
-  if (path.compare(0, prefix.size(), prefix) != 0) return false;
-  *name = path.substr(prefix.size());
-  return IsNameBelow(*name);
-}
-
 bool WriteReplaceRecord(FileSystem& fs, const std::string& directory, const ReplaceRecord& record) {
-  const std::string text =
-      std::string(kHeading) + "\n" + record.indexName + "\n" + record.textName + "\n" + kEnd + "\n";
+  const std::string text = std::string(kHeading) + "\n" + record.indexPath + "\n" + record.textPath + "\n" +
+                           std::to_string(record.indexSize) + "\n" + std::to_string(record.textSize) + "\n" +
+                           kEnd + "\n";
   RecordFile file(fs, 1);
   bool ok = file.Create(PathIn(directory, kReplaceRecordName));
   ok = ok && file.WriteBlock(text.data(), text.size());
@@ -83,11 +88,16 @@ RecordState ReadReplaceRecord(FileSystem& fs, const std::string& directory, Repl
   (void)LastIoFailed();
   if (got < 0) return RecordState::Unreadable;
   bytes.resize(static_cast<size_t>(got));
+  if (IsCutShort(bytes)) return RecordState::Incomplete;
+  // Anything else that is not a whole record is left for the operator to look at.
   const std::vector<std::string> lines = SplitLines(bytes);
-  if (lines.size() != 4 || lines[0] != kHeading || lines[3] != kEnd) return RecordState::Incomplete;
-  if (!IsNameBelow(lines[1]) || !IsNameBelow(lines[2])) return RecordState::Incomplete;
-  record->indexName = lines[1];
-  record->textName = lines[2];
+  if (lines.size() != 6 || lines[0] != kHeading || lines[5] != kEnd) return RecordState::Unreadable;
+  if (!IsUsablePath(lines[1]) || !IsUsablePath(lines[2])) return RecordState::Unreadable;
+  if (!ParseSize(lines[3], &record->indexSize) || !ParseSize(lines[4], &record->textSize)) {
+    return RecordState::Unreadable;
+  }
+  record->indexPath = lines[1];
+  record->textPath = lines[2];
   return RecordState::Complete;
 }
 

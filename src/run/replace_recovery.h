@@ -1,5 +1,8 @@
 #pragma once
 // Finishing a replace that a crash or a kill interrupted, before any base is begun.
+// Only the run that holds the run lock may do it: a replace that another run has
+// in hand is not interrupted.
+#include <functional>
 #include <string>
 
 #include "platform/file_system.h"
@@ -10,11 +13,17 @@ namespace vendol {
 enum class RecoveryOutcome {
   NothingToDo,  // no record, or one whose replace had not begun or had ended
   Completed,    // the remaining temporary files were renamed into place
-  Failed,       // the replace could not be finished; no base may be packed
+  Failed,       // the replace could not be finished, or the record and the files do
+                // not match and everything was left as it is; no base may be packed
 };
 
-// messageDirectory is a host path. On Completed, *finished names the base's files.
+// True when the record's two files are the .MIX and .BRD of one base of the BBS.
+using BaseFilesCheck = std::function<bool(const ReplaceRecord&)>;
+
+// messageDirectory is a host path. The temporary files are renamed only when they
+// are the ones the record describes (regular files of the recorded sizes) and
+// namesABase accepts the record. On Completed, *finished is the record.
 RecoveryOutcome FinishInterruptedReplace(FileSystem& fs, const std::string& messageDirectory,
-                                         ReplaceRecord* finished);
+                                         const BaseFilesCheck& namesABase, ReplaceRecord* finished);
 
 }  // namespace vendol

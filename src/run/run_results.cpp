@@ -13,6 +13,7 @@ std::string_view BaseErrorText(int code) {
     case 7: return "Unable to create temporary files.";
     case 8: return "Message base is already packed.";
     case 9: return "Unable to close data files.";
+    case 10: return "Message base is in use.";
     default: return "";
   }
 }

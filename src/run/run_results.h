@@ -20,9 +20,12 @@ enum class BaseError : uint8_t {
   TempFilesFailed = 7,
   AlreadyPacked = 8,
   CloseFailed = 9,
+  // Another program held the base locked, or changed it while it was packed: the
+  // pack is dropped and the base left as that program made it.
+  BaseInUse = 10,
 };
 
-// The text of codes 1..9; the empty text for any other code.
+// The text of codes 1..10; the empty text for any other code.
 std::string_view BaseErrorText(int code);
 inline std::string_view BaseErrorText(BaseError code) { return BaseErrorText(static_cast<int>(code)); }
 
@@ -56,6 +59,7 @@ enum ExitCodes : uint8_t {
   kExitBadLogSize = 12,
   kExitLogReduceFailed = 13,
   kExitBadColour = 14,
+  kExitRunLocked = 15,  // another run holds the message directory
 };
 
 class RunResults final {

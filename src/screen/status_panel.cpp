@@ -24,7 +24,7 @@ constexpr std::array<std::string_view, 6> kActivityTexts = {
     "Preparing to process message base",
 };
 
-bool IsErrorCode(int code) { return code >= 1 && code <= 9; }
+bool IsErrorCode(int code) { return !BaseErrorText(code).empty(); }
 
 }  // namespace
 

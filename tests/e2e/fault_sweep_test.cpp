@@ -174,7 +174,7 @@ class FaultSweepTest : public ::testing::TestWithParam<std::vector<std::string>>
   }
 
   void CheckAfterFaultyRun(long k, int code, const std::string& failedPath) {
-    static const std::set<int> kAllowed = {0, 2, 3, 4, 5, 7, 8, 10, 11, 101};
+    static const std::set<int> kAllowed = {0, 2, 3, 4, 5, 7, 8, 10, 11, 15, 101};
     EXPECT_TRUE(kAllowed.count(code)) << "k=" << k << " exit code " << code << " failing " << failedPath;
     for (size_t b = 0; b < bbs.bases.size(); ++b) {
       const Form form = FormOf(bbs.bases[b]);

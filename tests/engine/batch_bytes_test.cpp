@@ -17,7 +17,7 @@ TEST(BatchBytesTest, RoomsKeepTheirBytesAcrossGrowth) {
   std::vector<size_t> offsets;
   const std::vector<size_t> sizes = {60, 40, 1, 3000, (size_t{1} << 20) + 7, 0, 5};
   for (size_t i = 0; i < sizes.size(); ++i) {
-    offsets.push_back(bytes.Append(sizes[i]));
+    offsets.push_back(bytes.Append(sizes[i]).value());
     if (sizes[i] > 0) std::memset(bytes.At(offsets[i]), static_cast<int>(i + 1), sizes[i]);
   }
   EXPECT_EQ(bytes.size(), std::accumulate(sizes.begin(), sizes.end(), size_t{0}));
@@ -32,7 +32,7 @@ TEST(BatchBytesTest, RoomsKeepTheirBytesAcrossGrowth) {
 
 TEST(BatchBytesTest, ClearStartsTheNextBatchAtOffsetZero) {
   BatchBytes bytes;
-  bytes.Append(500);
+  ASSERT_TRUE(bytes.Append(500));
   bytes.Clear();
   EXPECT_EQ(bytes.size(), 0u);
   EXPECT_EQ(bytes.Append(10), 0u);

@@ -12,7 +12,7 @@
 #include "engine/base_files.h"
 #include "fixture/bbs_fixture.h"
 #include "platform/console.h"
-#include "platform/file_system.h"
+#include "platform/forwarding_file_system.h"
 #include "platform/io_status.h"
 #include "repair/check_and_repair.h"
 #include "run/run_options.h"
@@ -27,7 +27,7 @@ enum class Op { Open, Read, Write, Size, Truncate, Close };
 // Forwards to the host file system, failing what it is told to fail with EIO, and
 // counts the writes per file. Unlike a failure by operation count, a bad spot
 // fails the same record however the file layer buffers its reads.
-class BadSpotFileSystem final : public FileSystem {
+class BadSpotFileSystem final : public ForwardingFileSystem {
  public:
   // Fails the nth (from 1) operation of this kind on a path ending in suffix, or
   // every such operation when nth is 0.
@@ -48,7 +48,7 @@ class BadSpotFileSystem final : public FileSystem {
 
   int Open(const std::string& path, OpenKind kind) override {
     if (Hit(Op::Open, path)) return -1;
-    const int fd = host_.Open(path, kind);
+    const int fd = inner().Open(path, kind);
     if (fd >= 0) paths_[fd] = path;
     return fd;
   }
@@ -58,34 +58,22 @@ class BadSpotFileSystem final : public FileSystem {
       if (offset >= badSpot_) return Eio();
       if (offset + static_cast<int64_t>(n) > badSpot_) n = static_cast<size_t>(badSpot_ - offset);
     }
-    return host_.ReadAt(fd, buffer, n, offset);
+    return inner().ReadAt(fd, buffer, n, offset);
   }
   bool WriteAt(int fd, const void* buffer, size_t n, int64_t offset) override {
     if (Hit(Op::Write, paths_[fd])) return false;
     ++writes_[paths_[fd]];
-    return host_.WriteAt(fd, buffer, n, offset);
+    return inner().WriteAt(fd, buffer, n, offset);
   }
-  int64_t Size(int fd) override { return Hit(Op::Size, paths_[fd]) ? -1 : host_.Size(fd); }
+  int64_t Size(int fd) override { return Hit(Op::Size, paths_[fd]) ? -1 : inner().Size(fd); }
   bool Truncate(int fd, int64_t length) override {
-    return !Hit(Op::Truncate, paths_[fd]) && host_.Truncate(fd, length);
+    return !Hit(Op::Truncate, paths_[fd]) && inner().Truncate(fd, length);
   }
-  bool Sync(int fd) override { return host_.Sync(fd); }
   bool Close(int fd) override {
     const std::string path = paths_[fd];
     paths_.erase(fd);
-    const bool closed = host_.Close(fd);  // the descriptor is gone either way
+    const bool closed = inner().Close(fd);  // the descriptor is gone either way
     return !Hit(Op::Close, path) && closed;
-  }
-  bool Remove(const std::string& path) override { return host_.Remove(path); }
-  bool Rename(const std::string& from, const std::string& to) override { return host_.Rename(from, to); }
-  bool Stat(const std::string& path, FileInfo* info) override { return host_.Stat(path, info); }
-  bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) override {
-    return host_.ListDirectory(dir, entries);
-  }
-  bool FreeBytes(const std::string& dir, int64_t* bytes) override { return host_.FreeBytes(dir, bytes); }
-  bool SyncDirectory(const std::string& dir) override { return host_.SyncDirectory(dir); }
-  bool CopyPermissions(const std::string& path, const FileInfo& like) override {
-    return host_.CopyPermissions(path, like);
   }
 
  private:
@@ -114,7 +102,6 @@ class BadSpotFileSystem final : public FileSystem {
     return false;
   }
 
-  PosixFileSystem host_;
   std::vector<Rule> rules_;
   std::map<int, std::string> paths_;
   std::map<std::string, int> writes_;

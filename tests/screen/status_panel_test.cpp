@@ -100,7 +100,7 @@ TEST_F(StatusPanelTest, AnErrorCodeShowsItsTextAndCodeZeroLeavesTheLastError) {
   ExpectText(S(), 16, 22, "Insufficient memory to process index.", A(91, 92));
   status_.ShowActivity(0, kReadingIndex, 1, 2);
   ExpectText(S(), 16, 22, "Insufficient memory to process index.", A(91, 92));
-  status_.ShowActivity(10, kReadingIndex, 2, 2);  // not an error code
+  status_.ShowActivity(11, kReadingIndex, 2, 2);  // not an error code
   ExpectText(S(), 16, 22, "Insufficient memory to process index.", A(91, 92));
   status_.ShowActivity(8, kProcessingIndex, 2, 2);
   ExpectText(S(), 16, 22, Padded("Message base is already packed.", 37), A(91, 92));

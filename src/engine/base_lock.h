@@ -1,0 +1,61 @@
+#pragma once
+// Holds a base while it is packed on a live BBS. Its .MIX and .BRD files are kept
+// open with write locks of the kind record-locking programs take, so a program that
+// locks before it writes waits for the pack, and a base that such a program holds
+// is not packed. Programs that write without locking are caught by a snapshot of
+// both files taken once the base's files are open: just before the replace the
+// files must still be the same, unchanged, or the pack is dropped.
+//
+// The replace renames onto the files the base's names lead to: a name that is a
+// symbolic link stays a link and the file it points to is replaced. Those files
+// must lie on the file system of the temporary files, as a rename cannot cross
+// file systems.
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace vendol {
+
+enum class BaseLockOutcome {
+  Held,          // both files open and locked
+  InUse,         // another program holds a lock on one of them
+  OtherFileSystem,  // a base file lies on another file system than the temporary files
+  Failed,        // a file could not be opened or examined
+};
+
+class BaseLock final {
+ public:
+  explicit BaseLock(FileSystem& fs) : fs_(fs) {}
+  ~BaseLock() { Release(); }
+  BaseLock(const BaseLock&) = delete;
+  BaseLock& operator=(const BaseLock&) = delete;
+
+  // Resolves and locks the base's two files (host paths); tempDirectory is where
+  // the temporary files are made. On anything but Held nothing stays open.
+  BaseLockOutcome Take(const std::string& indexPath, const std::string& textPath, const std::string& tempDirectory);
+  // Remembers both files as they are now, as the pack is about to read them.
+  bool Snapshot();
+  // True when both names still lead to the files of the snapshot, and neither was
+  // written, resized or changed since.
+  bool Unchanged();
+  void Release();
+
+  // The files the replace renames onto: absolute, every link resolved.
+  const std::string& IndexTarget() const { return indexTarget_; }
+  const std::string& TextTarget() const { return textTarget_; }
+  // The snapshot's figures, for the replace record.
+  const FileInfo& IndexSnapshot() const { return indexSnapshot_; }
+  const FileInfo& TextSnapshot() const { return textSnapshot_; }
+
+ private:
+  BaseLockOutcome Open(const std::string& path, const FileInfo& tempDir, std::string* target, int* fd);
+  bool StillTheSame(int fd, const std::string& target, const FileInfo& snapshot);
+
+  FileSystem& fs_;
+  int indexFd_ = -1;
+  int textFd_ = -1;
+  std::string indexTarget_, textTarget_;
+  FileInfo indexSnapshot_, textSnapshot_;
+};
+
+}  // namespace vendol

@@ -1,0 +1,70 @@
+#include "run/recovery_stage.h"
+
+#include <string>
+
+#include "platform/dos_path.h"
+#include "platform/fault_trap.h"
+#include "run/replace_recovery.h"
+
+namespace vendol {
+namespace {
+
+// The file a base's DOS name leads to, as the replace record names it.
+bool ResolvedBaseFile(FileSystem& fs, const std::string& dosPath, std::string* resolved) {
+  return fs.ResolvePath(HostPath(dosPath), resolved);
+}
+
+bool IsBaseOf(RunState& run, const ReplaceRecord& record) {
+  FileSystem& fs = run.platform.fs;
+  const int32_t count = run.boards.BaseCount();
+  for (int base = 0; base < count && base <= 255; ++base) {
+    BoardRecord board;
+    if (!run.boards.ReadBoardRecord(base, board)) return false;
+    const std::string stem = run.status.messagePath + board.fileName;
+    std::string index, text;
+    if (ResolvedBaseFile(fs, stem + ".MIX", &index) && index == record.indexPath &&
+        ResolvedBaseFile(fs, stem + ".BRD", &text) && text == record.textPath) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A base file's name as the operator knows it: below the message directory where
+// it lies there, else in full.
+std::string ShownName(const std::string& directory, const std::string& path) {
+  const std::string prefix = directory.back() == '/' ? directory : directory + "/";
+  return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
+}
+
+}  // namespace
+
+uint8_t FinishReplaceOfEarlierRun(RunState& run, ActivityLog* log) {
+  SetFaultPlace("finishing an interrupted replace");
+  std::string directory = HostPath(run.status.messagePath);
+  if (directory.empty()) directory = ".";
+  ReplaceRecord finished;
+  const BaseFilesCheck namesABase = [&run](const ReplaceRecord& record) { return IsBaseOf(run, record); };
+  std::string line;
+  uint8_t code = 0;
+  switch (FinishInterruptedReplace(run.platform.fs, directory, namesABase, &finished)) {
+    case RecoveryOutcome::NothingToDo:
+      return 0;
+    case RecoveryOutcome::Completed: {
+      std::string resolved;
+      if (!run.platform.fs.ResolvePath(directory, &resolved)) resolved = directory;
+      line = "Finished the interrupted replace of " + ShownName(resolved, finished.indexPath) + " and " +
+             ShownName(resolved, finished.textPath) + ".";
+      break;
+    }
+    case RecoveryOutcome::Failed:
+      line = "Unable to finish an interrupted replace in " + directory + ".  Program aborted!";
+      code = kExitBaseIoError;
+      break;
+  }
+  run.platform.console.WriteLine(line);
+  if (log != nullptr) WriteLogLine(*log, line);
+  return code;
+}
+
+}  // namespace vendol
