@@ -92,12 +92,14 @@ bool SyncFile(FileSystem& fs, const std::string& path) {
 }
 
 // Puts the complete copy in the log's place by one rename, so that the log is
-// never missing: after a failure it is either the old log or the new one.
-bool ReplaceLog(ActivityLog& log, const std::string& tempPath, const FileInfo& oldLog) {
+// never missing: after a failure it is either the old log or the new one. The
+// rename goes onto the file the log's name leads to, so a log name that is a
+// symbolic link stays one.
+bool ReplaceLog(ActivityLog& log, const std::string& tempPath, const std::string& target, const FileInfo& oldLog) {
   if (!Step(SyncFile(log.fs, tempPath))) return false;
   if (!Step(log.fs.CopyPermissions(tempPath, oldLog))) return false;
-  if (!Step(log.fs.Rename(tempPath, log.path))) return false;
-  return Step(log.fs.SyncDirectory(DirectoryOf(log.path)));
+  if (!Step(log.fs.Rename(tempPath, target))) return false;
+  return Step(log.fs.SyncDirectory(DirectoryOf(target)));
 }
 
 std::string ReportLine(const std::string& title, int32_t oldSize, int32_t newSize) {
@@ -115,14 +117,16 @@ bool ReduceLogSize(ActivityLog& log, uint8_t limitKB) {
   const int32_t limit = int32_t{limitKB} * 1024;
   if (oldSize <= limit) return true;
 
-  const std::string tempPath = TempPathFor(log.path);
+  std::string target;
+  if (!Step(log.fs.ResolvePath(log.path, &target))) return false;
+  const std::string tempPath = TempPathFor(target);
   // A log that is itself named LOGSIZE.$$$ would be emptied by creating the copy.
-  if (tempPath == log.path) return false;
+  if (tempPath == target) return false;
   FileInfo oldLog;
-  if (!Step(log.fs.Stat(log.path, &oldLog)) || !oldLog.isRegular) return false;
+  if (!Step(log.fs.Stat(target, &oldLog)) || !oldLog.isRegular) return false;
   if (!Step(log.logFile.Close())) return false;
   if (!WriteKeptRecords(log, tempPath, int64_t{oldSize} - limit)) return false;
-  if (!ReplaceLog(log, tempPath, oldLog)) return false;
+  if (!ReplaceLog(log, tempPath, target, oldLog)) return false;
   if (!Step(log.logFile.OpenAppend(log.path))) return false;
 
   const int32_t newSize = LogSize(log);

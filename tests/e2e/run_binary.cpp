@@ -8,7 +8,8 @@
 
 namespace vendol::e2e {
 
-StartedRun StartVendol(const std::string& directory, const std::vector<std::string>& args) {
+StartedRun StartVendol(const std::string& directory, const std::vector<std::string>& args,
+                       const std::function<void()>& inChild) {
   StartedRun run;
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return run;
@@ -20,6 +21,7 @@ StartedRun StartVendol(const std::string& directory, const std::vector<std::stri
     ::dup2(devNull, STDIN_FILENO);
     ::close(pipeFds[0]);
     if (::chdir(directory.c_str()) != 0) _exit(127);
+    if (inChild) inChild();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(VENDOL_BINARY));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

@@ -2,6 +2,7 @@
 // Runs the real vendol binary in a directory, headless, and collects what it wrote.
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,10 @@ struct StartedRun {
   int status = 0;  // waitpid's status once exited
 };
 
-StartedRun StartVendol(const std::string& directory, const std::vector<std::string>& args);
+// inChild, when given, runs in the child just before the binary starts (to set
+// resource limits, say).
+StartedRun StartVendol(const std::string& directory, const std::vector<std::string>& args,
+                       const std::function<void()>& inChild = {});
 // False once the run has ended (its status is then kept for FinishVendol).
 bool StillRunning(StartedRun& run);
 // Reads the run's output to its end and waits for it.

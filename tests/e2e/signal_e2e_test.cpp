@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -80,8 +81,9 @@ TEST_P(SignalE2eTest, StopsLikeEscAndLeavesEveryBaseWhole) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(TerminationSignals, SignalE2eTest, ::testing::Values(SIGTERM, SIGHUP),
-                         [](const auto& test) { return std::string(test.param == SIGTERM ? "Sigterm" : "Sighup"); });
+INSTANTIATE_TEST_SUITE_P(TerminationSignals, SignalE2eTest,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2),
+                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
 
 }  // namespace
 }  // namespace vendol

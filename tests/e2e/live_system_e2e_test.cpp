@@ -1,0 +1,386 @@
+// The real binary on a BBS that is in use: two runs at once, a node posting while
+// a base is packed, a program holding a base locked, links in place of base files
+// and of the log, and the limits and signals a Unix system puts on a job.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/run_binary.h"
+#include "fixture/bbs_fixture.h"
+#include "fixture/expected_pack.h"
+
+namespace vendol {
+namespace {
+
+using fixture::Base;
+using fixture::ReadFile;
+using std::chrono::microseconds;
+
+constexpr char kAnotherRun[] = "Another Vendol run is working on this BBS.  Program aborted!";
+
+Base TextBase(const std::string& fileName, int count, size_t textSize) {
+  Base base;
+  base.name = fileName;
+  base.fileName = fileName;
+  for (int i = 0; i < count; ++i) {
+    fixture::Message m;
+    m.text = std::string(textSize, static_cast<char>('a' + i % 26));
+    if (i % 3 == 1) m.status = fixture::kDeleted;
+    base.messages.push_back(m);
+  }
+  return base;
+}
+
+struct Form {
+  std::string mix, brd;
+  bool operator==(const Form&) const = default;
+};
+
+class LiveSystemE2eTest : public ::testing::Test {
+ protected:
+  std::string Msgs(const std::string& name) const { return dir->Path("MSGS/" + name); }
+  Form FormOf(const std::string& file) const { return {ReadFile(Msgs(file + ".MIX")), ReadFile(Msgs(file + ".BRD"))}; }
+  static Form PackedForm(const Base& base) {
+    const fixture::PackedBytes packed = fixture::ExpectedPack(base);
+    return {packed.index, packed.text};
+  }
+  void MakeBbs(const std::vector<Base>& bases) {
+    dir = std::make_unique<fixture::TempDir>();
+    fixture::Bbs bbs;
+    bbs.bases = bases;
+    fixture::WriteBbs(dir->path(), bbs);
+  }
+  std::vector<std::string> TempFilesLeft() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir->Path("MSGS"))) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("TEMP$$$$")) names.push_back(name);
+    }
+    return names;
+  }
+
+  std::unique_ptr<fixture::TempDir> dir;
+};
+
+// Two runs started together, on different bases and both on every base: every
+// base ends whole, in its old or its packed form, and a run either did its work
+// or stopped at once with exit code 15 and its line.
+class OverlappingRunsE2eTest : public LiveSystemE2eTest,
+                               public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(OverlappingRunsE2eTest, OneRunAtATimeAndNoBaseLosesAMessage) {
+  const Base alpha = TextBase("ALPHA", 1500, 300), beta = TextBase("BETA", 1500, 300);
+  const Form packedAlpha = PackedForm(alpha), packedBeta = PackedForm(beta);
+  int worked = 0, stopped = 0;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    MakeBbs({alpha, beta});
+    const Form oldAlpha = FormOf("ALPHA"), oldBeta = FormOf("BETA");
+    e2e::StartedRun first = e2e::StartVendol(dir->path(), {GetParam().first});
+    e2e::StartedRun second = e2e::StartVendol(dir->path(), {GetParam().second});
+    const e2e::RunOutput runs[] = {e2e::FinishVendol(first), e2e::FinishVendol(second)};
+    for (const e2e::RunOutput& run : runs) {
+      const bool lockedOut = run.exitCode == 15 && run.output.find(kAnotherRun) != std::string::npos;
+      ASSERT_TRUE(run.exitCode == 0 || lockedOut) << "attempt " << attempt << ":\n" << run.output;
+      (lockedOut ? stopped : worked)++;
+    }
+    const Form alphaAfter = FormOf("ALPHA"), betaAfter = FormOf("BETA");
+    ASSERT_TRUE(alphaAfter == oldAlpha || alphaAfter == packedAlpha) << "attempt " << attempt;
+    ASSERT_TRUE(betaAfter == oldBeta || betaAfter == packedBeta) << "attempt " << attempt;
+    // A run that ended with 0 packed its bases.
+    const bool everyBase = std::string(GetParam().first) == "=";
+    if (runs[0].exitCode == 0 || (everyBase && runs[1].exitCode == 0)) {
+      EXPECT_EQ(alphaAfter, packedAlpha) << "attempt " << attempt;
+    }
+    if (runs[1].exitCode == 0 || (everyBase && runs[0].exitCode == 0)) {
+      EXPECT_EQ(betaAfter, packedBeta) << "attempt " << attempt;
+    }
+    EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{}) << "attempt " << attempt;
+  }
+  std::printf("100 runs: %d did their work, %d found another run at work\n", worked, stopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Selections, OverlappingRunsE2eTest,
+                         ::testing::Values(std::make_pair("0", "1"), std::make_pair("=", "=")),
+                         [](const auto& test) { return std::string(test.param.first[0] == '=' ? "Every" : "Each"); });
+
+// A message as a node of the BBS posts it: header and text appended to the .BRD,
+// then its record appended to the .MIX. With `locking` the node first takes a
+// write lock on the .BRD, as record-locking programs do, and holds it a moment;
+// once it has the lock it makes sure its descriptor still names the file, since a
+// pack may have put a new file in its place while it waited.
+struct Post {
+  std::string text;
+  int64_t position = -1;  // where its header went
+
+  std::string Header() const { return fixture::HeaderBytes(static_cast<int32_t>(position + 344), Length(), 0x55); }
+  std::string Record() const {
+    return fixture::IndexRecordBytes(static_cast<int32_t>(position), -1, {}, 0, {}, 0);
+  }
+  uint16_t Length() const { return static_cast<uint16_t>(text.size()); }
+};
+
+int OpenLocked(const std::string& path) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_RDWR);
+    if (fd < 0) return -1;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    struct stat held {}, named {};
+    if (::fcntl(fd, F_SETLKW, &lock) == 0 && ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+        held.st_ino == named.st_ino) {
+      return fd;
+    }
+    ::close(fd);
+  }
+}
+
+bool WriteAtEnd(int fd, const std::string& bytes, int64_t* position) {
+  const off_t end = ::lseek(fd, 0, SEEK_END);
+  if (position != nullptr) *position = end;
+  return end >= 0 && ::pwrite(fd, bytes.data(), bytes.size(), end) == static_cast<ssize_t>(bytes.size());
+}
+
+bool PostMessage(const std::string& msgs, const std::string& file, bool locking, Post& post) {
+  const std::string brdPath = msgs + "/" + file + ".BRD", mixPath = msgs + "/" + file + ".MIX";
+  const int brd = locking ? OpenLocked(brdPath) : ::open(brdPath.c_str(), O_RDWR);
+  if (brd < 0) return false;
+  if (locking) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  post.position = ::lseek(brd, 0, SEEK_END);
+  bool ok = WriteAtEnd(brd, post.Header() + post.text, nullptr);
+  const int mix = ::open(mixPath.c_str(), O_RDWR);
+  ok = ok && mix >= 0 && WriteAtEnd(mix, post.Record(), nullptr);
+  if (mix >= 0) ::close(mix);
+  ::close(brd);
+  return ok;
+}
+
+// A node posts at a random moment of a pack of a large base (before it, during it
+// or after it). The post is never lost: the base ends as its old form or its packed
+// form with the post after it, and the run says which: packed, or the base was in
+// use (exit code 11) and is left as the node made it.
+class PostDuringPackE2eTest : public LiveSystemE2eTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PostDuringPackE2eTest, ThePostIsAlwaysKept) {
+  const bool locking = GetParam();
+  const Base big = TextBase("BIG", 20000, 1024);
+  const Form packedBig = PackedForm(big);
+  MakeBbs({big});
+  const Form oldBig = FormOf("BIG");
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(e2e::RunVendol(dir->path(), {"0"}).exitCode, 0);
+  const auto duration = std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - start);
+  std::mt19937 random(20261216);
+  std::uniform_int_distribution<long> moment(0, duration.count() * 13 / 10);
+  int packed = 0, inUse = 0;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    MakeBbs({big});
+    e2e::StartedRun run = e2e::StartVendol(dir->path(), {"0", "/L:run.log"});
+    std::this_thread::sleep_for(microseconds(moment(random)));
+    Post post{"posted while the base was packed, attempt " + std::to_string(attempt)};
+    ASSERT_TRUE(PostMessage(dir->Path("MSGS"), "BIG", locking, post));
+    const e2e::RunOutput output = e2e::FinishVendol(run);
+    const Form after = FormOf("BIG");
+    const Form& before = output.exitCode == 0 ? packedBig : oldBig;
+    ASSERT_TRUE(output.exitCode == 0 || output.exitCode == 11) << output.output;
+    // A post that came before the pack read the base is packed with it, and so
+    // lies after the packed messages just like one that came after the pack.
+    const auto posted = static_cast<size_t>(post.position);
+    ASSERT_TRUE(posted == before.brd.size() || (output.exitCode == 0 && posted == oldBig.brd.size()))
+        << "attempt " << attempt << ": the post went to " << posted;
+    Post placed = post;
+    placed.position = static_cast<int64_t>(before.brd.size());
+    ASSERT_TRUE(after == (Form{before.mix + placed.Record(), before.brd + placed.Header() + placed.text}))
+        << "attempt " << attempt << ": exit code " << output.exitCode << ", the post or a message is missing";
+    if (output.exitCode == 11) {
+      EXPECT_NE(ReadFile(dir->Path("run.log")).find("  Error:  Message base is in use.\r\n"), std::string::npos);
+    }
+    EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{}) << "attempt " << attempt;
+    (output.exitCode == 0 ? packed : inUse)++;
+  }
+  std::printf("50 posts during %ld us packs: %d packed with the post after them, %d bases in use\n",
+              static_cast<long>(duration.count()), packed, inUse);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, PostDuringPackE2eTest, ::testing::Bool(),
+                         [](const auto& test) { return std::string(test.param ? "Locking" : "NotLocking"); });
+
+TEST_F(LiveSystemE2eTest, ABaseAnotherProgramHoldsLockedIsLeftAlone) {
+  MakeBbs({TextBase("HELD", 30, 100), TextBase("FREE", 30, 100)});
+  const Form held = FormOf("HELD");
+  const int fd = ::open(Msgs("HELD.MIX").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 100;  // a lock on one record is enough
+  lock.l_len = 25;
+  ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
+  const e2e::RunOutput run = e2e::RunVendol(dir->path(), {"=", "/L:run.log"});
+  ::close(fd);
+  EXPECT_EQ(run.exitCode, 11) << run.output;
+  EXPECT_EQ(FormOf("HELD"), held);
+  EXPECT_EQ(FormOf("FREE"), PackedForm(TextBase("FREE", 30, 100)));
+  const std::string log = ReadFile(dir->Path("run.log"));
+  EXPECT_NE(log.find(" Base #0:  \"HELD\"\r\n  Error:  Message base is in use.\r\n"), std::string::npos) << log;
+  EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
+}
+
+// While another run holds the BBS, nothing is touched: not even a replace that an
+// earlier run left to be finished.
+TEST_F(LiveSystemE2eTest, NothingIsTouchedWhileAnotherRunHoldsTheLock) {
+  const Base base = TextBase("GENERAL", 10, 50);
+  MakeBbs({base});
+  const Form old = FormOf("GENERAL"), packed = PackedForm(base);
+  fixture::WriteFile(Msgs("TEMP$$$$.IDX"), packed.mix);
+  fixture::WriteFile(Msgs("TEMP$$$$.MSG"), packed.brd);
+  const std::string record = "VENDOL REPLACE 2\n" + std::filesystem::canonical(Msgs("GENERAL.MIX")).string() + "\n" +
+                             std::filesystem::canonical(Msgs("GENERAL.BRD")).string() + "\n" +
+                             std::to_string(packed.mix.size()) + "\n" + std::to_string(packed.brd.size()) + "\nEND\n";
+  fixture::WriteFile(Msgs("TEMP$$$$.RPL"), record);
+
+  const int lock = ::open(dir->Path("MSGS").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+  const e2e::RunOutput locked = e2e::RunVendol(dir->path(), {"0", "/L:run.log"});
+  EXPECT_EQ(locked.exitCode, 15) << locked.output;
+  EXPECT_NE(locked.output.find(kAnotherRun), std::string::npos) << locked.output;
+  EXPECT_NE(ReadFile(dir->Path("run.log")).find(std::string(" ") + kAnotherRun + "\r\n"), std::string::npos);
+  EXPECT_EQ(FormOf("GENERAL"), old);
+  EXPECT_EQ(ReadFile(Msgs("TEMP$$$$.RPL")), record);
+  EXPECT_EQ(ReadFile(Msgs("TEMP$$$$.MSG")), packed.brd);
+  ::close(lock);
+
+  const e2e::RunOutput free = e2e::RunVendol(dir->path(), {"0"});
+  EXPECT_EQ(free.exitCode, 0) << free.output;
+  EXPECT_NE(free.output.find("Finished the interrupted replace of GENERAL.MIX and GENERAL.BRD."), std::string::npos)
+      << free.output;
+  EXPECT_EQ(FormOf("GENERAL"), packed);
+}
+
+// Base files that are symbolic links: the files they point to are packed and the
+// links stay links, as the BBS follows them.
+TEST_F(LiveSystemE2eTest, LinkedBaseFilesArePackedThroughTheirLinks) {
+  const Base base = TextBase("LINKED", 40, 80);
+  MakeBbs({base});
+  std::filesystem::create_directory(dir->Path("STORE"));
+  for (const char* ext : {".MIX", ".BRD"}) {
+    std::filesystem::rename(Msgs(std::string("LINKED") + ext), dir->Path(std::string("STORE/linked") + ext));
+    std::filesystem::create_symlink(std::string("../STORE/linked") + ext, Msgs(std::string("LINKED") + ext));
+  }
+  const e2e::RunOutput run = e2e::RunVendol(dir->path(), {"0"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::is_symlink(Msgs("LINKED.MIX")));
+  EXPECT_TRUE(std::filesystem::is_symlink(Msgs("LINKED.BRD")));
+  EXPECT_EQ(FormOf("LINKED"), PackedForm(base));
+  EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
+}
+
+// A link to a file on another file system cannot be replaced by a rename: the
+// base is refused before anything is read.
+TEST_F(LiveSystemE2eTest, ABaseOnAnotherFileSystemIsRefused) {
+  const std::string elsewhere = "/dev/shm/vendol-e2e-" + std::to_string(::getpid());
+  struct stat shm {}, here {};
+  MakeBbs({TextBase("FAR", 10, 50)});
+  if (::stat("/dev/shm", &shm) != 0 || ::stat(dir->path().c_str(), &here) != 0 || shm.st_dev == here.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::copy_file(Msgs("FAR.BRD"), elsewhere + "/FAR.BRD");
+  std::filesystem::remove(Msgs("FAR.BRD"));
+  std::filesystem::create_symlink(elsewhere + "/FAR.BRD", Msgs("FAR.BRD"));
+  const std::string brd = ReadFile(Msgs("FAR.BRD")), mix = ReadFile(Msgs("FAR.MIX"));
+  const e2e::RunOutput run = e2e::RunVendol(dir->path(), {"0", "/L:run.log"});
+  EXPECT_EQ(run.exitCode, 11) << run.output;
+  EXPECT_NE(ReadFile(dir->Path("run.log")).find("  Error:  Unable to create temporary files.\r\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(Msgs("FAR.BRD")), brd);
+  EXPECT_EQ(ReadFile(Msgs("FAR.MIX")), mix);
+  EXPECT_TRUE(std::filesystem::is_symlink(Msgs("FAR.BRD")));
+  std::filesystem::remove_all(elsewhere);
+}
+
+// A log that is a link is reduced in the file it points to; the link stays.
+TEST_F(LiveSystemE2eTest, ALinkedLogIsReducedThroughItsLink) {
+  MakeBbs({TextBase("GENERAL", 4, 20)});
+  std::string old;
+  for (int i = 0; i < 60; ++i) old += std::string(79, '-') + "\r\n old record " + std::to_string(i) + std::string(40, '.') + "\r\n";
+  std::filesystem::create_directory(dir->Path("LOGS"));
+  fixture::WriteFile(dir->Path("LOGS/real.log"), old);
+  std::filesystem::create_symlink("LOGS/real.log", dir->Path("pack.log"));
+  const e2e::RunOutput run = e2e::RunVendol(dir->path(), {"0", "/L:pack.log", "/S:2"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir->Path("pack.log")));
+  const std::string log = ReadFile(dir->Path("LOGS/real.log"));
+  EXPECT_LT(log.size(), old.size());
+  EXPECT_NE(log.find(" Shrank log from "), std::string::npos) << log;
+  EXPECT_FALSE(fixture::FileExists(dir->Path("LOGS/LOGSIZE.$$$")));
+  EXPECT_FALSE(fixture::FileExists(dir->Path("LOGSIZE.$$$")));
+}
+
+// A file-size limit makes the write fail instead of ending the run: the base that
+// outgrows it fails cleanly and the next one is packed.
+TEST_F(LiveSystemE2eTest, AFileSizeLimitFailsTheBaseAndTheRunGoesOn) {
+  const Base big = TextBase("BIG", 400, 1000), small = TextBase("SMALL", 6, 10);
+  MakeBbs({big, small});
+  const Form oldBig = FormOf("BIG");
+  e2e::StartedRun started = e2e::StartVendol(dir->path(), {"=", "/L:run.log"}, [] {
+    const rlimit limit{100000, 100000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  const e2e::RunOutput run = e2e::FinishVendol(started);
+  EXPECT_EQ(run.exitCode, 10) << run.output;
+  EXPECT_EQ(FormOf("BIG"), oldBig);
+  EXPECT_EQ(FormOf("SMALL"), PackedForm(small));
+  EXPECT_NE(ReadFile(dir->Path("run.log")).find("  Error:  Message file is damaged.\r\n"), std::string::npos);
+  EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
+}
+
+// Standard output that goes away (`vendol = | head -c 10`): the run still packs,
+// and ends with fault 100, its report on standard error.
+TEST_F(LiveSystemE2eTest, AVanishedPipeEndsWithFaultHundredAfterThePack) {
+  const Base base = TextBase("GENERAL", 30, 40);
+  MakeBbs({base});
+  int out[2], err[2];
+  ASSERT_EQ(::pipe(out), 0);
+  ASSERT_EQ(::pipe(err), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    ::close(out[0]);
+    ::close(err[0]);
+    if (::chdir(dir->path().c_str()) != 0) _exit(127);
+    ::execl(VENDOL_BINARY, VENDOL_BINARY, "0", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  char first[10];
+  EXPECT_EQ(::read(out[0], first, sizeof first), 10);
+  ::close(out[0]);  // what `head -c 10` does once it has its bytes
+  std::string errors;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(err[0], buffer, sizeof buffer)) > 0) errors.append(buffer, static_cast<size_t>(got));
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 100) << errors;
+  EXPECT_NE(errors.find("Fault 100: console output failed"), std::string::npos) << errors;
+  EXPECT_EQ(FormOf("GENERAL"), PackedForm(base));
+}
+
+}  // namespace
+}  // namespace vendol
