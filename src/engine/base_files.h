@@ -29,6 +29,13 @@ struct BaseFiles {
     tempTextPath = messagePath + kTempTextName;
   }
 
+  // Every buffer the pack of the base will use, taken at once: false when the
+  // system refuses the memory, before anything was read.
+  bool ReserveBuffers() {
+    return index.ReserveBuffers(false) && text.ReserveBuffers(false) && tempIndex.ReserveBuffers(true) &&
+           tempText.ReserveBuffers(true);
+  }
+
   std::string indexPath, textPath, tempIndexPath, tempTextPath;
   RecordFile index, text, tempIndex, tempText;
 };

@@ -1,5 +1,6 @@
 #include "engine/process_index.h"
 
+#include <new>
 #include <vector>
 
 #include "engine/count_text.h"
@@ -71,19 +72,17 @@ void CutDanglingReferences(IndexTable& table, Counters& counters) {
 }
 
 // New record number of the first entry of each key: its place in the chain.
-std::vector<int32_t> NewNumbersByKey(IndexTable& table) {
-  std::vector<int32_t> numbers(size_t{UINT16_MAX} + 1, -1);
+void NewNumbersByKey(IndexTable& table, std::vector<int32_t>& numbers) {
   int32_t place = 0;
   for (IndexEntry* entry = table.First(); entry != nullptr; entry = table.Next(*entry), ++place) {
     if (numbers[entry->key] < 0) numbers[entry->key] = place;
   }
-  return numbers;
 }
 
 // Every remaining reference finds its entry (the dangling ones are cut), and an
 // entry's place never exceeds its old record number, so the new numbers fit.
-void Renumber(IndexTable& table) {
-  const std::vector<int32_t> numbers = NewNumbersByKey(table);
+void Renumber(IndexTable& table, std::vector<int32_t>& numbers) {
+  NewNumbersByKey(table, numbers);
   for (IndexEntry* entry = table.First(); entry != nullptr; entry = table.Next(*entry)) {
     IndexRecord& record = entry->record;
     if (record.refIndex >= 0) record.refIndex = static_cast<int16_t>(numbers[KeyOfReference(record.refIndex)]);
@@ -93,19 +92,26 @@ void Renumber(IndexTable& table) {
 
 }  // namespace
 
-bool ProcessIndex(IndexTable& table, RunResults& results, StatusScreen& screen) {
-  if (table.Empty()) return false;
+IndexProcessing ProcessIndex(IndexTable& table, RunResults& results, StatusScreen& screen) {
+  if (table.Empty()) return IndexProcessing::AlreadyPacked;
+  // Taken before anything changes, so that a refusal leaves the table as it was.
+  std::vector<int32_t> numbers;
+  try {
+    numbers.assign(size_t{UINT16_MAX} + 1, -1);
+  } catch (const std::bad_alloc&) {
+    return IndexProcessing::NoMemory;
+  }
   screen.ShowAbortHint(false);
   Counters counters;
   RemoveDeleted(table, screen, counters);
   EnforceLimit(table, counters);
   CutDanglingReferences(table, counters);
-  Renumber(table);
+  Renumber(table, numbers);
   results.Current().removedCount = counters.removed;
   screen.ShowActivity(0, kProcessingIndex, table.messageCount, table.messageCount);
   screen.ShowBarMessage(kPackingBar, MessageCountText("Removed ", counters.removed));
   screen.ShowAbortHint(true);
-  return counters.changed;
+  return counters.changed ? IndexProcessing::Packable : IndexProcessing::AlreadyPacked;
 }
 
 }  // namespace vendol

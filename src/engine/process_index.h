@@ -9,9 +9,14 @@
 
 namespace vendol {
 
-// True when at least one entry was removed or one reference cut; false when the base
-// is already packed or the table is empty. Stores the removed count in the current
-// base's result and shows its progress. Does not look at the keyboard.
-bool ProcessIndex(IndexTable& table, RunResults& results, StatusScreen& screen);
+enum class IndexProcessing {
+  Packable,       // at least one entry was removed or one reference cut
+  AlreadyPacked,  // nothing to remove, or the table is empty
+  NoMemory,       // the system refused the memory for the renumbering; the table is untouched
+};
+
+// Stores the removed count in the current base's result and shows its progress.
+// Does not look at the keyboard.
+IndexProcessing ProcessIndex(IndexTable& table, RunResults& results, StatusScreen& screen);
 
 }  // namespace vendol

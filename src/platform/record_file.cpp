@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/dos_path.h"
 #include "platform/io_status.h"
@@ -175,6 +176,20 @@ int64_t RecordFile::SizeInBytes() {
 int64_t RecordFile::SizeInRecords() {
   const int64_t size = SizeInBytes();
   return size < 0 ? -1 : size / static_cast<int64_t>(recordSize_);
+}
+
+bool RecordFile::ReserveBuffers(bool forWriting) {
+  try {
+    if (forWriting) {
+      // A buffer below its limit takes one more block short of the limit at most.
+      writeBuffer_.reserve(2 * kBufferBytes);
+    } else {
+      for (ReadWindow& window : windows_) window.data.resize(kBufferBytes);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 bool RecordFile::Describe(FileInfo* info) {

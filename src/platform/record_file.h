@@ -45,6 +45,9 @@ class RecordFile final {
   bool WriteBlock(const void* buffer, size_t bytes);
   int64_t SizeInRecords();
   int64_t SizeInBytes();
+  // Sets the buffers aside now, for reading or for writing, so that no later read or
+  // write needs memory. False when the system refuses it.
+  bool ReserveBuffers(bool forWriting);
   // Information on the open file (its buffer written out first). False on failure.
   bool Describe(FileInfo* info);
   // Cuts the file at the current position.

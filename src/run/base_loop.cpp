@@ -133,7 +133,8 @@ BaseLoop::Next BaseLoop::ProcessBase() {
     return EarlyFailure(BaseError::IndexDamaged, kExitBaseIoError);
   }
   const auto count = static_cast<int32_t>(records);
-  if (run_.platform.memory.TotalFree() < static_cast<size_t>(count) * kIndexRecordSize + 1024) {
+  if (!files_.ReserveBuffers() ||
+      run_.platform.memory.TotalFree() < static_cast<size_t>(count) * kIndexRecordSize + 1024) {
     return NoMemoryForIndex(count);
   }
   IndexTable table(run_.platform.memory, count, board_.messageLimit);
@@ -142,7 +143,9 @@ BaseLoop::Next BaseLoop::ProcessBase() {
   screen_.ShowBarMessage(kReadingBar, std::to_string(count) + (count == 1 ? " message read." : " messages read."));
 
   SetFaultPlace("processing a message base index");
-  if (!ProcessIndex(table, run_.results, screen_)) {
+  const IndexProcessing processing = ProcessIndex(table, run_.results, screen_);
+  if (processing == IndexProcessing::NoMemory) return NoMemoryForIndex(count);
+  if (processing == IndexProcessing::AlreadyPacked) {
     Result().alreadyPacked = true;
     DiscardTempFiles(pack_);
     Result().writtenCount = count;

@@ -346,6 +346,50 @@ TEST_F(LiveSystemE2eTest, AFileSizeLimitFailsTheBaseAndTheRunGoesOn) {
   EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Memory the system refuses, under an address-space limit, fails the base for
+// memory as a budget too small does; it is never a fault in the middle of a base.
+// The limits step through the range where the program can start but not finish.
+TEST_F(LiveSystemE2eTest, MemoryTheSystemRefusesFailsTheBase) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space than any limit here";
+  const Base big = TextBase("BIG", 3000, 1500);
+  const Form packed = PackedForm(big);
+  int failedForMemory = 0;
+  bool finished = false;
+  for (rlim_t kilobytes = 5000; kilobytes <= 40000 && !finished; kilobytes += 250) {
+    MakeBbs({big});
+    const Form old = FormOf("BIG");
+    e2e::StartedRun started = e2e::StartVendol(dir->path(), {"0", "/L:run.log"}, [kilobytes] {
+      const rlimit limit{kilobytes * 1024, kilobytes * 1024};
+      ::setrlimit(RLIMIT_AS, &limit);
+    });
+    const e2e::RunOutput run = e2e::FinishVendol(started);
+    const size_t faultLine = run.output.find("Fault 102: memory exhausted while ");
+    const bool startUpFault = run.exitCode == 102 && faultLine != std::string::npos &&
+                              run.output.find("message base", faultLine) == std::string::npos;
+    const bool cannotLoad = run.exitCode == 127;  // too little even to load the program
+    ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 9 || startUpFault || cannotLoad)
+        << kilobytes << " KiB: " << run.output;
+    const Form after = FormOf("BIG");
+    ASSERT_TRUE(after == old || after == packed) << kilobytes << " KiB";
+    ASSERT_EQ(TempFilesLeft(), std::vector<std::string>{}) << kilobytes << " KiB";
+    if (run.exitCode == 9) {
+      ++failedForMemory;
+      EXPECT_EQ(after, old);
+      EXPECT_NE(ReadFile(dir->Path("run.log")).find("  Error:  Insufficient memory to process index.\r\n"),
+                std::string::npos);
+    }
+    finished = run.exitCode == 0;
+  }
+  EXPECT_TRUE(finished) << "no limit up to 40000 KiB let the pack finish";
+  EXPECT_GT(failedForMemory, 0) << "no limit made the base fail for memory";
+}
+
 // Standard output that goes away (`vendol = | head -c 10`): the run still packs,
 // and ends with fault 100, its report on standard error.
 TEST_F(LiveSystemE2eTest, AVanishedPipeEndsWithFaultHundredAfterThePack) {

@@ -81,6 +81,32 @@ TEST_P(SignalE2eTest, StopsLikeEscAndLeavesEveryBaseWhole) {
   }
 }
 
+// A fault in the middle of a pack ends the run at once; the temporary files of the
+// base go with it, as no replace record answers for them yet.
+TEST_F(SignalE2eTest, AFaultMidPackRemovesTheTemporaryFiles) {
+  fixture::Bbs bbs;
+  bbs.bases.push_back(LargeBase("LARGE", 20000));
+  fixture::WriteBbs(dir.path(), bbs);
+  const std::string mix = Mix("LARGE"), brd = Brd("LARGE");
+  e2e::StartedRun run = e2e::StartVendol(dir.path(), {"0"});
+  ASSERT_GT(run.pid, 0);
+  const bool packing = WaitUntilPacking(run);
+  if (packing) ::kill(run.pid, SIGSEGV);
+  const e2e::RunOutput output = e2e::FinishVendol(run);
+  ASSERT_TRUE(packing) << output.output;
+  EXPECT_EQ(output.exitCode, 128 + SIGSEGV) << output.output;
+  EXPECT_NE(output.output.find("Fault 139: segmentation fault while "), std::string::npos) << output.output;
+  // The fault may have come after the replace began; then the base is packed.
+  const fixture::PackedBytes packed = fixture::ExpectedPack(bbs.bases[0]);
+  const bool untouched = Mix("LARGE") == mix && Brd("LARGE") == brd;
+  const bool whole = Mix("LARGE") == packed.index && Brd("LARGE") == packed.text;
+  EXPECT_TRUE(untouched || whole);
+  if (untouched && !fixture::FileExists(MessagePath("TEMP$$$$.RPL"))) {
+    EXPECT_FALSE(fixture::FileExists(MessagePath("TEMP$$$$.IDX")));
+    EXPECT_FALSE(fixture::FileExists(MessagePath("TEMP$$$$.MSG")));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(TerminationSignals, SignalE2eTest,
                          ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2),
                          [](const auto& test) { return std::string(sigabbrev_np(test.param)); });

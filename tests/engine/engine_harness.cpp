@@ -54,7 +54,7 @@ void PackHarness::ReadIndex() {
   if (LastIoFailed()) throw std::runtime_error("cannot read the index");
 }
 
-bool PackHarness::Process() { return ProcessIndex(table_, results_, headless_.screen()); }
+bool PackHarness::Process() { return ProcessIndex(table_, results_, headless_.screen()) == IndexProcessing::Packable; }
 
 void PackHarness::LeaveFree(size_t bytes) {
   if (memory_.TotalFree() > bytes) memory_.Take(memory_.TotalFree() - bytes);

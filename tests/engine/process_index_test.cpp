@@ -53,7 +53,7 @@ class ProcessIndexTest : public ::testing::Test {
   }
   bool Process() {
     results_.currentBase = 3;
-    return ProcessIndex(*table_, results_, headless_.screen());
+    return ProcessIndex(*table_, results_, headless_.screen()) == IndexProcessing::Packable;
   }
   std::vector<Survivor> Survivors() {
     std::vector<Survivor> out;
@@ -231,7 +231,7 @@ TEST(ProcessIndexModelTest, AgreesWithThePlainModel) {
     }
     RunResults results;
     HeadlessScreen headless;
-    const bool changed = ProcessIndex(table, results, headless.screen());
+    const bool changed = ProcessIndex(table, results, headless.screen()) == IndexProcessing::Packable;
     EXPECT_EQ(changed, count > 0 && expected.changed) << "round " << round;
     if (count > 0) {
       EXPECT_EQ(results.Current().removedCount, expected.removed) << "round " << round;
