@@ -14,6 +14,7 @@
 
 #include "e2e/captured_screen.h"
 #include "e2e/tmux_session.h"
+#include "e2e/tool_binary.h"
 #include "fixture/bbs_fixture.h"
 
 namespace vendol {
@@ -21,6 +22,7 @@ namespace {
 
 using e2e::CapturedScreen;
 using e2e::CellColour;
+using e2e::RunTool;
 using e2e::ShellQuote;
 using namespace std::chrono_literals;
 
@@ -34,16 +36,6 @@ std::string Repeat(const std::string& character, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += character;
   return text;
-}
-
-std::string Tool(const std::string& name) {
-  return (std::filesystem::path(VENDOL_BINARY).parent_path().parent_path() / "tools" / name).string();
-}
-
-bool RunTool(const std::string& name, const std::string& args) {
-  const std::string path = Tool(name);
-  if (!std::filesystem::exists(path)) return false;
-  return std::system((ShellQuote(path) + " " + args + " >/dev/null").c_str()) == 0;
 }
 
 bool SameBytes(const std::string& a, const std::string& b) {
