@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "run/command_line.h"
 #include "run/program.h"
 #include "screen/exit_handler.h"
 
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
   MemoryBudget memory;
   Platform platform{DefaultFileSystem(), clock, memory, *keyboard, *console};
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // The title, written above, is the whole answer: no run, no exit line.
+  if (VersionRequested(args)) return kExitOk;
   const uint8_t code = RunProgram(platform, args);
   ExitHandler(*console, code);
   return code;

@@ -29,6 +29,10 @@ same_as() {  # same_as FORM: both base files equal that form's
 
 old=0 packed=0 recovered=0 failures=0
 for ((i = 1; i <= kills; i++)); do
+  # A sign of life every 20 kills: the whole test takes minutes.
+  if ((i > 1 && (i - 1) % 20 == 0)); then
+    echo "$((i - 1)) of $kills kills: $old old form, $packed packed form, $failures broken"
+  fi
   rm -rf "$work/run"
   cp -r "$work/orig" "$work/run"
   delay_us=$(( (RANDOM * 32768 + RANDOM) % window_us ))
@@ -49,5 +53,6 @@ for ((i = 1; i <= kills; i++)); do
     failures=$((failures + 1))
   fi
 done
-echo "$kills kills over a ${duration_us} us pack: $old old form, $packed packed form ($recovered finished by the next run), $failures broken"
+echo "$kills kills over a ${duration_us} us pack: $failures broken"
+echo "  $old in the old form, $packed in the packed form ($recovered finished by the next run)"
 [ "$failures" -eq 0 ]

@@ -15,6 +15,7 @@
 
 #include "platform/cp437.h"
 #include "platform/terminal_probe.h"
+#include "platform/terminal_rows.h"
 #include "platform/terminal_restore.h"
 
 namespace vendol {
@@ -177,25 +178,27 @@ void CursesScreen::Show(const ScreenBuffer& buffer) {
   set_term(screen_);
   FollowTerminalSize();
   if (shownValid_ && shownVersion_ == buffer.Version()) return;
-  // A terminal smaller than the PC screen shows its top-left part.
-  const int rows = std::min(LINES, ScreenBuffer::kRows);
+  // A terminal narrower than the PC screen shows its left part; a lower one the
+  // rows that TerminalRowOf picks.
   const int columns = std::min(COLS, ScreenBuffer::kColumns);
-  for (int row = 1; row <= rows; ++row) {
+  for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
+    const int terminalRow = TerminalRowOf(row, LINES);
+    if (terminalRow == 0) continue;
     for (int column = 1; column <= columns; ++column) {
       const Cell cell = buffer.At(column, row);
       Cell& shown = shown_[static_cast<size_t>((row - 1) * ScreenBuffer::kColumns + column - 1)];
       if (shownValid_ && shown.ch == cell.ch && shown.attr == cell.attr) continue;
-      DrawCell(column, row, cell);
+      DrawCell(column, terminalRow, cell);
       shown = cell;
     }
   }
   const uint8_t shape = buffer.CursorShape();
-  const int cursorRow = buffer.CursorRow() - 1;
+  const int cursorRow = TerminalRowOf(buffer.CursorRow(), LINES);
   const int cursorColumn = buffer.CursorColumn() - 1;
-  const bool cursorVisible = shape != 2 && cursorRow < rows && cursorColumn < columns;
+  const bool cursorVisible = shape != 2 && cursorRow != 0 && cursorColumn < columns;
   if (cursorVisible) {
     curs_set(shape == 1 || shape == 3 ? 1 : 2);
-    move(cursorRow, cursorColumn);
+    move(cursorRow - 1, cursorColumn);
   } else {
     curs_set(0);
   }
@@ -206,7 +209,7 @@ void CursesScreen::Show(const ScreenBuffer& buffer) {
   shownVersion_ = buffer.Version();
 }
 
-void CursesScreen::DrawCell(int column, int row, Cell cell) {
+void CursesScreen::DrawCell(int column, int terminalRow, Cell cell) {
   const int foreground = cell.attr & 0x0F;
   const int background = (cell.attr >> 4) & 0x07;
   attr_t attributes = A_NORMAL;
@@ -222,10 +225,10 @@ void CursesScreen::DrawCell(int column, int row, Cell cell) {
     const wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
     cchar_t wide{};
     setcchar(&wide, text, attributes, pair, nullptr);
-    mvadd_wch(row - 1, column - 1, &wide);
+    mvadd_wch(terminalRow - 1, column - 1, &wide);
   } else {
     const chtype ch = FallbackChar(cell.ch) | attributes | static_cast<chtype>(COLOR_PAIR(pair));
-    mvaddch(row - 1, column - 1, ch);
+    mvaddch(terminalRow - 1, column - 1, ch);
   }
 }
 

@@ -38,7 +38,7 @@ class CursesScreen final {
   void LeaveLocale();
   void RememberForFaults();
   void FollowTerminalSize();
-  void DrawCell(int column, int row, Cell cell);
+  void DrawCell(int column, int terminalRow, Cell cell);
   short PairFor(int foreground, int background);
 
   int outputFd_;

@@ -60,6 +60,12 @@ bool ReadLogSize(const std::string& text, uint8_t& sizeKB) {
   return true;
 }
 
+// The Unix-style words are whole arguments, so a log path such as /L:-h stays a path.
+bool HasArgument(const std::vector<std::string>& args, std::string_view upperWord) {
+  return std::any_of(args.begin(), args.end(),
+                     [upperWord](const std::string& arg) { return UpperCaseText(arg) == upperWord; });
+}
+
 void ReportInvalidParameter(Console& console, const std::string& shown) {
   console.Write(kInvalidParameter);
   console.WriteLine(shown);
@@ -117,7 +123,11 @@ void SelectArgument(const std::string& arg, int32_t baseCount, BaseSelection& se
 
 bool HelpRequested(const std::vector<std::string>& args) {
   const std::string text = CommandLineText(args);
-  return text.empty() || Contains(text, "?");
+  return text.empty() || Contains(text, "?") || HasArgument(args, "--HELP") || HasArgument(args, "-H");
+}
+
+bool VersionRequested(const std::vector<std::string>& args) {
+  return HasArgument(args, "--VERSION") && !HelpRequested(args);
 }
 
 void ParseOptions(const std::vector<std::string>& args, RunOptions& options, RunResults& results,

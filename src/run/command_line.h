@@ -15,9 +15,13 @@ namespace vendol {
 
 // args are the program's arguments without the program name.
 //
-// True when the command line is empty or holds a "?" anywhere; the caller then
-// shows the usage text and ends with exit code 1.
+// True when the command line is empty, holds a "?" anywhere, or has an argument
+// "--help" or "-h" (in either case); the caller then shows the usage text and ends
+// with exit code 1.
 bool HelpRequested(const std::vector<std::string>& args);
+// True when an argument is "--version" (in either case) and no help is requested:
+// the title written at start-up is then the whole answer, with exit code 0.
+bool VersionRequested(const std::vector<std::string>& args);
 void ShowUsage(Console& console);
 // Reads /F, /A, /T, /S: and /L:. An invalid /S: size is reported, leaves the log
 // unreduced and records exit code 12; the run goes on. The switch tests do not

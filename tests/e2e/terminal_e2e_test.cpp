@@ -14,6 +14,7 @@
 
 #include "e2e/captured_screen.h"
 #include "e2e/tmux_session.h"
+#include "e2e/tool_binary.h"
 #include "fixture/bbs_fixture.h"
 
 namespace vendol {
@@ -21,6 +22,7 @@ namespace {
 
 using e2e::CapturedScreen;
 using e2e::CellColour;
+using e2e::RunTool;
 using e2e::ShellQuote;
 using namespace std::chrono_literals;
 
@@ -34,16 +36,6 @@ std::string Repeat(const std::string& character, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += character;
   return text;
-}
-
-std::string Tool(const std::string& name) {
-  return (std::filesystem::path(VENDOL_BINARY).parent_path().parent_path() / "tools" / name).string();
-}
-
-bool RunTool(const std::string& name, const std::string& args) {
-  const std::string path = Tool(name);
-  if (!std::filesystem::exists(path)) return false;
-  return std::system((ShellQuote(path) + " " + args + " >/dev/null").c_str()) == 0;
 }
 
 bool SameBytes(const std::string& a, const std::string& b) {
@@ -96,12 +88,12 @@ class TerminalE2eTest : public ::testing::Test {
   // The shell prints a marker line, runs vendol in the BBS directory and, once it
   // has ended, writes its exit code to a file; then it waits to be killed, so that
   // the screen it leaves stays to be read.
-  bool StartVendol(const std::vector<std::string>& args) {
+  bool StartVendol(const std::vector<std::string>& args, int terminalRows = 25) {
     std::string command = "cd " + ShellQuote(dir_.path()) + " && echo " + kMarker + " && " + ShellQuote(VENDOL_BINARY);
     for (const std::string& arg : args) command += " " + ShellQuote(arg);
     const std::string codeFile = ShellQuote(ExitCodeFile());
     command += "; echo $? > " + codeFile + ".part && mv " + codeFile + ".part " + codeFile + "; exec sleep 600";
-    session_ = std::make_unique<e2e::TmuxSession>(command);
+    session_ = std::make_unique<e2e::TmuxSession>(command, terminalRows);
     return session_->started();
   }
 
@@ -231,6 +223,49 @@ TEST_F(TerminalE2eTest, DrawsTheStatusDisplayWhereTheScreenMapPutsIt) {
   // The directory goes when the test ends; the run must be over by then.
   EXPECT_NE(WaitForExitCode(60s), "") << session_->Capture().Dump();
 }
+
+struct LowTerminalCase {
+  int rows;
+  // Where the status box's title row (screen row 14) and the base's name (row 16) are.
+  int statusTitleRow;
+  int baseNameRow;
+};
+
+class LowTerminalE2eTest : public TerminalE2eTest, public testing::WithParamInterface<LowTerminalCase> {};
+
+// On 24 rows the background row between the boxes gives way, so every text is
+// shown; on fewer the top part is, and the bottom row always keeps the last row.
+TEST_P(LowTerminalE2eTest, ShowsTheBottomRowOnTheLastTerminalRow) {
+  const LowTerminalCase& height = GetParam();
+  ASSERT_TRUE(WriteBigBbs()) << "vendol_bigbase must be built next to vendol";
+  ASSERT_TRUE(StartVendol({"="}, height.rows)) << session_->error();
+
+  CapturedScreen screen;
+  const int last = height.rows;
+  const int nameRow = height.baseNameRow;
+  const bool packing = session_->WaitUntil(
+      [last, nameRow](const CapturedScreen& s) {
+        return s.Row(last) == kAbortHint && s.Text(23, nameRow, 8) == "Big Base";
+      },
+      60s, &screen);
+  ASSERT_TRUE(packing) << screen.Dump();
+  EXPECT_EQ(screen.rows(), height.rows) << screen.Dump();
+  EXPECT_EQ(screen.Text(1, 1, 11), "Vendol v1.1") << screen.Dump();
+  EXPECT_EQ(screen.Text(1, height.statusTitleRow, 48), "╔" + Repeat("═", 29) + "[ Program Status ]")
+      << screen.Dump();
+  EXPECT_EQ(screen.Text(3, height.baseNameRow, 28), "Message Base Name:  Big Base") << screen.Dump();
+
+  const bool done = session_->WaitUntil(
+      [last](const CapturedScreen& s) { return s.Row(last) == "All done. . ."; }, 60s, &screen);
+  EXPECT_TRUE(done) << screen.Dump();
+  EXPECT_EQ(WaitForExitCode(60s), "0") << session_->Capture().Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, LowTerminalE2eTest,
+                         testing::Values(LowTerminalCase{24, 13, 15}, LowTerminalCase{20, 14, 16}),
+                         [](const testing::TestParamInfo<LowTerminalCase>& height) {
+                           return std::to_string(height.param.rows) + "Rows";
+                         });
 
 TEST_F(TerminalE2eTest, EscAbortsThePackAndGivesTheTerminalBack) {
   ASSERT_TRUE(WriteBigBbs()) << "vendol_bigbase must be built next to vendol";

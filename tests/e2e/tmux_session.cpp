@@ -118,7 +118,7 @@ std::string ShellQuote(const std::string& word) {
 
 bool TmuxSession::Available() { return !TmuxPath().empty(); }
 
-TmuxSession::TmuxSession(const std::string& command) : name_(UniqueName()), socket_(SocketPath(name_)) {
+TmuxSession::TmuxSession(const std::string& command, int rows) : name_(UniqueName()), socket_(SocketPath(name_)) {
   if (!Available()) {
     error_ = "tmux is not on PATH";
     return;
@@ -127,8 +127,8 @@ TmuxSession::TmuxSession(const std::string& command) : name_(UniqueName()), sock
   // The options come first, so that the session's program starts on a terminal
   // of its final size.
   const int code = Tmux({"set-option", "-g", "status", "off", ";", "set-option", "-g", "default-terminal",
-                         "tmux-256color", ";", "new-session", "-d", "-s", name_, "-x", "80", "-y", "25", "--",
-                         "/bin/sh", "-c", command},
+                         "tmux-256color", ";", "new-session", "-d", "-s", name_, "-x", "80", "-y",
+                         std::to_string(rows), "--", "/bin/sh", "-c", command},
                         &output, &error_);
   started_ = code == 0;
   if (!started_ && error_.empty()) error_ = "tmux ended with " + std::to_string(code);

@@ -1,6 +1,6 @@
 #pragma once
 // Runs a program on a real terminal for a test: a detached tmux session of 80x25
-// on a tmux server of its own, keys typed with send-keys, the screen read back
+// (or another height) on a tmux server of its own, keys typed with send-keys, the screen read back
 // with capture-pane. Only this session's server is ever stopped.
 #include <chrono>
 #include <functional>
@@ -20,9 +20,9 @@ class TmuxSession {
   static bool Available();
 
   // Runs `command` under /bin/sh -c in a new session named "vendol-test-<pid>-<n>":
-  // 80 columns, 25 rows, no status line, a 256-colour terminal type and a UTF-8
+  // 80 columns, `rows` rows, no status line, a 256-colour terminal type and a UTF-8
   // locale. The session ends when the command does.
-  explicit TmuxSession(const std::string& command);
+  explicit TmuxSession(const std::string& command, int rows = 25);
   // Kills the session; its server, which holds nothing else, goes with it.
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;

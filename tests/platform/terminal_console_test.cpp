@@ -90,7 +90,7 @@ TEST_F(TerminalConsoleTest, PlainLinesWrittenDuringTheFullScreenFollowOnTheNorma
   EXPECT_EQ(Find(out, "stray line"), Find(out, "stray line", leave));
 }
 
-TEST_F(TerminalConsoleTest, ASmallTerminalShowsTheTopLeftPartAndSurvivesResizing) {
+TEST_F(TerminalConsoleTest, ASmallTerminalShowsTheTopLeftPartAndTheBottomRowAndSurvivesResizing) {
   PseudoTerminal pty(10, 30);
   ASSERT_TRUE(pty.ok());
   {
@@ -114,8 +114,11 @@ TEST_F(TerminalConsoleTest, ASmallTerminalShowsTheTopLeftPartAndSurvivesResizing
     console->EndFullScreen();
   }
   const std::string out = pty.Finish();
-  EXPECT_NE(Find(out, "<r10>"), std::string::npos);
-  EXPECT_EQ(Find(out, "<r11>"), std::string::npos);
+  // Ten rows: rows 1 to 9, and row 25 on the last.
+  EXPECT_NE(Find(out, "<r9>"), std::string::npos);
+  EXPECT_EQ(Find(out, "<r10>"), std::string::npos);
+  EXPECT_EQ(Find(out, "<r24>"), std::string::npos);
+  EXPECT_NE(Find(out, "<r25>"), std::string::npos);
   EXPECT_EQ(Find(out, "<far"), std::string::npos);
   EXPECT_NE(Find(out, "<R1>"), std::string::npos);
   EXPECT_NE(Find(out, kLeaveFullScreen), std::string::npos);

@@ -27,6 +27,34 @@ TEST(HelpRequestedTest, EmptyLineOrQuestionMarkAnywhere) {
   EXPECT_FALSE(HelpRequested({"=", "/F", "/L:/var/log/pack.log"}));
 }
 
+struct UnixWordCase {
+  Args args;
+  bool help;
+  bool version;
+};
+
+class UnixWordTest : public testing::TestWithParam<UnixWordCase> {};
+
+// The Unix words count only as whole arguments; "?" still wins over --version.
+TEST_P(UnixWordTest, AsksForHelpOrVersion) {
+  EXPECT_EQ(HelpRequested(GetParam().args), GetParam().help);
+  EXPECT_EQ(VersionRequested(GetParam().args), GetParam().version);
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, UnixWordTest,
+                         testing::Values(UnixWordCase{{"--help"}, true, false}, UnixWordCase{{"-h"}, true, false},
+                                         UnixWordCase{{"5", "--HELP"}, true, false},
+                                         UnixWordCase{{"-H", "/F"}, true, false},
+                                         UnixWordCase{{"--version"}, false, true},
+                                         UnixWordCase{{"=", "--Version"}, false, true},
+                                         UnixWordCase{{"--version", "?"}, true, false},
+                                         UnixWordCase{{"--version", "-h"}, true, false},
+                                         UnixWordCase{{"/L:-h"}, false, false},
+                                         UnixWordCase{{"/L:--version"}, false, false},
+                                         UnixWordCase{{"--helpme"}, false, false},
+                                         UnixWordCase{{"-version"}, false, false},
+                                         UnixWordCase{{"5"}, false, false}));
+
 TEST(ShowUsageTest, WritesTheHelpText) {
   std::string sink;
   auto console = MakeCapturingConsole(&sink);

@@ -1,6 +1,7 @@
-// Generates a small demo BBS: STATUS.DAT, BOARDS.DAT and a handful of message
-// bases with deleted, protected and cross-referencing messages, one base that
-// is already packed and one with a bad message.
+// Generates a small demo BBS: STATUS.DAT (with paths relative to the BBS's own
+// directory), BOARDS.DAT and a handful of message bases with deleted, protected and
+// cross-referencing messages, one base that is already packed and one with a bad
+// message.
 #include <cstdio>
 #include <string>
 
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   Bbs bbs;
+  // A copy of the demo, wherever it goes, packs its own bases.
+  bbs.relativeStatusPaths = true;
   Base general = MakeBase(0, "^1General ^3Chat", "GENERAL", 120);
   for (size_t n = 0; n < general.messages.size(); n += 3) general.messages[n].status = kDeleted;
   general.messages[5].status = kProtected;

@@ -1,0 +1,60 @@
+// The Unix words on the real binary's command line, beside the DOS ones: what the
+// run writes and its exit code.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/run_binary.h"
+#include "fixture/bbs_fixture.h"
+#include "screen/exit_handler.h"
+
+namespace vendol {
+namespace {
+
+const std::string kUsageStart = "This program will pack Kestrada 2.7 message bases.";
+
+struct WordCase {
+  std::vector<std::string> args;
+  int exitCode;
+  bool usage;  // the help text; else the title alone
+};
+
+class UnixWordE2eTest : public testing::TestWithParam<WordCase> {};
+
+// No BBS in the directory: a word that started a run would end it with exit code 2.
+TEST_P(UnixWordE2eTest, AnswersWithoutARun) {
+  fixture::TempDir dir;
+  const e2e::RunOutput run = e2e::RunVendol(dir.path(), GetParam().args);
+  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.output;
+  EXPECT_EQ(run.output.find("Invalid command line parameter"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Exiting with errorlevel"), std::string::npos) << run.output;
+  if (GetParam().usage) {
+    EXPECT_EQ(run.output.find("\n" + TitleRow() + "\n\n" + kUsageStart + "\n"), 0u) << run.output;
+  } else {
+    EXPECT_EQ(run.output, "\n" + TitleRow() + "\n\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, UnixWordE2eTest,
+                         testing::Values(WordCase{{"--help"}, 1, true}, WordCase{{"-h"}, 1, true},
+                                         WordCase{{"3", "--HELP"}, 1, true}, WordCase{{"--version"}, 0, false},
+                                         WordCase{{"=", "--version"}, 0, false},
+                                         WordCase{{"--version", "?"}, 1, true}));
+
+// Anything else of that look is what it was: an invalid base argument, and the run
+// goes on to look for its BBS.
+TEST(DashWordE2eTest, OtherDashWordsStayInvalidArguments) {
+  fixture::TempDir dir;
+  fixture::Bbs bbs;
+  bbs.bases.push_back(fixture::MakeBase("General", "GENERAL", {fixture::Msg("a")}));
+  fixture::WriteBbs(dir.path(), bbs);
+  const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0", "--helpme", "-v"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("Invalid command line parameter:  --HELPME\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Invalid command line parameter:  -V\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Exiting with errorlevel 0."), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace vendol
