@@ -2,6 +2,7 @@
 
 #include "platform/break_key.h"
 #include "platform/fault_trap.h"
+#include "platform/run_signals.h"
 #include "support/pause.h"
 
 namespace vendol {
@@ -26,6 +27,9 @@ std::string BugReportText() {
 
 void InitScreen(Console& console) {
   SwitchBreakKeyOff();
+  // Before the first line goes out: a pipe closed under it must fail the write, not
+  // end the process.
+  InstallTerminationSignals();
   InstallFaultTraps(BugReportText());
   console.NewLine();
   console.Write(TitleRow());

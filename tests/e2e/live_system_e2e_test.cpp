@@ -390,11 +390,13 @@ TEST_F(LiveSystemE2eTest, MemoryTheSystemRefusesFailsTheBase) {
   EXPECT_GT(failedForMemory, 0) << "no limit made the base fail for memory";
 }
 
-// Standard output that goes away (`vendol = | head -c 10`): the run still packs,
-// and ends with fault 100, its report on standard error.
-TEST_F(LiveSystemE2eTest, AVanishedPipeEndsWithFaultHundredAfterThePack) {
+// Standard output that goes away (`vendol = | head -c 10`) ends the run with fault
+// 100 at the next line it writes, its report on standard error; whenever that
+// comes, the base is whole and no temporary file is left.
+TEST_F(LiveSystemE2eTest, AVanishedPipeEndsWithFaultHundred) {
   const Base base = TextBase("GENERAL", 30, 40);
   MakeBbs({base});
+  const Form old = FormOf("GENERAL");
   int out[2], err[2];
   ASSERT_EQ(::pipe(out), 0);
   ASSERT_EQ(::pipe(err), 0);
@@ -411,19 +413,23 @@ TEST_F(LiveSystemE2eTest, AVanishedPipeEndsWithFaultHundredAfterThePack) {
   ::close(out[1]);
   ::close(err[1]);
   char first[10];
-  EXPECT_EQ(::read(out[0], first, sizeof first), 10);
+  size_t got = 0;
+  ssize_t n;
+  while (got < sizeof first && (n = ::read(out[0], first + got, sizeof first - got)) > 0) got += static_cast<size_t>(n);
+  EXPECT_EQ(got, sizeof first);
   ::close(out[0]);  // what `head -c 10` does once it has its bytes
   std::string errors;
   char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(err[0], buffer, sizeof buffer)) > 0) errors.append(buffer, static_cast<size_t>(got));
+  while ((n = ::read(err[0], buffer, sizeof buffer)) > 0) errors.append(buffer, static_cast<size_t>(n));
   ::close(err[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 100) << errors;
   EXPECT_NE(errors.find("Fault 100: console output failed"), std::string::npos) << errors;
-  EXPECT_EQ(FormOf("GENERAL"), PackedForm(base));
+  const Form after = FormOf("GENERAL");
+  EXPECT_TRUE(after == old || after == PackedForm(base));
+  EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
 }
 
 }  // namespace
