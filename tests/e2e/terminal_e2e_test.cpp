@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -303,6 +305,50 @@ TEST_F(TerminalE2eTest, EscAbortsThePackAndGivesTheTerminalBack) {
   EXPECT_EQ(screen.FindRow("Program Status"), 0) << screen.Dump();
   EXPECT_EQ(screen.FindRow("User abort"), 0) << screen.Dump();
 }
+
+// The vendol process working in a directory, found by its program and its current
+// directory; -1 when there is none.
+pid_t VendolWorkingIn(const std::string& directory) {
+  const std::filesystem::path program = std::filesystem::canonical(VENDOL_BINARY);
+  const std::filesystem::path where = std::filesystem::canonical(directory);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", ec);
+    if (ec || exe != program) continue;
+    const auto cwd = std::filesystem::read_symlink(entry.path() / "cwd", ec);
+    if (!ec && cwd == where) return static_cast<pid_t>(std::stol(name));
+  }
+  return -1;
+}
+
+// A signal that asks a run to stop, sent in the middle of a pack on a terminal: the
+// run ends as after Esc, and the terminal is given back whole.
+class SignalOnTerminalE2eTest : public TerminalE2eTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalOnTerminalE2eTest, StopsLikeEscAndGivesTheTerminalBack) {
+  ASSERT_TRUE(WriteBigBbs()) << "vendol_bigbase must be built next to vendol";
+  std::filesystem::copy_file(MessageFile("BIG.MIX"), dir_.Path("BIG.MIX.before"));
+  std::filesystem::copy_file(MessageFile("BIG.BRD"), dir_.Path("BIG.BRD.before"));
+  ASSERT_TRUE(StartVendol({"="})) << session_->error();
+  CapturedScreen screen;
+  ASSERT_TRUE(session_->WaitUntil(ReadingOrWriting, 60s, &screen)) << screen.Dump();
+  const pid_t pid = VendolWorkingIn(dir_.path());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, GetParam()), 0);
+
+  EXPECT_EQ(WaitForExitCode(60s), "6") << session_->Capture().Dump();
+  EXPECT_TRUE(SameBytes(MessageFile("BIG.MIX"), dir_.Path("BIG.MIX.before"))) << "BIG.MIX changed";
+  EXPECT_TRUE(SameBytes(MessageFile("BIG.BRD"), dir_.Path("BIG.BRD.before"))) << "BIG.BRD changed";
+  EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
+  EXPECT_EQ(session_->PaneValue("#{alternate_on}"), "0") << "still in the full screen";
+  EXPECT_EQ(session_->PaneValue("#{cursor_flag}"), "1") << "the cursor is hidden";
+  EXPECT_GT(session_->Capture().FindRow("Exiting with errorlevel 6."), 0) << session_->Capture().Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalOnTerminalE2eTest, ::testing::Values(SIGQUIT, SIGUSR1),
+                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
 
 }  // namespace
 }  // namespace vendol

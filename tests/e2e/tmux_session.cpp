@@ -158,6 +158,13 @@ CapturedScreen TmuxSession::Capture(bool withColours) {
   return CapturedScreen(output);
 }
 
+std::string TmuxSession::PaneValue(const std::string& format) {
+  std::string output;
+  if (!started_ || Tmux({"display-message", "-p", "-t", name_, format}, &output) != 0) return "";
+  while (!output.empty() && output.back() == '\n') output.pop_back();
+  return output;
+}
+
 bool TmuxSession::WaitUntil(const std::function<bool(const CapturedScreen&)>& done,
                             std::chrono::milliseconds timeout, CapturedScreen* last) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

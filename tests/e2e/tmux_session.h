@@ -37,6 +37,9 @@ class TmuxSession {
   bool SendKeys(const std::vector<std::string>& keys);
   // The visible screen; with colours, capture-pane's -e escapes are read too.
   CapturedScreen Capture(bool withColours = false);
+  // A value of the pane as tmux's display-message formats it ("#{alternate_on}",
+  // "#{cursor_flag}", "#{pane_pid}"); empty when tmux could not be asked.
+  std::string PaneValue(const std::string& format);
   // Captures the screen (with colours) until `done` holds for it or `timeout` has
   // passed; *last is the last capture. True when `done` held.
   bool WaitUntil(const std::function<bool(const CapturedScreen&)>& done, std::chrono::milliseconds timeout,
