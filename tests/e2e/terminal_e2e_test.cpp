@@ -111,6 +111,23 @@ class TerminalE2eTest : public ::testing::Test {
     return code;
   }
 
+  // Starts a pack of the large base and waits until it reads or writes it, the
+  // phases in which the run looks at the keyboard and at requests to stop.
+  void StartPackOfTheBigBase(CapturedScreen* screen) {
+    ASSERT_TRUE(WriteBigBbs()) << "vendol_bigbase must be built next to vendol";
+    std::filesystem::copy_file(MessageFile("BIG.MIX"), dir_.Path("BIG.MIX.before"));
+    std::filesystem::copy_file(MessageFile("BIG.BRD"), dir_.Path("BIG.BRD.before"));
+    ASSERT_TRUE(StartVendol({"="})) << session_->error();
+    ASSERT_TRUE(session_->WaitUntil(ReadingOrWriting, 60s, screen)) << screen->Dump();
+  }
+
+  void ExpectAbortedWithTheBigBaseAsItWas() const {
+    EXPECT_EQ(WaitForExitCode(60s), "6") << session_->Capture().Dump();
+    EXPECT_TRUE(SameBytes(MessageFile("BIG.MIX"), dir_.Path("BIG.MIX.before"))) << "BIG.MIX changed";
+    EXPECT_TRUE(SameBytes(MessageFile("BIG.BRD"), dir_.Path("BIG.BRD.before"))) << "BIG.BRD changed";
+    EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
+  }
+
   std::vector<std::string> TempFilesLeft() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.Path("MSGS"))) {
@@ -270,13 +287,9 @@ INSTANTIATE_TEST_SUITE_P(Heights, LowTerminalE2eTest,
                          });
 
 TEST_F(TerminalE2eTest, EscAbortsThePackAndGivesTheTerminalBack) {
-  ASSERT_TRUE(WriteBigBbs()) << "vendol_bigbase must be built next to vendol";
-  std::filesystem::copy_file(MessageFile("BIG.MIX"), dir_.Path("BIG.MIX.before"));
-  std::filesystem::copy_file(MessageFile("BIG.BRD"), dir_.Path("BIG.BRD.before"));
-  ASSERT_TRUE(StartVendol({"="})) << session_->error();
-
   CapturedScreen screen;
-  ASSERT_TRUE(session_->WaitUntil(ReadingOrWriting, 60s, &screen)) << screen.Dump();
+  StartPackOfTheBigBase(&screen);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(session_->SendKeys({"Escape"}));
   const bool aborted = session_->WaitUntil(
       [](const CapturedScreen& s) { return s.Text(1, 25, 16) == "User abort!. . ."; }, 30s, &screen);
@@ -284,10 +297,7 @@ TEST_F(TerminalE2eTest, EscAbortsThePackAndGivesTheTerminalBack) {
   // The final message covers the whole abort hint.
   EXPECT_EQ(screen.Text(1, 25, 31), "User abort!. . ." + std::string(15, ' '));
 
-  EXPECT_EQ(WaitForExitCode(60s), "6") << session_->Capture().Dump();
-  EXPECT_TRUE(SameBytes(MessageFile("BIG.MIX"), dir_.Path("BIG.MIX.before"))) << "BIG.MIX changed";
-  EXPECT_TRUE(SameBytes(MessageFile("BIG.BRD"), dir_.Path("BIG.BRD.before"))) << "BIG.BRD changed";
-  EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
+  ExpectAbortedWithTheBigBaseAsItWas();
 
   // The shell's screen is back, the status display gone, and under it the title
   // row, an empty row and the exit line.
@@ -328,20 +338,14 @@ pid_t VendolWorkingIn(const std::string& directory) {
 class SignalOnTerminalE2eTest : public TerminalE2eTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SignalOnTerminalE2eTest, StopsLikeEscAndGivesTheTerminalBack) {
-  ASSERT_TRUE(WriteBigBbs()) << "vendol_bigbase must be built next to vendol";
-  std::filesystem::copy_file(MessageFile("BIG.MIX"), dir_.Path("BIG.MIX.before"));
-  std::filesystem::copy_file(MessageFile("BIG.BRD"), dir_.Path("BIG.BRD.before"));
-  ASSERT_TRUE(StartVendol({"="})) << session_->error();
   CapturedScreen screen;
-  ASSERT_TRUE(session_->WaitUntil(ReadingOrWriting, 60s, &screen)) << screen.Dump();
+  StartPackOfTheBigBase(&screen);
+  if (HasFatalFailure()) return;
   const pid_t pid = VendolWorkingIn(dir_.path());
   ASSERT_GT(pid, 0);
   ASSERT_EQ(::kill(pid, GetParam()), 0);
 
-  EXPECT_EQ(WaitForExitCode(60s), "6") << session_->Capture().Dump();
-  EXPECT_TRUE(SameBytes(MessageFile("BIG.MIX"), dir_.Path("BIG.MIX.before"))) << "BIG.MIX changed";
-  EXPECT_TRUE(SameBytes(MessageFile("BIG.BRD"), dir_.Path("BIG.BRD.before"))) << "BIG.BRD changed";
-  EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
+  ExpectAbortedWithTheBigBaseAsItWas();
   EXPECT_EQ(session_->PaneValue("#{alternate_on}"), "0") << "still in the full screen";
   EXPECT_EQ(session_->PaneValue("#{cursor_flag}"), "1") << "the cursor is hidden";
   EXPECT_GT(session_->Capture().FindRow("Exiting with errorlevel 6."), 0) << session_->Capture().Dump();
