@@ -2,30 +2,44 @@
 
 #include <cerrno>
 
+#include "platform/io_status.h"
+
 namespace vendol {
 
-BaseLockOutcome BaseLock::Open(const std::string& path, const FileInfo& tempDir, std::string* target, int* fd) {
+// Every way it fails keeps its cause for the operator.
+BaseLockOutcome BaseLock::Open(const std::string& path, const FileInfo& tempDir, const std::string& tempDirectory,
+                               std::string* target, int* fd) {
   FileInfo info;
-  if (!fs_.ResolvePath(path, target) || !fs_.Stat(*target, &info) || !info.isRegular) {
-    return BaseLockOutcome::Failed;
+  if (!fs_.ResolvePath(path, target)) return Failed("resolve", path, errno);
+  if (!fs_.Stat(*target, &info)) return Failed("stat", *target, errno);
+  if (!info.isRegular) return Failed("stat", *target, 0, "not a regular file");
+  if (info.device != tempDir.device) {
+    const std::string reason = "on another file system than " + tempDirectory + ", where the packed base is written";
+    NoteIoCause("replace", *target, 0, reason.c_str());
+    return BaseLockOutcome::OtherFileSystem;
   }
-  if (info.device != tempDir.device) return BaseLockOutcome::OtherFileSystem;
   *fd = fs_.Open(*target, OpenKind::ReadWrite);
-  if (*fd < 0) return BaseLockOutcome::Failed;
+  if (*fd < 0) return Failed("open", *target, errno);
   if (fs_.LockFile(*fd)) return BaseLockOutcome::Held;
-  const bool held = errno == EAGAIN || errno == EACCES;
-  return held ? BaseLockOutcome::InUse : BaseLockOutcome::Failed;
+  if (errno != EAGAIN && errno != EACCES) return Failed("lock", *target, errno);
+  NoteIoCause("lock", *target, 0, "held locked by another program");
+  return BaseLockOutcome::InUse;
+}
+
+BaseLockOutcome BaseLock::Failed(const char* operation, const std::string& path, int error, const char* reason) {
+  NoteIoCause(operation, path, error, reason);
+  return BaseLockOutcome::Failed;
 }
 
 BaseLockOutcome BaseLock::Take(const std::string& indexPath, const std::string& textPath,
                                const std::string& tempDirectory) {
   Release();
   FileInfo tempDir;
-  if (!fs_.Stat(tempDirectory.empty() ? "." : tempDirectory, &tempDir) || !tempDir.isDirectory) {
-    return BaseLockOutcome::Failed;
-  }
-  BaseLockOutcome outcome = Open(indexPath, tempDir, &indexTarget_, &indexFd_);
-  if (outcome == BaseLockOutcome::Held) outcome = Open(textPath, tempDir, &textTarget_, &textFd_);
+  const std::string directory = tempDirectory.empty() ? "." : tempDirectory;
+  if (!fs_.Stat(directory, &tempDir)) return Failed("stat", directory, errno);
+  if (!tempDir.isDirectory) return Failed("stat", directory, 0, "not a directory");
+  BaseLockOutcome outcome = Open(indexPath, tempDir, directory, &indexTarget_, &indexFd_);
+  if (outcome == BaseLockOutcome::Held) outcome = Open(textPath, tempDir, directory, &textTarget_, &textFd_);
   if (outcome != BaseLockOutcome::Held) Release();
   return outcome;
 }
@@ -36,8 +50,13 @@ bool BaseLock::Snapshot() {
 
 bool BaseLock::StillTheSame(int fd, const std::string& target, const FileInfo& snapshot) {
   FileInfo now, named;
-  return fs_.StatOpen(fd, &now) && SameFileUnchanged(now, snapshot) && fs_.Stat(target, &named) &&
-         SameFile(named, snapshot);
+  if (!fs_.StatOpen(fd, &now) || !fs_.Stat(target, &named)) {
+    NoteIoCause("stat", target, errno);
+    return false;
+  }
+  if (SameFileUnchanged(now, snapshot) && SameFile(named, snapshot)) return true;
+  NoteIoCause("replace", target, 0, "changed by another program while the base was packed");
+  return false;
 }
 
 bool BaseLock::Unchanged() {

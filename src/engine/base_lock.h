@@ -36,7 +36,8 @@ class BaseLock final {
   // Remembers both files as they are now, as the pack is about to read them.
   bool Snapshot();
   // True when both names still lead to the files of the snapshot, and neither was
-  // written, resized or changed since.
+  // written, resized or changed since. Outcomes other than Held, and false here,
+  // keep their cause (io_status.h).
   bool Unchanged();
   void Release();
 
@@ -48,7 +49,10 @@ class BaseLock final {
   const FileInfo& TextSnapshot() const { return textSnapshot_; }
 
  private:
-  BaseLockOutcome Open(const std::string& path, const FileInfo& tempDir, std::string* target, int* fd);
+  BaseLockOutcome Open(const std::string& path, const FileInfo& tempDir, const std::string& tempDirectory,
+                       std::string* target, int* fd);
+  static BaseLockOutcome Failed(const char* operation, const std::string& path, int error,
+                                const char* reason = nullptr);
   bool StillTheSame(int fd, const std::string& target, const FileInfo& snapshot);
 
   FileSystem& fs_;

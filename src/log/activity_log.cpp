@@ -1,5 +1,7 @@
 #include "log/activity_log.h"
 
+#include <cerrno>
+
 #include "log/log_lines.h"
 #include "platform/dos_path.h"
 #include "platform/io_status.h"
@@ -20,9 +22,13 @@ std::string LogTitle(const std::string& title) {
 // or a dangling link named as the log must not be removed.
 bool OpenOrCreate(ActivityLog& log) {
   FileInfo info;
-  if (!log.fs.Stat(log.path, &info)) return false;
+  if (!log.fs.Stat(log.path, &info)) {
+    NoteIoCause("stat", log.path, errno);
+    return false;
+  }
   if (!info.exists) return log.logFile.Create(log.path);
   if (info.isRegular) return log.logFile.OpenAppend(log.path);
+  NoteIoCause("open", log.path, 0, info.isDirectory ? "a directory, not a file" : "not a regular file");
   return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "log/log_reducer.h"
 #include "run/run_results.h"
+#include "support/operator_notes.h"
 
 namespace vendol {
 
@@ -11,6 +12,7 @@ int RunLogStage(const RunOptions& options, ActivityLog& log, Console& console) {
   if (!OpenActivityLog(log, kLogTitle, options.logPath)) {
     console.WriteLine("");
     console.WriteLine("Error opening log file " + options.logPath + ".  Program aborted!");
+    NoteCause(console, options.logPath + ": cannot be opened");
     console.WriteLine("");
     return kExitLogOpenFailed;
   }
@@ -22,6 +24,7 @@ int RunLogStage(const RunOptions& options, ActivityLog& log, Console& console) {
   if (!reduced) {
     console.WriteLine("");
     console.WriteLine("Error reducing log file size.  Program aborted!");
+    NoteCause(console, options.logPath + ": cannot be reduced");
     console.WriteLine("");
     return kExitLogReduceFailed;
   }

@@ -33,13 +33,19 @@ class Console {
   virtual void SleepMilliseconds(int ms) = 0;
   // True when output reaches a real terminal (false: headless, e.g. cron or tests).
   virtual bool IsTerminal() const = 0;
+  // A line for the operator beside what the program shows: why something failed,
+  // what to do. It goes to standard error as "vendol: <line>", apart from standard
+  // output, so that cron mails it even when standard output is thrown away. Only
+  // written while no full screen is up. A line that cannot be written is lost.
+  virtual void Note(std::string_view line);
 };
 
 // A console for standard output: the curses backend when it is a terminal,
 // otherwise headless (plain lines to standard output, the screen drawn only in memory).
 std::unique_ptr<Console> MakeStandardConsole();
-// A headless console whose plain output is appended to *sink; sleeps are skipped.
-std::unique_ptr<Console> MakeCapturingConsole(std::string* sink);
+// A headless console whose plain output is appended to *sink, and its notes, as
+// "vendol: <line>\n", to *notes (dropped when notes is null); sleeps are skipped.
+std::unique_ptr<Console> MakeCapturingConsole(std::string* sink, std::string* notes = nullptr);
 // The curses backend on a terminal given by its descriptors (for example one side of
 // a pseudo-terminal). termName: the terminal type; nullptr takes TERM. If the type
 // is unknown, the full screen is kept in memory only.

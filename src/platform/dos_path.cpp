@@ -63,16 +63,27 @@ std::vector<std::string> SplitComponents(const std::string& path) {
   return parts;
 }
 
+bool HasDrive(const std::string& path) {
+  return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+}
+
+std::string DriveVariable(const std::string& path) {
+  return std::string("VENDOL_DRIVE_") + static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+}
+
+// The host directory of the path's drive; empty when the variable is not set.
+std::string DriveRoot(const std::string& path) {
+  const char* root = std::getenv(DriveVariable(path).c_str());
+  return root != nullptr ? root : "";
+}
+
 // Replaces a drive prefix by its host directory and unifies the separators.
 std::string UnixSpelling(const std::string& dosPath) {
   std::string path = dosPath;
   std::replace(path.begin(), path.end(), '\\', '/');
-  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
-    const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-    const std::string variable = std::string("VENDOL_DRIVE_") + drive;
-    const char* root = std::getenv(variable.c_str());
-    const std::string rest = path.substr(2);
-    path = std::string(root != nullptr && *root != '\0' ? root : "/") + "/" + rest;
+  if (HasDrive(path)) {
+    const std::string root = DriveRoot(path);
+    path = (root.empty() ? std::string("/") : root) + "/" + path.substr(2);
   }
   return path;
 }
@@ -116,6 +127,10 @@ std::string FullPath(const std::string& dosPath) {
   std::string result;
   for (const std::string& part : kept) result += "/" + part;
   return result.empty() ? "/" : result;
+}
+
+std::string UnsetDriveVariable(const std::string& dosPath) {
+  return HasDrive(dosPath) && DriveRoot(dosPath).empty() ? DriveVariable(dosPath) : "";
 }
 
 std::string DirectoryOf(const std::string& hostPath) {

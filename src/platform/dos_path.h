@@ -15,6 +15,9 @@ std::string HostPath(const std::string& dosPath);
 // The absolute host path with "." and ".." resolved and existing components in
 // their on-disk case. Relative paths are taken from the current directory.
 std::string FullPath(const std::string& dosPath);
+// "VENDOL_DRIVE_X" when the DOS path starts with drive X: and that variable is not
+// set (the drive letter is then dropped); empty otherwise.
+std::string UnsetDriveVariable(const std::string& dosPath);
 // Directory part of a host path ("." when it has none).
 std::string DirectoryOf(const std::string& hostPath);
 // Last component of a host path.

@@ -64,12 +64,7 @@ void RemoveTempFiles() {
   }
 }
 
-[[noreturn]] void Report(int number, const char* what, const void* address) {
-  if (reporting.exchange(true)) _exit(number);  // a fault inside the report itself
-  RemoveTempFiles();
-  if (terminalRestorer != nullptr) terminalRestorer();
-  // Standard output that cannot be written is no place for the report.
-  if (number == kFaultConsole) reportFd = STDERR_FILENO;
+void WriteReport(int number, const char* what, const void* address) {
   if (::isatty(reportFd)) WriteText("\x1b[0m\x1b[H\x1b[2J");  // the start-up text mode, cleared
   WriteAll(bugReportText, bugReportLength);
   WriteText("Fault ");
@@ -83,6 +78,22 @@ void RemoveTempFiles() {
   WriteText(" while ");
   WriteText(currentPlace);
   WriteText(".\n");
+}
+
+[[noreturn]] void Report(int number, const char* what, const void* address) {
+  if (reporting.exchange(true)) _exit(number);  // a fault inside the report itself
+  RemoveTempFiles();
+  if (terminalRestorer != nullptr) terminalRestorer();
+  // Standard output that cannot be written is no place for the report; one that
+  // is not a terminal (cron, a file) may be thrown away, so standard error gets a
+  // copy.
+  const bool toTerminal = ::isatty(STDOUT_FILENO) == 1;
+  reportFd = number == kFaultConsole ? STDERR_FILENO : STDOUT_FILENO;
+  WriteReport(number, what, address);
+  if (!toTerminal && reportFd == STDOUT_FILENO) {
+    reportFd = STDERR_FILENO;
+    WriteReport(number, what, address);
+  }
   _exit(number);
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 // Nothing is drawn: the full screen lives only in the buffer, and there is nobody
 // to wait for, so pauses are skipped.
-class HeadlessConsole final : public Console {
+class HeadlessConsole : public Console {
  public:
   explicit HeadlessConsole(PlainOutput::Sink sink) : plain_(std::move(sink), false) {}
 
@@ -36,9 +36,22 @@ class HeadlessConsole final : public Console {
 
  private:
   PlainOutput plain_;
+
   ScreenBuffer screen_;
   bool fullScreen_ = false;
   uint8_t startShape_ = 1;
+};
+
+// Keeps its notes for the test that reads them.
+class CapturingConsole final : public HeadlessConsole {
+ public:
+  CapturingConsole(PlainOutput::Sink sink, std::string* notes) : HeadlessConsole(std::move(sink)), notes_(notes) {}
+  void Note(std::string_view line) override {
+    if (notes_ != nullptr) notes_->append("vendol: ").append(line).append("\n");
+  }
+
+ private:
+  std::string* notes_;
 };
 
 }  // namespace
@@ -47,11 +60,13 @@ std::unique_ptr<Console> MakeHeadlessConsole(int outputFd) {
   return std::make_unique<HeadlessConsole>(FdSink(outputFd));
 }
 
-std::unique_ptr<Console> MakeCapturingConsole(std::string* sink) {
-  return std::make_unique<HeadlessConsole>([sink](std::string_view bytes) {
-    sink->append(bytes);
-    return true;
-  });
+std::unique_ptr<Console> MakeCapturingConsole(std::string* sink, std::string* notes) {
+  return std::make_unique<CapturingConsole>(
+      [sink](std::string_view bytes) {
+        sink->append(bytes);
+        return true;
+      },
+      notes);
 }
 
 }  // namespace vendol

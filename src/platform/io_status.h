@@ -1,11 +1,35 @@
 #pragma once
 // The pending I/O failure: set by any failing file operation, reported and cleared
-// by the next test. The one process-wide mutable state of the program.
+// by the next test. Beside it the cause of the first failure is kept (what was
+// done, to which file, and the system's word for what went wrong), until whoever
+// reports a failure to the operator takes it. The one process-wide mutable state of
+// the program.
+#include <string>
+
 namespace vendol {
 
-// True when a file operation since the last test failed; clears the failure.
+struct IoCause {
+  std::string operation;  // "open", "read", "write", ...
+  std::string path;       // the file as the program named it to the system
+  std::string reason;     // the system's error text, or what else went wrong
+
+  bool empty() const { return operation.empty() && path.empty() && reason.empty(); }
+  // "MSGS/TRADE.BRD: write: No space left on device"
+  std::string Text() const;
+};
+
+// True when a file operation since the last test failed; clears the failure (the
+// cause stays until it is taken).
 bool LastIoFailed();
 // Marks the pending failure; called by the file layer.
 void SetIoFailed();
+// Marks the pending failure and keeps its cause unless an earlier one is kept;
+// errorNumber is the errno of the failure (0: reason given by `reason`).
+void SetIoFailed(const char* operation, const std::string& path, int errorNumber, const char* reason = nullptr);
+// Keeps a cause without marking a pending failure, for operations whose callers
+// judge them by their results.
+void NoteIoCause(const char* operation, const std::string& path, int errorNumber, const char* reason = nullptr);
+// The first cause kept since it was last taken (empty when none), and forgets it.
+IoCause TakeIoCause();
 
 }  // namespace vendol

@@ -1,6 +1,7 @@
 #include "platform/record_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -23,10 +24,12 @@ RecordFile::RecordFile(FileSystem& fs, size_t recordSize) : fs_(fs), recordSize_
 
 RecordFile::~RecordFile() { CloseQuietly(); }
 
-bool RecordFile::Fail() {
-  SetIoFailed();
+bool RecordFile::Fail(const char* operation, const char* reason) {
+  SetIoFailed(operation, hostPath_, reason != nullptr ? 0 : errno, reason);
   return false;
 }
+
+bool RecordFile::FailClosed(const char* operation) { return Fail(operation, "the file is not open"); }
 
 bool RecordFile::OpenWith(const std::string& path, OpenKind kind) {
   CloseQuietly();
@@ -35,7 +38,7 @@ bool RecordFile::OpenWith(const std::string& path, OpenKind kind) {
   DropReadWindows();
   writeBuffer_.clear();
   fd_ = fs_.Open(hostPath_, kind);
-  if (fd_ < 0) return Fail();
+  if (fd_ < 0) return Fail(kind == OpenKind::CreateFresh ? "create" : "open");
   return true;
 }
 
@@ -44,7 +47,8 @@ bool RecordFile::OpenForReading(const std::string& path) { return OpenWith(path,
 bool RecordFile::Create(const std::string& path) { return OpenWith(path, OpenKind::CreateFresh); }
 
 bool RecordFile::Seek(int64_t record) {
-  if (fd_ < 0 || record < 0) return Fail();
+  if (fd_ < 0) return FailClosed("seek");
+  if (record < 0) return Fail("seek", "position before the start of the file");
   pos_ = record * static_cast<int64_t>(recordSize_);
   return true;
 }
@@ -56,7 +60,7 @@ bool RecordFile::Flush() {
   const bool ok = fd_ >= 0 && fs_.WriteAt(fd_, writeBuffer_.data(), writeBuffer_.size(), writeStart_);
   if (ok) NoteWritten(writeStart_, static_cast<int64_t>(writeBuffer_.size()));
   writeBuffer_.clear();
-  return ok || Fail();
+  return ok || Fail("write", fd_ < 0 ? "the file is not open" : nullptr);
 }
 
 void RecordFile::NoteWritten(int64_t offset, int64_t length) {
@@ -90,14 +94,14 @@ bool RecordFile::FillWindow() {
   target->length = 0;
   target->lastUse = ++useCount_;
   const int64_t got = fs_.ReadAt(fd_, target->data.data(), size, pos_);
-  if (got < 0) return Fail();
+  if (got < 0) return Fail("read");
   target->length = static_cast<size_t>(got);
   return true;
 }
 
 int64_t RecordFile::ReadBlock(void* buffer, size_t bytes) {
   if (fd_ < 0 || !Flush()) {
-    if (fd_ < 0) Fail();
+    if (fd_ < 0) FailClosed("read");
     return -1;
   }
   auto* out = static_cast<unsigned char*>(buffer);
@@ -117,7 +121,7 @@ int64_t RecordFile::ReadBlock(void* buffer, size_t bytes) {
     if (wanted >= kBufferBytes) {  // large blocks go straight to the caller's buffer
       const int64_t got = fs_.ReadAt(fd_, out + copied, wanted, pos_);
       if (got < 0) {
-        Fail();
+        Fail("read");
         return -1;
       }
       if (got == 0) break;
@@ -134,18 +138,18 @@ int64_t RecordFile::ReadBlock(void* buffer, size_t bytes) {
 bool RecordFile::ReadRecord(void* record) {
   const int64_t got = ReadBlock(record, recordSize_);
   if (got < 0) return false;
-  return got == static_cast<int64_t>(recordSize_) || Fail();
+  return got == static_cast<int64_t>(recordSize_) || Fail("read", "unexpected end of file");
 }
 
 bool RecordFile::WriteBlock(const void* buffer, size_t bytes) {
-  if (fd_ < 0) return Fail();
+  if (fd_ < 0) return FailClosed("write");
   DropReadWindows();  // what was read ahead may now be stale
   if (!writeBuffer_.empty() && pos_ != writeStart_ + static_cast<int64_t>(writeBuffer_.size()) && !Flush()) {
     return false;
   }
   if (bytes >= kBufferBytes) {
     if (!Flush()) return false;
-    if (!fs_.WriteAt(fd_, buffer, bytes, pos_)) return Fail();
+    if (!fs_.WriteAt(fd_, buffer, bytes, pos_)) return Fail("write");
     NoteWritten(pos_, static_cast<int64_t>(bytes));
     pos_ += static_cast<int64_t>(bytes);
     return true;
@@ -165,11 +169,11 @@ bool RecordFile::WriteRecord(const void* record) { return WriteBlock(record, rec
 
 int64_t RecordFile::SizeInBytes() {
   if (fd_ < 0 || !Flush()) {
-    if (fd_ < 0) Fail();
+    if (fd_ < 0) FailClosed("size");
     return -1;
   }
   const int64_t size = fs_.Size(fd_);
-  if (size < 0) Fail();
+  if (size < 0) Fail("size");
   return size;
 }
 
@@ -193,19 +197,19 @@ bool RecordFile::ReserveBuffers(bool forWriting) {
 }
 
 bool RecordFile::Describe(FileInfo* info) {
-  if (fd_ < 0 || !Flush()) return fd_ < 0 ? Fail() : false;
-  return fs_.StatOpen(fd_, info) || Fail();
+  if (fd_ < 0 || !Flush()) return fd_ < 0 ? FailClosed("stat") : false;
+  return fs_.StatOpen(fd_, info) || Fail("stat");
 }
 
 bool RecordFile::Truncate() {
-  if (fd_ < 0 || !Flush()) return fd_ < 0 ? Fail() : false;
+  if (fd_ < 0 || !Flush()) return fd_ < 0 ? FailClosed("truncate") : false;
   DropReadWindows();
-  return fs_.Truncate(fd_, pos_) || Fail();
+  return fs_.Truncate(fd_, pos_) || Fail("truncate");
 }
 
 bool RecordFile::Sync() {
-  if (fd_ < 0) return Fail();
-  return Flush() && (fs_.Sync(fd_) || Fail());
+  if (fd_ < 0) return FailClosed("sync");
+  return Flush() && (fs_.Sync(fd_) || Fail("sync"));
 }
 
 bool RecordFile::Close() {
@@ -214,7 +218,7 @@ bool RecordFile::Close() {
   const bool closed = fs_.Close(fd_);
   fd_ = -1;
   DropReadWindows();
-  if (!closed) return Fail();
+  if (!closed) return Fail("close");
   return flushed;
 }
 

@@ -71,7 +71,9 @@ class RecordFile final {
   };
 
   bool OpenWith(const std::string& path, OpenKind kind);
-  bool Fail();
+  // Marks the pending failure with its cause (errno unless a reason is given).
+  bool Fail(const char* operation, const char* reason = nullptr);
+  bool FailClosed(const char* operation);
   // Reads a window's worth at the position; false on a read failure.
   bool FillWindow();
   void DropReadWindows();

@@ -1,5 +1,7 @@
 #include "platform/text_file.h"
 
+#include <cerrno>
+
 #include "platform/dos_path.h"
 #include "platform/io_status.h"
 
@@ -25,7 +27,7 @@ bool TextReader::Open(const std::string& path) {
   ended_ = false;
   fd_ = fs_.Open(HostPath(path), OpenKind::ReadOnly);
   if (fd_ < 0) {
-    SetIoFailed();
+    SetIoFailed("open", HostPath(path), errno);
     return false;
   }
   return true;
@@ -99,7 +101,7 @@ bool TextWriter::Create(const std::string& path) {
   offset_ = 0;
   fd_ = fs_.Open(HostPath(path), OpenKind::CreateFresh);
   if (fd_ < 0) {
-    SetIoFailed();
+    SetIoFailed("create", HostPath(path), errno);
     return false;
   }
   return true;
@@ -110,7 +112,7 @@ bool TextWriter::OpenAppend(const std::string& path) {
   pending_.clear();
   fd_ = fs_.Open(HostPath(path), OpenKind::ReadWrite);
   if (fd_ < 0) {
-    SetIoFailed();
+    SetIoFailed("open", HostPath(path), errno);
     return false;
   }
   const int64_t size = fs_.Size(fd_);

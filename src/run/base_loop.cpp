@@ -43,14 +43,16 @@ class BaseLoop {
   bool EscPressed();
   bool BeginBase(int base);
   Next ProcessBase();
-  Next EarlyFailure(BaseError error, uint8_t exitCode);
+  // The base fails before anything was read; cause: why, for the operator (by
+  // default the first I/O failure since the base began).
+  Next EarlyFailure(BaseError error, uint8_t exitCode, std::string cause = TakeIoCause().Text());
   // Nothing: the base is held. Otherwise how the base failed.
   std::optional<Next> HoldBase(BaseLock& lock);
   bool OpenFiles(BaseLock& lock);
   // False when the base's work ends here; `next` then says how the loop goes on.
   bool ReadIndex(IndexTable& table, int32_t count, Next& next);
   Next IndexReadFailed(int32_t position, int32_t count);
-  Next NoMemoryForIndex(int32_t count);
+  Next NoMemoryForIndex(int32_t count, std::string cause);
   Next Replace(BaseLock& lock, int32_t writtenBefore);
   // Nothing was replaced: the base's files are as they were, the temporary files go.
   void DropPack(BaseError error, int32_t writtenBefore);
@@ -108,15 +110,19 @@ bool BaseLoop::BeginBase(int base) {
 
 BaseLoop::Next BaseLoop::ProcessBase() {
   SetFaultPlace("checking a message base");
+  (void)TakeIoCause();  // what failed before belongs to no failure of this base
   screen_.ShowActivity(static_cast<int>(Result().firstError), kPreparing, 0, 0);
   const std::string& messagePath = run_.status.messagePath;
   files_.SetPaths(messagePath, board_.fileName);
   FileSystem& fs = run_.platform.fs;
-  if (!IsRegularFile(fs, files_.indexPath) || !IsRegularFile(fs, files_.textPath)) {
-    return EarlyFailure(BaseError::FilesNotFound, kExitFilesNotFound);
+  for (const std::string* path : {&files_.indexPath, &files_.textPath}) {
+    if (!IsRegularFile(fs, *path)) {
+      return EarlyFailure(BaseError::FilesNotFound, kExitFilesNotFound, HostPath(*path) + ": no such file");
+    }
   }
   if (!CheckFreeSpace(fs, messagePath + board_.fileName)) {
-    return EarlyFailure(BaseError::NoDiskSpace, kExitNoDiskSpace);
+    return EarlyFailure(BaseError::NoDiskSpace, kExitNoDiskSpace,
+                        DirectoryOf(HostPath(files_.textPath)) + ": less free space than twice the base's size");
   }
   BaseLock lock(fs);
   if (const std::optional<Next> failed = HoldBase(lock)) return *failed;
@@ -129,13 +135,14 @@ BaseLoop::Next BaseLoop::ProcessBase() {
     // Record positions are 16-bit: a larger index cannot be packed without losing
     // messages, so the base is left as it is.
     (void)LastIoFailed();
+    std::string cause = records < 0 ? TakeIoCause().Text() : files_.index.HostPath() + ": more than 65,535 records";
     DiscardTempFiles(pack_);
-    return EarlyFailure(BaseError::IndexDamaged, kExitBaseIoError);
+    return EarlyFailure(BaseError::IndexDamaged, kExitBaseIoError, std::move(cause));
   }
   const auto count = static_cast<int32_t>(records);
-  if (!files_.ReserveBuffers() ||
-      run_.platform.memory.TotalFree() < static_cast<size_t>(count) * kIndexRecordSize + 1024) {
-    return NoMemoryForIndex(count);
+  if (!files_.ReserveBuffers()) return NoMemoryForIndex(count, "the system refused memory for the file buffers");
+  if (run_.platform.memory.TotalFree() < static_cast<size_t>(count) * kIndexRecordSize + 1024) {
+    return NoMemoryForIndex(count, "the index of " + std::to_string(count) + " records does not fit in the memory left");
   }
   IndexTable table(run_.platform.memory, count, board_.messageLimit);
   Next next = Next::NextBase;
@@ -144,7 +151,9 @@ BaseLoop::Next BaseLoop::ProcessBase() {
 
   SetFaultPlace("processing a message base index");
   const IndexProcessing processing = ProcessIndex(table, run_.results, screen_);
-  if (processing == IndexProcessing::NoMemory) return NoMemoryForIndex(count);
+  if (processing == IndexProcessing::NoMemory) {
+    return NoMemoryForIndex(count, "the system refused memory for processing the index");
+  }
   if (processing == IndexProcessing::AlreadyPacked) {
     Result().alreadyPacked = true;
     DiscardTempFiles(pack_);
@@ -177,8 +186,9 @@ std::optional<BaseLoop::Next> BaseLoop::HoldBase(BaseLock& lock) {
   return EarlyFailure(BaseError::TempFilesFailed, kExitOpenFailed);
 }
 
-BaseLoop::Next BaseLoop::EarlyFailure(BaseError error, uint8_t exitCode) {
+BaseLoop::Next BaseLoop::EarlyFailure(BaseError error, uint8_t exitCode, std::string cause) {
   Result().firstError = error;
+  Result().firstCause = std::move(cause);
   Result().writtenCount = -2;
   screen_.ShowActivity(static_cast<int>(error), kPreparing, 0, 0);
   run_.results.RecordExitCode(exitCode);
@@ -202,9 +212,10 @@ bool BaseLoop::OpenFiles(BaseLock& lock) {
   return false;
 }
 
-BaseLoop::Next BaseLoop::NoMemoryForIndex(int32_t count) {
+BaseLoop::Next BaseLoop::NoMemoryForIndex(int32_t count, std::string cause) {
   DiscardTempFiles(pack_);
   Result().firstError = BaseError::NoMemory;
+  Result().firstCause = std::move(cause);
   Result().writtenCount = count;
   screen_.ShowActivity(static_cast<int>(BaseError::NoMemory), kPreparing, 0, 0);
   run_.results.RecordExitCode(kExitNoMemory);
@@ -229,7 +240,7 @@ bool BaseLoop::ReadIndex(IndexTable& table, int32_t count, Next& next) {
     }
     if (!AddIndexRecord(table, DecodeIndexRecord(raw), static_cast<uint16_t>(i))) {
       table.Free();
-      next = NoMemoryForIndex(count);
+      next = NoMemoryForIndex(count, "the index of " + std::to_string(count) + " records does not fit in the memory left");
       return false;
     }
     if (i % 2 == 0) screen_.ShowActivity(0, kReadingIndex, i, count);
@@ -238,14 +249,19 @@ bool BaseLoop::ReadIndex(IndexTable& table, int32_t count, Next& next) {
 }
 
 BaseLoop::Next BaseLoop::IndexReadFailed(int32_t position, int32_t count) {
+  const std::string cause = TakeIoCause().Text();
   run_.results.RecordExitCode(kExitBaseIoError);
   DiscardTempFiles(pack_);
   BaseResult& result = Result();
-  if (result.firstError == BaseError::None) result.firstError = BaseError::IndexDamaged;
+  if (result.firstError == BaseError::None) {
+    result.firstError = BaseError::IndexDamaged;
+    result.firstCause = cause;
+  }
   screen_.ShowActivity(static_cast<int>(BaseError::IndexDamaged), kReadingIndex, position, count);
   if (result.secondError != BaseError::None || !run_.options.repairOnError || !CheckAndRepairBase(repair_)) {
     result.writtenCount = -2;
     result.secondError = BaseError::IndexDamaged;
+    result.secondCause = cause;
     return Next::NextBase;
   }
   return Next::SameBase;

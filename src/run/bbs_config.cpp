@@ -6,8 +6,10 @@
 #include <limits>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/io_status.h"
 #include "run/run_results.h"
+#include "support/operator_notes.h"
 #include "support/text_helpers.h"
 
 namespace vendol {
@@ -53,6 +55,7 @@ BoardRecord DecodeBoardRecord(const unsigned char* record) {
 int ReadStatusFile(FileSystem& fs, Console& console, StatusRecord& status) {
   if (!StatusFilePresent(fs)) {
     console.WriteLine("Can't find STATUS.DAT");
+    console.Note(FullPath(kStatusFileName) + ": no such file (start Vendol in the BBS's main directory)");
     console.NewLine();
     return kExitNoStatusFile;
   }
@@ -63,6 +66,7 @@ int ReadStatusFile(FileSystem& fs, Console& console, StatusRecord& status) {
   if (LastIoFailed()) {
     console.NewLine();
     console.WriteLine("Error reading STATUS.DAT  Program aborted!");
+    NoteCause(console, FullPath(kStatusFileName) + ": unreadable");
     console.NewLine();
     file.CloseQuietly();
     return kExitStatusUnreadable;
@@ -80,6 +84,8 @@ bool BoardsFile::Open(const std::string& dataPath, Console& console) {
     file_.CloseQuietly();
     console.NewLine();
     console.WriteLine("Error reading BOARDS.DAT.  Program aborted!");
+    NoteCause(console, FullPath(dataPath + kBoardsFileName) + ": unreadable");
+    NoteDriveHint(console, "STATUS.DAT's data path", dataPath);
     console.NewLine();
     return false;
   }
@@ -98,12 +104,9 @@ bool BoardsFile::ReadBoardRecord(int base, BoardRecord& board) {
   if (!file_.IsOpen()) return false;
   unsigned char record[kBoardRecordSize];
   file_.Seek(base);
-  if (LastIoFailed()) {
-    file_.CloseQuietly();
-    return false;
-  }
   file_.ReadRecord(record);
   if (LastIoFailed()) {
+    failure_ = TakeIoCause();
     file_.CloseQuietly();
     return false;
   }

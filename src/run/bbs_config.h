@@ -9,6 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/io_status.h"
 #include "platform/record_file.h"
 
 namespace vendol {
@@ -64,9 +65,12 @@ class BoardsFile final {
   bool ReadBoardRecord(int base, BoardRecord& board);
   // The file was only read, so closing it cannot lose anything.
   void Close() { file_.CloseQuietly(); }
+  // Why the last failed ReadBoardRecord failed.
+  const IoCause& LastFailure() const { return failure_; }
 
  private:
   RecordFile file_;
+  IoCause failure_;
 };
 
 // Decoding of the two records, exposed for tests of the field limits.

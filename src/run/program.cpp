@@ -11,10 +11,12 @@
 #include "run/recovery_stage.h"
 #include "run/run_lock.h"
 #include "run/run_state.h"
+#include "run/operator_report.h"
 #include "run/run_summary.h"
 #include "screen/colour_file.h"
 #include "screen/exit_handler.h"
 #include "screen/status_screen.h"
+#include "support/operator_notes.h"
 
 namespace vendol {
 namespace {
@@ -38,6 +40,7 @@ uint8_t TakeRunLock(RunState& run, RunLock& lock, ActivityLog* log) {
       break;
   }
   run.platform.console.WriteLine(line);
+  NoteCause(run.platform.console, line);
   if (log != nullptr) WriteLogLine(*log, line);
   return kExitRunLocked;
 }
@@ -102,6 +105,7 @@ uint8_t RunProgram(Platform& platform, const std::vector<std::string>& args) {
   if (run.results.abort == AbortState::UserAbort) run.results.SetExitCode(kExitUserAbort);
   SetFaultPlace("closing");
   ShowFinalMessage(screen, run.results.abort);
+  ReportToOperator(run);
   return run.results.ExitCode();
 }
 

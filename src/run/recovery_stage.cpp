@@ -5,6 +5,7 @@
 #include "platform/dos_path.h"
 #include "platform/fault_trap.h"
 #include "run/replace_recovery.h"
+#include "support/operator_notes.h"
 
 namespace vendol {
 namespace {
@@ -63,6 +64,7 @@ uint8_t FinishReplaceOfEarlierRun(RunState& run, ActivityLog* log) {
       break;
   }
   run.platform.console.WriteLine(line);
+  if (code != 0) NoteCause(run.platform.console, PathIn(directory, kReplaceRecordName) + ": cannot be followed");
   if (log != nullptr) WriteLogLine(*log, line);
   return code;
 }

@@ -1,5 +1,7 @@
 #include "run/replace_base_files.h"
 
+#include <cerrno>
+
 #include "platform/dos_path.h"
 #include "platform/fault_trap.h"
 #include "platform/io_status.h"
@@ -7,6 +9,12 @@
 
 namespace vendol {
 namespace {
+
+// A failing step keeps its cause for the operator.
+bool Noted(bool ok, const char* operation, const std::string& path) {
+  if (!ok) NoteIoCause(operation, path, errno);
+  return ok;
+}
 
 // Writes the file out to disk and closes it, remembering which file it was.
 bool CloseNewFile(RecordFile& file, FileInfo* written) {
@@ -18,15 +26,18 @@ bool CloseNewFile(RecordFile& file, FileInfo* written) {
 // user can still write the new one.
 bool TakePermissions(FileSystem& fs, const std::string& newPath, const std::string& oldPath) {
   FileInfo old;
-  if (!fs.Stat(oldPath, &old) || !old.exists) return false;
-  return fs.CopyPermissions(newPath, old);
+  if (!Noted(fs.Stat(oldPath, &old) && old.exists, "stat", oldPath)) return false;
+  return Noted(fs.CopyPermissions(newPath, old), "set permissions of", newPath);
 }
 
 // The name still leads to the file that was written, not to one put in its place.
 // (Its change time moved when it took the old file's permissions.)
 bool StillOurs(FileSystem& fs, const std::string& path, const FileInfo& written) {
   FileInfo named;
-  return fs.Stat(path, &named) && !named.isSymlink && SameFile(named, written) && named.size == written.size;
+  if (!Noted(fs.Stat(path, &named), "stat", path)) return false;
+  if (!named.isSymlink && SameFile(named, written) && named.size == written.size) return true;
+  NoteIoCause("rename", path, 0, "no longer the file the pack wrote");
+  return false;
 }
 
 // A replace that failed before its first rename counts as not begun only once its
@@ -34,9 +45,10 @@ bool StillOurs(FileSystem& fs, const std::string& path, const FileInfo& written)
 // temporary files of whatever base is packed later in place of this one.
 ReplaceOutcome WithdrawRecord(FileSystem& fs, const std::string& directory, ReplaceOutcome notBegun) {
   FileInfo record;
-  if (!fs.Stat(PathIn(directory, kReplaceRecordName), &record)) return ReplaceOutcome::FailedHalfway;
+  const std::string path = PathIn(directory, kReplaceRecordName);
+  if (!Noted(fs.Stat(path, &record), "stat", path)) return ReplaceOutcome::FailedHalfway;
   if (!record.exists) return notBegun;
-  return RemoveReplaceRecord(fs, directory) ? notBegun : ReplaceOutcome::FailedHalfway;
+  return Noted(RemoveReplaceRecord(fs, directory), "remove", path) ? notBegun : ReplaceOutcome::FailedHalfway;
 }
 
 }  // namespace
@@ -71,14 +83,18 @@ ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock
   if (!StillOurs(fs, newIndex, writtenIndex) || !StillOurs(fs, newText, writtenText)) {
     return WithdrawRecord(fs, directory, ReplaceOutcome::FailedBeforehand);
   }
-  if (!fs.Rename(newIndex, lock.IndexTarget())) {
+  if (!Noted(fs.Rename(newIndex, lock.IndexTarget()), "rename onto", lock.IndexTarget())) {
     failure.inIndex = true;  // nothing was replaced
     return WithdrawRecord(fs, directory, ReplaceOutcome::FailedBeforehand);
   }
-  if (!fs.Rename(newText, lock.TextTarget())) return ReplaceOutcome::FailedHalfway;
-  const bool synced =
-      fs.SyncDirectory(DirectoryOf(lock.TextTarget())) && fs.SyncDirectory(DirectoryOf(lock.IndexTarget()));
-  if (!synced || !RemoveReplaceRecord(fs, directory)) return ReplaceOutcome::FailedHalfway;
+  if (!Noted(fs.Rename(newText, lock.TextTarget()), "rename onto", lock.TextTarget())) {
+    return ReplaceOutcome::FailedHalfway;
+  }
+  const bool synced = Noted(fs.SyncDirectory(DirectoryOf(lock.TextTarget())), "sync", DirectoryOf(lock.TextTarget())) &&
+                      Noted(fs.SyncDirectory(DirectoryOf(lock.IndexTarget())), "sync", DirectoryOf(lock.IndexTarget()));
+  if (!synced || !Noted(RemoveReplaceRecord(fs, directory), "remove", PathIn(directory, kReplaceRecordName))) {
+    return ReplaceOutcome::FailedHalfway;
+  }
   return ReplaceOutcome::Replaced;
 }
 

@@ -1,15 +1,28 @@
 #include "run/replace_recovery.h"
 
+#include <cerrno>
+
 #include "platform/dos_path.h"
+#include "platform/io_status.h"
 
 namespace vendol {
 namespace {
+
+RecoveryOutcome Refuse(const std::string& directory, const char* reason) {
+  NoteIoCause("finish replace", PathIn(directory, kReplaceRecordName), 0, reason);
+  return RecoveryOutcome::Failed;
+}
+
+bool Noted(bool ok, const char* operation, const std::string& path) {
+  if (!ok) NoteIoCause(operation, path, errno);
+  return ok;
+}
 
 // What is left of one temporary file: nothing, or a regular file of the size the
 // record gives. False when it is something else or cannot be examined.
 bool Leftover(FileSystem& fs, const std::string& path, int64_t recordedSize, bool* left) {
   FileInfo info;
-  if (!fs.Stat(path, &info)) return false;
+  if (!Noted(fs.Stat(path, &info), "stat", path)) return false;
   *left = info.exists;
   return !info.exists || (info.isRegular && !info.isSymlink && info.size == recordedSize);
 }
@@ -25,18 +38,26 @@ RecoveryOutcome RollForward(FileSystem& fs, const std::string& directory, const 
   bool indexLeft = false;
   bool textLeft = false;
   if (!Leftover(fs, tempIndex, record.indexSize, &indexLeft) || !Leftover(fs, tempText, record.textSize, &textLeft)) {
-    return RecoveryOutcome::Failed;
+    return Refuse(directory, "the temporary files are not the ones the record describes");
   }
   // The index goes first; a new index without its message file cannot be finished,
   // and a message file alone belongs to the record only if the index in place is
   // the one the record wrote.
-  if (indexLeft && !textLeft) return RecoveryOutcome::Failed;
-  if (!indexLeft && textLeft && !HasSize(fs, record.indexPath, record.indexSize)) return RecoveryOutcome::Failed;
-  if (indexLeft && !fs.Rename(tempIndex, record.indexPath)) return RecoveryOutcome::Failed;
-  if (textLeft && !fs.Rename(tempText, record.textPath)) return RecoveryOutcome::Failed;
-  const bool synced =
-      fs.SyncDirectory(DirectoryOf(record.indexPath)) && fs.SyncDirectory(DirectoryOf(record.textPath));
-  if (!synced || !RemoveReplaceRecord(fs, directory)) return RecoveryOutcome::Failed;
+  if (indexLeft && !textLeft) return Refuse(directory, "the new index is there without its message file");
+  if (!indexLeft && textLeft && !HasSize(fs, record.indexPath, record.indexSize)) {
+    return Refuse(directory, "the index in place is not the one the record wrote");
+  }
+  if (indexLeft && !Noted(fs.Rename(tempIndex, record.indexPath), "rename onto", record.indexPath)) {
+    return RecoveryOutcome::Failed;
+  }
+  if (textLeft && !Noted(fs.Rename(tempText, record.textPath), "rename onto", record.textPath)) {
+    return RecoveryOutcome::Failed;
+  }
+  const bool synced = Noted(fs.SyncDirectory(DirectoryOf(record.indexPath)), "sync", DirectoryOf(record.indexPath)) &&
+                      Noted(fs.SyncDirectory(DirectoryOf(record.textPath)), "sync", DirectoryOf(record.textPath));
+  if (!synced || !Noted(RemoveReplaceRecord(fs, directory), "remove", PathIn(directory, kReplaceRecordName))) {
+    return RecoveryOutcome::Failed;
+  }
   return indexLeft || textLeft ? RecoveryOutcome::Completed : RecoveryOutcome::NothingToDo;
 }
 
@@ -49,15 +70,18 @@ RecoveryOutcome FinishInterruptedReplace(FileSystem& fs, const std::string& mess
     case RecordState::Absent:
       return RecoveryOutcome::NothingToDo;
     case RecordState::Unreadable:
-      return RecoveryOutcome::Failed;
-    case RecordState::Incomplete:
+      return Refuse(messageDirectory, "unreadable, or not a whole replace record");
+    case RecordState::Incomplete: {
       // Cut short while being written: no rename had begun, the base is whole.
-      return RemoveReplaceRecord(fs, messageDirectory) ? RecoveryOutcome::NothingToDo : RecoveryOutcome::Failed;
+      const bool removed = RemoveReplaceRecord(fs, messageDirectory);
+      return Noted(removed, "remove", PathIn(messageDirectory, kReplaceRecordName)) ? RecoveryOutcome::NothingToDo
+                                                                                     : RecoveryOutcome::Failed;
+    }
     case RecordState::Complete:
       break;
   }
   // A record that names anything but a base's two files is never followed.
-  if (!namesABase(record)) return RecoveryOutcome::Failed;
+  if (!namesABase(record)) return Refuse(messageDirectory, "it names files that are not a base's .MIX and .BRD");
   const RecoveryOutcome outcome = RollForward(fs, messageDirectory, record);
   if (outcome == RecoveryOutcome::Completed) *finished = record;
   return outcome;

@@ -1,5 +1,9 @@
 #include "run/run_results.h"
 
+#include <utility>
+
+#include "platform/io_status.h"
+
 namespace vendol {
 
 std::string_view BaseErrorText(int code) {
@@ -29,12 +33,16 @@ void RunResults::RecordExitCode(uint8_t code) {
   if (exitCode_ == 0) exitCode_ = code;
 }
 
-void RunResults::RecordBaseError(BaseError code) {
+void RunResults::RecordBaseError(BaseError code) { RecordBaseError(code, TakeIoCause().Text()); }
+
+void RunResults::RecordBaseError(BaseError code, std::string cause) {
   BaseResult& base = Current();
   if (base.firstError == BaseError::None) {
     base.firstError = code;
+    base.firstCause = std::move(cause);
   } else {
     base.secondError = code;
+    base.secondCause = std::move(cause);
   }
 }
 

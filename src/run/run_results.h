@@ -38,6 +38,10 @@ struct BaseResult {
   int32_t removedCount = -1;
   int32_t writtenCount = -1;  // -1 never worked on, -2 worked on without a count
   int32_t markedBadCount = -1;
+  // Why each error came about, for the operator ("MSGS/TRADE.BRD: write: No space
+  // left on device"); empty when nothing more is known than the error itself.
+  std::string firstCause;
+  std::string secondCause;
 };
 
 enum class AbortState : uint8_t { None = 0, BoardsError = 1, UserAbort = 2 };
@@ -80,8 +84,10 @@ class RunResults final {
   // Replaces the exit code (aborts at the end of the run).
   void SetExitCode(uint8_t code) { exitCode_ = code; }
   // Stores the error in the current base's firstError if that is unset, else in
-  // its secondError.
+  // its secondError, with its cause: the first I/O failure since the cause was
+  // last taken, unless one is given.
   void RecordBaseError(BaseError code);
+  void RecordBaseError(BaseError code, std::string cause);
 
   AbortState abort = AbortState::None;
 

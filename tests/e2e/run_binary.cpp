@@ -1,6 +1,7 @@
 #include "e2e/run_binary.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,15 +12,21 @@ namespace vendol::e2e {
 StartedRun StartVendol(const std::string& directory, const std::vector<std::string>& args,
                        const std::function<void()>& inChild) {
   StartedRun run;
-  int pipeFds[2];
+  int pipeFds[2], errorFds[2];
   if (::pipe(pipeFds) != 0) return run;
+  if (::pipe(errorFds) != 0) {
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    return run;
+  }
   const pid_t child = ::fork();
   if (child == 0) {
     ::dup2(pipeFds[1], STDOUT_FILENO);
-    ::dup2(pipeFds[1], STDERR_FILENO);
+    ::dup2(errorFds[1], STDERR_FILENO);
     const int devNull = ::open("/dev/null", O_RDONLY);
     ::dup2(devNull, STDIN_FILENO);
     ::close(pipeFds[0]);
+    ::close(errorFds[0]);
     if (::chdir(directory.c_str()) != 0) _exit(127);
     if (inChild) inChild();
     std::vector<char*> argv;
@@ -30,12 +37,15 @@ StartedRun StartVendol(const std::string& directory, const std::vector<std::stri
     _exit(127);
   }
   ::close(pipeFds[1]);
+  ::close(errorFds[1]);
   if (child < 0) {
     ::close(pipeFds[0]);
+    ::close(errorFds[0]);
     return run;
   }
   run.pid = child;
   run.outputFd = pipeFds[0];
+  run.errorFd = errorFds[0];
   return run;
 }
 
@@ -48,13 +58,25 @@ bool StillRunning(StartedRun& run) {
 RunOutput FinishVendol(StartedRun& run) {
   RunOutput result;
   if (run.pid < 0) return result;
+  // Both pipes are read as they fill, so that neither side waits for the other.
+  pollfd ends[2] = {{run.outputFd, POLLIN, 0}, {run.errorFd, POLLIN, 0}};
+  std::string* into[2] = {&result.output, &result.errors};
+  int open = 2;
   char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(run.outputFd, buffer, sizeof buffer)) > 0) {
-    result.output.append(buffer, static_cast<size_t>(got));
+  while (open > 0 && ::poll(ends, 2, -1) >= 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (ends[i].fd < 0 || ends[i].revents == 0) continue;
+      const ssize_t got = ::read(ends[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        into[i]->append(buffer, static_cast<size_t>(got));
+        continue;
+      }
+      ::close(ends[i].fd);
+      ends[i].fd = -1;
+      --open;
+    }
   }
-  ::close(run.outputFd);
-  run.outputFd = -1;
+  run.outputFd = run.errorFd = -1;
   if (!run.exited) {
     ::waitpid(run.pid, &run.status, 0);
     run.exited = true;

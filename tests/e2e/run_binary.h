@@ -10,7 +10,8 @@ namespace vendol::e2e {
 
 struct RunOutput {
   int exitCode = -1;  // 1000 + the signal's number when a signal ended the run
-  std::string output;  // standard output and standard error
+  std::string output;  // standard output
+  std::string errors;  // standard error
 };
 
 RunOutput RunVendol(const std::string& directory, const std::vector<std::string>& args);
@@ -18,7 +19,8 @@ RunOutput RunVendol(const std::string& directory, const std::vector<std::string>
 // A run that was started and not yet waited for, so that a test can signal it.
 struct StartedRun {
   pid_t pid = -1;
-  int outputFd = -1;  // the read end of the run's standard output and standard error
+  int outputFd = -1;  // the read end of the run's standard output
+  int errorFd = -1;   // the read end of its standard error
   bool exited = false;
   int status = 0;  // waitpid's status once exited
 };

@@ -3,6 +3,7 @@
 // exit code.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -35,11 +36,13 @@ const std::vector<std::string> kReportLines = {
     "",
 };
 
-// The report goes to standard output; a death test matches what the child wrote
-// to standard error, so standard output is sent there.
+// The report goes to standard output and, as that is no terminal here, a copy to
+// standard error, which is what a death test matches; standard output itself is
+// thrown away, so the copy alone is checked.
 void InstallTrapsWhile(const char* place) {
   std::fflush(stdout);
-  ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  const int nowhere = ::open("/dev/null", O_WRONLY);
+  ::dup2(nowhere, STDOUT_FILENO);
   InstallFaultTraps(BugReportText());
   SetFaultPlace(place);
 }

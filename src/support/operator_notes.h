@@ -1,0 +1,19 @@
+#pragma once
+// What the operator is told on standard error beside a start-up failure: the file
+// that was tried and why it failed, and a hint where a DOS path names a drive that
+// no directory stands for.
+#include <string>
+
+#include "platform/console.h"
+
+namespace vendol {
+
+// Notes the first I/O failure kept since the cause was last taken, its path made
+// absolute ("/srv/bbs/STATUS.DAT: open: Permission denied"); `fallback` when none
+// was kept. Takes the cause.
+void NoteCause(Console& console, const std::string& fallback);
+// When the DOS path starts with a drive letter whose VENDOL_DRIVE_X is not set,
+// notes which variable would name its directory.
+void NoteDriveHint(Console& console, const std::string& what, const std::string& dosPath);
+
+}  // namespace vendol
