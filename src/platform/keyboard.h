@@ -1,6 +1,8 @@
 #pragma once
 // Keys read without waiting. SIGTERM and SIGHUP arrive as an Esc, so a killed run
 // stops where Esc is honoured and leaves every base whole.
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace vendol {
@@ -15,8 +17,11 @@ class Keyboard {
   virtual int ReadKey() = 0;
 };
 
-// Standard input when it is a terminal, plus the termination signals.
-std::unique_ptr<Keyboard> MakeStandardKeyboard();
+// Standard input when it is a terminal, plus the termination signals. The
+// terminal is asked at most once per kKeyPollInterval; the first test always asks.
+constexpr std::chrono::milliseconds kKeyPollInterval{5};
+using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
+std::unique_ptr<Keyboard> MakeStandardKeyboard(SteadyNow now = std::chrono::steady_clock::now);
 
 // A keyboard that tests feed.
 class ScriptedKeyboard final : public Keyboard {

@@ -1,11 +1,21 @@
 #pragma once
-// The termination request that SIGTERM and SIGHUP leave behind.
+// What the signals a run catches leave behind: termination requests (SIGTERM and
+// SIGHUP) and the job-control signals after which the terminal may belong to
+// another job (SIGCONT and SIGTTIN). The handlers only set flags.
 
 namespace vendol {
 
-// Catches SIGTERM and SIGHUP; the handler only sets a flag.
+// Catches SIGTERM and SIGHUP.
 void InstallTerminationSignals();
 // True once for every request that arrived since the last call.
 bool TakeTerminationRequest();
+
+// Catches SIGCONT and SIGTTIN. A read of the terminal from the background then
+// fails with EINTR instead of stopping the program.
+void InstallJobControlSignals();
+// True when one arrived since the last TakeJobControlChange; does not clear it.
+bool JobControlChanged();
+// True once for every change since the last call.
+bool TakeJobControlChange();
 
 }  // namespace vendol
