@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,7 +22,7 @@ constexpr int kEscDelayMs = 25;
 
 class TerminalKeyboard final : public Keyboard {
  public:
-  TerminalKeyboard(int fd, SteadyNow now) : fd_(fd), terminal_(::isatty(fd) == 1), now_(std::move(now)) {}
+  TerminalKeyboard(int fd, MonotonicNow now) : fd_(fd), terminal_(::isatty(fd) == 1), now_(std::move(now)) {}
   ~TerminalKeyboard() override { RestoreInputModes(); }
 
   bool KeyWaiting() override;
@@ -47,8 +48,8 @@ class TerminalKeyboard final : public Keyboard {
   bool closed_ = false;
   bool modesTaken_ = false;
   int pending_ = -1;
-  SteadyNow now_;
-  std::chrono::steady_clock::time_point lastAsked_{};
+  MonotonicNow now_;
+  std::chrono::nanoseconds lastAsked_{};
   bool askNext_ = true;
   bool foreground_ = false;  // as last looked at
 };
@@ -68,6 +69,8 @@ bool TerminalKeyboard::KeyWaiting() {
 
 // Asking the terminal at every test would cost a large base most of its run time.
 // A key found leaves the next test due, since keys typed ahead follow at once.
+// The clock may move in ticks: a test after a pause longer than the interval and
+// one tick always asks.
 bool TerminalKeyboard::DueToAsk() {
   const auto now = now_();
   if (!askNext_ && now - lastAsked_ < kKeyPollInterval) return false;
@@ -170,7 +173,13 @@ void TerminalKeyboard::SkipSequence() {
 
 }  // namespace
 
-std::unique_ptr<Keyboard> MakeStandardKeyboard(SteadyNow now) {
+std::chrono::nanoseconds CoarseMonotonicNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+std::unique_ptr<Keyboard> MakeStandardKeyboard(MonotonicNow now) {
   InstallTerminationSignals();
   InstallJobControlSignals();
   return std::make_unique<TerminalKeyboard>(STDIN_FILENO, std::move(now));

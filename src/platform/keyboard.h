@@ -18,10 +18,14 @@ class Keyboard {
 };
 
 // Standard input when it is a terminal, plus the termination signals. The
-// terminal is asked at most once per kKeyPollInterval; the first test always asks.
+// terminal is asked at most once per kKeyPollInterval by the clock `now`; the
+// first test always asks.
 constexpr std::chrono::milliseconds kKeyPollInterval{5};
-using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
-std::unique_ptr<Keyboard> MakeStandardKeyboard(SteadyNow now = std::chrono::steady_clock::now);
+using MonotonicNow = std::function<std::chrono::nanoseconds()>;
+// The coarse monotonic clock: it moves in ticks of a few milliseconds, and its
+// reading costs a fraction of the fine clock's, which matters at one per record.
+std::chrono::nanoseconds CoarseMonotonicNow();
+std::unique_ptr<Keyboard> MakeStandardKeyboard(MonotonicNow now = CoarseMonotonicNow);
 
 // A keyboard that tests feed.
 class ScriptedKeyboard final : public Keyboard {

@@ -59,7 +59,7 @@ class KeyboardTest : public testing::Test {
 
   PseudoTerminal pty_{25, 80};
   int savedInput_ = -1;
-  std::chrono::steady_clock::time_point now_{std::chrono::hours(1)};
+  std::chrono::nanoseconds now_{std::chrono::hours(1)};
   std::unique_ptr<Keyboard> keyboard_;
 };
 
