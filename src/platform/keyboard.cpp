@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -172,12 +171,6 @@ void TerminalKeyboard::SkipSequence() {
 }
 
 }  // namespace
-
-std::chrono::nanoseconds CoarseMonotonicNow() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
 
 std::unique_ptr<Keyboard> MakeStandardKeyboard(MonotonicNow now) {
   InstallTerminationSignals();

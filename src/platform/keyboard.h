@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/coarse_clock.h"
+
 namespace vendol {
 
 constexpr int kEscKey = 27;
@@ -22,9 +24,6 @@ class Keyboard {
 // first test always asks.
 constexpr std::chrono::milliseconds kKeyPollInterval{5};
 using MonotonicNow = std::function<std::chrono::nanoseconds()>;
-// The coarse monotonic clock: it moves in ticks of a few milliseconds, and its
-// reading costs a fraction of the fine clock's, which matters at one per record.
-std::chrono::nanoseconds CoarseMonotonicNow();
 std::unique_ptr<Keyboard> MakeStandardKeyboard(MonotonicNow now = CoarseMonotonicNow);
 
 // A keyboard that tests feed.
