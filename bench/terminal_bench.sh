@@ -7,9 +7,11 @@
 # pause against the headless one; the medians over the pairs are the result. The
 # two runs of a pair take turns at going first, since a shared disk drifts.
 #
-# Then how long Esc takes to act: the key is sent with tmux send-keys while the
-# large base is being written, and the screen is read back with capture-pane until
-# the "User abort!" row shows; the median over the tries is printed.
+# Then how long Esc takes to act: the key is sent with tmux send-keys while a base
+# is being written, and the screen is read back with capture-pane until the "User
+# abort!" row shows (so the figure includes the few milliseconds a capture takes);
+# the median over the tries is printed. The base for this has
+# longer messages (about 500 MB), so that the key lands well inside the writing.
 #
 # Last, the system calls of one run of each kind, counted by strace -c -f.
 #
@@ -30,10 +32,11 @@ tmux_() { tmux -S "$socket" -f /dev/null "$@"; }
 trap 'tmux_ kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
 "$build/tools/vendol_bigbase" "$work/pristine" 65535 1650 30 >/dev/null
+"$build/tools/vendol_bigbase" "$work/large" 65535 7600 30 >/dev/null
 sync
 
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-fresh_copy() { rm -rf "$work/bbs"; cp -a "$work/pristine" "$work/bbs"; sync; sleep 1; }
+fresh_copy() { rm -rf "$work/bbs"; cp -a "$work/${1:-pristine}" "$work/bbs"; sync; sleep 1; }
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 # Runs COMMAND (for /bin/sh) in a new detached 80x25 session on this script's
@@ -96,18 +99,18 @@ echo "median CPU to the ms: terminal $(column_median 4) s, headless $(column_med
 echo "median wall: terminal less its 2 s pause $(column_median 7) s, headless $(column_median 8) s;" \
   "median ratio $(column_median 9)"
 
-# Esc: sent once the new message file is being written, after a pause that differs
-# from try to try so the key lands at various points of the base.
+# Esc: sent once the new message file is being written, after a pause of up to
+# 0.1 s that differs from try to try, so the key lands at various points of it.
 : >"$work/latencies"
 for try in $(seq 1 "$tries"); do
-  fresh_copy
+  fresh_copy large
   rm -f "$work/esc.code"
   start_session "cd '$work/bbs' && '$vendol' 0; echo \$? >'$work/esc.code.part'; mv '$work/esc.code.part' '$work/esc.code'"
   until tmux_ capture-pane -p -t bench 2>/dev/null | grep -q "Writing new message base"; do
     [ -e "$work/esc.code" ] && break
     sleep 0.005
   done
-  sleep "0.0$(( (try * 37) % 6 ))"
+  sleep "$(printf '0.%03d' $(( (try * 37) % 5 * 25 )))"
   sent=$(now_ms)
   tmux_ send-keys -t bench Escape
   until [[ "$(row25)" == "User abort!"* ]]; do
@@ -118,6 +121,11 @@ for try in $(seq 1 "$tries"); do
   code=$(cat "$work/esc.code")
   if [ "$code" != 6 ]; then
     echo "try $try: the pack ended with $code before Esc was seen; not counted"
+    continue
+  fi
+  # A key that came after the writing waits for the replace, where Esc is not read.
+  if ! cmp -s "$work/bbs/MSGS/BIG.MIX" "$work/large/MSGS/BIG.MIX"; then
+    echo "try $try: Esc came after the writing ($(( seen - sent )) ms); not counted"
     continue
   fi
   echo $(( seen - sent )) >>"$work/latencies"
