@@ -29,6 +29,9 @@ const std::string kMarker = "shell-screen-before-vendol";
 const std::string kAbortHint = "Press ESC to abort program. . .";
 // Large enough that packing it keeps the full screen up for a few seconds.
 const std::string kBigBaseArgs = " 30000 3000 30";
+// About 500 MB: writing it takes a few tenths of a second even on a terminal,
+// time enough for a key sent once the writing shows to arrive while it lasts.
+const std::string kEscBaseArgs = " 65535 7600 30";
 
 std::string Repeat(const std::string& character, int count) {
   std::string text;
@@ -76,8 +79,8 @@ class TerminalE2eTest : public ::testing::Test {
   std::string MessageFile(const std::string& name) const { return dir_.Path("MSGS/" + name); }
   std::string ExitCodeFile() const { return dir_.Path("exit-code"); }
 
-  // A BBS with the one large base "BIG".
-  bool WriteBigBbs() { return RunTool("vendol_bigbase", ShellQuote(dir_.path()) + kBigBaseArgs); }
+  // A BBS with the one large base "BIG", big enough to be caught with Esc.
+  bool WriteBigBbs() { return RunTool("vendol_bigbase", ShellQuote(dir_.path()) + kEscBaseArgs); }
 
   // The demo BBS with the large base added after its own; returns the number of bases.
   size_t WriteDemoBbsWithBigBase() {
