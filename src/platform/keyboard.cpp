@@ -79,10 +79,9 @@ bool TerminalKeyboard::DueToAsk() {
 }
 
 // A background job must leave the terminal alone: setting its modes would stop
-// the job, and reading it raises SIGTTIN. The terminal
-// changes hands only by job control, which SIGCONT and SIGTTIN report; a job in
-// the background looks again at every ask, since it may be brought forward at
-// any time.
+// the job, and reading it raises SIGTTIN. The terminal changes hands only by job
+// control, which SIGCONT and SIGTTIN report; a job in the background looks again
+// at every ask, since it may be brought forward at any time.
 bool TerminalKeyboard::MayRead() {
   const bool changed = TakeJobControlChange();
   if (changed || !foreground_) foreground_ = InForeground();
