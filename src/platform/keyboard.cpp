@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "platform/run_signals.h"
 #include "platform/terminal_restore.h"
@@ -20,7 +21,7 @@ constexpr int kEscDelayMs = 25;
 
 class TerminalKeyboard final : public Keyboard {
  public:
-  explicit TerminalKeyboard(int fd) : fd_(fd), terminal_(::isatty(fd) == 1) {}
+  TerminalKeyboard(int fd, MonotonicNow now) : fd_(fd), terminal_(::isatty(fd) == 1), now_(std::move(now)) {}
   ~TerminalKeyboard() override { RestoreInputModes(); }
 
   bool KeyWaiting() override;
@@ -33,6 +34,9 @@ class TerminalKeyboard final : public Keyboard {
     const pid_t group = ::tcgetpgrp(fd_);
     return group < 0 || group == ::getpgrp();
   }
+  bool DueToAsk();
+  bool MayRead();
+  bool ReadPendingKey();
   void TakeSingleKeys();
   int ReadByte(int timeoutMs);
   int Decode(int first);
@@ -43,23 +47,55 @@ class TerminalKeyboard final : public Keyboard {
   bool closed_ = false;
   bool modesTaken_ = false;
   int pending_ = -1;
+  MonotonicNow now_;
+  std::chrono::nanoseconds lastAsked_{};
+  bool askNext_ = true;
+  bool foreground_ = false;  // as last looked at
 };
 
+// Esc is tested after every record a pack reads or writes; a termination request
+// is only a flag and is honoured at every test.
 bool TerminalKeyboard::KeyWaiting() {
   if (pending_ >= 0) return true;
   if (TakeTerminationRequest()) {
     pending_ = kEscKey;
     return true;
   }
-  // A background job must not touch the terminal: it would be stopped.
-  if (!terminal_ || closed_ || !InForeground()) return false;
+  if (!terminal_ || closed_ || !DueToAsk() || !MayRead()) return false;
   TakeSingleKeys();
+  return ReadPendingKey();
+}
+
+// Asking the terminal at every test would cost a large base most of its run time.
+// A key found leaves the next test due, since keys typed ahead follow at once.
+// The clock may move in ticks: a test after a pause longer than the interval and
+// one tick always asks.
+bool TerminalKeyboard::DueToAsk() {
+  const auto now = now_();
+  if (!askNext_ && now - lastAsked_ < kKeyPollInterval) return false;
+  askNext_ = false;
+  lastAsked_ = now;
+  return true;
+}
+
+// A background job must leave the terminal alone: setting its modes would stop
+// the job, and reading it raises SIGTTIN. The terminal changes hands only by job
+// control, which SIGCONT and SIGTTIN report; a job in the background looks again
+// at every ask, since it may be brought forward at any time.
+bool TerminalKeyboard::MayRead() {
+  const bool changed = TakeJobControlChange();
+  if (changed || !foreground_) foreground_ = InForeground();
+  return foreground_;
+}
+
+bool TerminalKeyboard::ReadPendingKey() {
   for (;;) {
     const int byte = ReadByte(0);
     if (byte < 0) return false;
     const int key = Decode(byte);
     if (key >= 0) {
       pending_ = key;
+      askNext_ = true;
       return true;
     }
   }
@@ -103,10 +139,11 @@ int TerminalKeyboard::ReadByte(int timeoutMs) {
   }
   unsigned char byte = 0;
   ssize_t count;
-  while ((count = ::read(fd_, &byte, 1)) < 0 && errno == EINTR) {
+  // After SIGTTIN the read is not tried again: the terminal is no longer ours.
+  while ((count = ::read(fd_, &byte, 1)) < 0 && errno == EINTR && !JobControlChanged()) {
   }
   if (count == 1) return byte;
-  if (count == 0 || errno != EAGAIN) closed_ = true;
+  if (count == 0 || (errno != EAGAIN && errno != EINTR)) closed_ = true;
   return -1;
 }
 
@@ -134,9 +171,10 @@ void TerminalKeyboard::SkipSequence() {
 
 }  // namespace
 
-std::unique_ptr<Keyboard> MakeStandardKeyboard() {
+std::unique_ptr<Keyboard> MakeStandardKeyboard(MonotonicNow now) {
   InstallTerminationSignals();
-  return std::make_unique<TerminalKeyboard>(STDIN_FILENO);
+  InstallJobControlSignals();
+  return std::make_unique<TerminalKeyboard>(STDIN_FILENO, std::move(now));
 }
 
 }  // namespace vendol

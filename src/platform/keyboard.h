@@ -1,7 +1,11 @@
 #pragma once
 // Keys read without waiting. The termination signals arrive as an Esc, so a killed run
 // stops where Esc is honoured and leaves every base whole.
+#include <chrono>
+#include <functional>
 #include <memory>
+
+#include "platform/coarse_clock.h"
 
 namespace vendol {
 
@@ -15,8 +19,12 @@ class Keyboard {
   virtual int ReadKey() = 0;
 };
 
-// Standard input when it is a terminal, plus the termination signals.
-std::unique_ptr<Keyboard> MakeStandardKeyboard();
+// Standard input when it is a terminal, plus the termination signals. The
+// terminal is asked at most once per kKeyPollInterval by the clock `now`; the
+// first test always asks.
+constexpr std::chrono::milliseconds kKeyPollInterval{5};
+using MonotonicNow = std::function<std::chrono::nanoseconds()>;
+std::unique_ptr<Keyboard> MakeStandardKeyboard(MonotonicNow now = CoarseMonotonicNow);
 
 // A keyboard that tests feed.
 class ScriptedKeyboard final : public Keyboard {

@@ -7,34 +7,49 @@ namespace vendol {
 namespace {
 
 volatile sig_atomic_t g_terminationRequested = 0;
+volatile sig_atomic_t g_jobControlChanged = 0;
 
 void OnTermination(int) { g_terminationRequested = 1; }
+void OnJobControl(int) { g_jobControlChanged = 1; }
 
-void Catch(int signalNumber, void (*handler)(int)) {
+void Catch(int signalNumber, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  // Restarting keeps file operations elsewhere from failing with EINTR.
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = flags;
   ::sigaction(signalNumber, &action, nullptr);
+}
+
+bool Take(volatile sig_atomic_t& flag) {
+  if (flag == 0) return false;
+  flag = 0;
+  return true;
 }
 
 }  // namespace
 
+// Restarting keeps file operations elsewhere from failing with EINTR.
 void InstallTerminationSignals() {
   // Every signal an operator or the system sends to end a job asks for the abort
   // that Esc asks for, so the run stops where a base is whole and the terminal is
   // given back.
-  for (int signalNumber : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2}) Catch(signalNumber, OnTermination);
+  for (int signalNumber : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2}) Catch(signalNumber, OnTermination, SA_RESTART);
   // A closed pipe or a file-size limit makes the write fail instead of ending the
   // run on the spot: the failing write then takes its normal path.
-  for (int signalNumber : {SIGPIPE, SIGXFSZ}) Catch(signalNumber, SIG_IGN);
+  for (int signalNumber : {SIGPIPE, SIGXFSZ}) Catch(signalNumber, SIG_IGN, SA_RESTART);
 }
 
-bool TakeTerminationRequest() {
-  if (g_terminationRequested == 0) return false;
-  g_terminationRequested = 0;
-  return true;
+bool TakeTerminationRequest() { return Take(g_terminationRequested); }
+
+// SIGTTIN must not restart: the kernel would retry the background read, which
+// raises SIGTTIN again, for ever.
+void InstallJobControlSignals() {
+  Catch(SIGCONT, OnJobControl, SA_RESTART);
+  Catch(SIGTTIN, OnJobControl, 0);
 }
+
+bool JobControlChanged() { return g_jobControlChanged != 0; }
+
+bool TakeJobControlChange() { return Take(g_jobControlChanged); }
 
 }  // namespace vendol

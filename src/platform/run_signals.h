@@ -1,13 +1,22 @@
 #pragma once
-// The termination request that SIGTERM, SIGHUP, SIGQUIT, SIGUSR1 and SIGUSR2 leave
-// behind; SIGPIPE and SIGXFSZ are ignored.
+// What the signals a run catches leave behind: termination requests (SIGTERM,
+// SIGHUP, SIGQUIT, SIGUSR1 and SIGUSR2) and the job-control signals after which the
+// terminal may belong to another job (SIGCONT and SIGTTIN). The handlers only set
+// flags. SIGPIPE and SIGXFSZ are ignored.
 
 namespace vendol {
 
-// Catches the termination signals (the handler only sets a flag) and ignores
-// SIGPIPE and SIGXFSZ.
+// Catches the termination signals and ignores SIGPIPE and SIGXFSZ.
 void InstallTerminationSignals();
 // True once for every request that arrived since the last call.
 bool TakeTerminationRequest();
+
+// Catches SIGCONT and SIGTTIN. A read of the terminal from the background then
+// fails with EINTR instead of stopping the program.
+void InstallJobControlSignals();
+// True when one arrived since the last TakeJobControlChange; does not clear it.
+bool JobControlChanged();
+// True once for every change since the last call.
+bool TakeJobControlChange();
 
 }  // namespace vendol

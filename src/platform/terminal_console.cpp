@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/coarse_clock.h"
 #include "platform/console.h"
 #include "platform/console_factories.h"
 #include "platform/curses_screen.h"
@@ -11,7 +12,7 @@ namespace vendol {
 namespace {
 
 // A few tens of pictures a second are all an eye can follow; more would only slow
-// a large base down.
+// a large base down. The clock is read at every update, so it is the coarse one.
 constexpr std::chrono::milliseconds kRedrawInterval{40};
 
 class TerminalConsole final : public Console {
@@ -43,7 +44,7 @@ class TerminalConsole final : public Console {
   std::unique_ptr<CursesScreen> curses_;
   bool fullScreen_ = false;
   uint8_t startShape_ = 1;
-  std::chrono::steady_clock::time_point lastDraw_{};
+  std::chrono::nanoseconds lastDraw_{};
 };
 
 // Plain lines written while the full screen is up would scribble over it; they
@@ -72,7 +73,7 @@ void TerminalConsole::EndFullScreen() {
 
 void TerminalConsole::Refresh(bool force) {
   if (!fullScreen_ || curses_ == nullptr) return;
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = CoarseMonotonicNow();
   if (!force && now - lastDraw_ < kRedrawInterval) return;
   lastDraw_ = now;
   curses_->Show(screen_);

@@ -31,8 +31,11 @@ using namespace std::chrono_literals;
 constexpr size_t kBoardRecordSize = 223;
 const std::string kMarker = "shell-screen-before-vendol";
 const std::string kAbortHint = "Press ESC to abort program. . .";
-// Large enough that packing it keeps the full screen up for a few seconds.
+// Large enough that packing it keeps the full screen up for a moment.
 const std::string kBigBaseArgs = " 30000 3000 30";
+// About 500 MB: writing it takes a few tenths of a second even on a terminal,
+// time enough for a key sent once the writing shows to arrive while it lasts.
+const std::string kEscBaseArgs = " 65535 7600 30";
 
 std::string Repeat(const std::string& character, int count) {
   std::string text;
@@ -70,8 +73,11 @@ class TerminalE2eTest : public ::testing::Test {
   std::string MessageFile(const std::string& name) const { return dir_.Path("MSGS/" + name); }
   std::string ExitCodeFile() const { return dir_.Path("exit-code"); }
 
-  // A BBS with the one large base "BIG".
-  bool WriteBigBbs() { return RunTool("vendol_bigbase", ShellQuote(dir_.path()) + kBigBaseArgs); }
+  // A BBS with the one large base "BIG", by default big enough to keep the full
+  // screen up for a moment.
+  bool WriteBigBbs(const std::string& size = kBigBaseArgs) {
+    return RunTool("vendol_bigbase", ShellQuote(dir_.path()) + size);
+  }
 
   // The demo BBS with the large base added after its own; returns the number of bases.
   size_t WriteDemoBbsWithBigBase() {
@@ -113,8 +119,8 @@ class TerminalE2eTest : public ::testing::Test {
 
   // Starts a pack of the large base and waits until it reads or writes it, the
   // phases in which the run looks at the keyboard and at requests to stop.
-  void StartPackOfTheBigBase(CapturedScreen* screen) {
-    ASSERT_TRUE(WriteBigBbs()) << "vendol_bigbase must be built next to vendol";
+  void StartPackOfTheBigBase(CapturedScreen* screen, const std::string& size) {
+    ASSERT_TRUE(WriteBigBbs(size)) << "vendol_bigbase must be built next to vendol";
     std::filesystem::copy_file(MessageFile("BIG.MIX"), dir_.Path("BIG.MIX.before"));
     std::filesystem::copy_file(MessageFile("BIG.BRD"), dir_.Path("BIG.BRD.before"));
     ASSERT_TRUE(StartVendol({"="})) << session_->error();
@@ -288,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Heights, LowTerminalE2eTest,
 
 TEST_F(TerminalE2eTest, EscAbortsThePackAndGivesTheTerminalBack) {
   CapturedScreen screen;
-  StartPackOfTheBigBase(&screen);
+  StartPackOfTheBigBase(&screen, kEscBaseArgs);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(session_->SendKeys({"Escape"}));
   const bool aborted = session_->WaitUntil(
@@ -338,8 +344,10 @@ pid_t VendolWorkingIn(const std::string& directory) {
 class SignalOnTerminalE2eTest : public TerminalE2eTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SignalOnTerminalE2eTest, StopsLikeEscAndGivesTheTerminalBack) {
+  // A signal acts at once, unlike a key, which passes through tmux first: the
+  // smaller base keeps the pack going long enough.
   CapturedScreen screen;
-  StartPackOfTheBigBase(&screen);
+  StartPackOfTheBigBase(&screen, kBigBaseArgs);
   if (HasFatalFailure()) return;
   const pid_t pid = VendolWorkingIn(dir_.path());
   ASSERT_GT(pid, 0);
