@@ -117,10 +117,10 @@ class TerminalE2eTest : public ::testing::Test {
     return code;
   }
 
-  // Starts a pack of the large base and waits until it reads or writes it, the
+  // Starts a pack of the largest base and waits until it reads or writes it, the
   // phases in which the run looks at the keyboard and at requests to stop.
-  void StartPackOfTheBigBase(CapturedScreen* screen, const std::string& size) {
-    ASSERT_TRUE(WriteBigBbs(size)) << "vendol_bigbase must be built next to vendol";
+  void StartPackOfTheEscBase(CapturedScreen* screen) {
+    ASSERT_TRUE(WriteBigBbs(kEscBaseArgs)) << "vendol_bigbase must be built next to vendol";
     std::filesystem::copy_file(MessageFile("BIG.MIX"), dir_.Path("BIG.MIX.before"));
     std::filesystem::copy_file(MessageFile("BIG.BRD"), dir_.Path("BIG.BRD.before"));
     ASSERT_TRUE(StartVendol({"="})) << session_->error();
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Heights, LowTerminalE2eTest,
 
 TEST_F(TerminalE2eTest, EscAbortsThePackAndGivesTheTerminalBack) {
   CapturedScreen screen;
-  StartPackOfTheBigBase(&screen, kEscBaseArgs);
+  StartPackOfTheEscBase(&screen);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(session_->SendKeys({"Escape"}));
   const bool aborted = session_->WaitUntil(
@@ -344,10 +344,8 @@ pid_t VendolWorkingIn(const std::string& directory) {
 class SignalOnTerminalE2eTest : public TerminalE2eTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SignalOnTerminalE2eTest, StopsLikeEscAndGivesTheTerminalBack) {
-  // A signal acts at once, unlike a key, which passes through tmux first: the
-  // smaller base keeps the pack going long enough.
   CapturedScreen screen;
-  StartPackOfTheBigBase(&screen, kBigBaseArgs);
+  StartPackOfTheEscBase(&screen);
   if (HasFatalFailure()) return;
   const pid_t pid = VendolWorkingIn(dir_.path());
   ASSERT_GT(pid, 0);
