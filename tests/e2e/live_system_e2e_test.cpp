@@ -304,6 +304,10 @@ TEST_F(LiveSystemE2eTest, ABaseOnAnotherFileSystemIsRefused) {
   const e2e::RunOutput run = e2e::RunVendol(dir->path(), {"0", "/L:run.log"});
   EXPECT_EQ(run.exitCode, 11) << run.output;
   EXPECT_NE(ReadFile(dir->Path("run.log")).find("  Error:  Unable to create temporary files.\r\n"), std::string::npos);
+  EXPECT_NE(run.errors.find("vendol: base #0 \"FAR\": Unable to create temporary files. (" + elsewhere +
+                            "/FAR.BRD: replace: on another file system than "),
+            std::string::npos)
+      << run.errors;
   EXPECT_EQ(ReadFile(Msgs("FAR.BRD")), brd);
   EXPECT_EQ(ReadFile(Msgs("FAR.MIX")), mix);
   EXPECT_TRUE(std::filesystem::is_symlink(Msgs("FAR.BRD")));

@@ -186,6 +186,7 @@ TEST_F(LogE2eTest, LogPathThatIsADirectoryEndsWithFour) {
   const std::string title = "Vendol v1.1" + std::string(69, ' ');
   EXPECT_EQ(run.output, "\n" + title + "\n\n" + "\nError opening log file " + Root() +
                             "/LOGS.  Program aborted!\n\n" + "\nExiting with errorlevel 4.\n\n");
+  EXPECT_EQ(run.errors, "vendol: " + Root() + "/LOGS: open: a directory, not a file\n");
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path("LOGS")));
   EXPECT_EQ(ReadFile(dir.Path("MSGS/GENERAL.MIX")), mix);  // no base was begun
 }
