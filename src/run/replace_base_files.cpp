@@ -77,12 +77,12 @@ ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock
   if (!WriteReplaceRecord(fs, directory, record)) {
     return WithdrawRecord(fs, directory, ReplaceOutcome::FailedBeforehand);
   }
-  // Checked as late as can be, so that a change made while the record was synced is
-  // seen too.
-  if (!lock.Unchanged()) return WithdrawRecord(fs, directory, ReplaceOutcome::BaseChanged);
   if (!StillOurs(fs, newIndex, writtenIndex) || !StillOurs(fs, newText, writtenText)) {
     return WithdrawRecord(fs, directory, ReplaceOutcome::FailedBeforehand);
   }
+  // Checked last, right before the renames, so that a change another program makes
+  // while the record is synced is seen too, and one made after it has the least time.
+  if (!lock.Unchanged()) return WithdrawRecord(fs, directory, ReplaceOutcome::BaseChanged);
   if (!Noted(fs.Rename(newIndex, lock.IndexTarget()), "rename onto", lock.IndexTarget())) {
     failure.inIndex = true;  // nothing was replaced
     return WithdrawRecord(fs, directory, ReplaceOutcome::FailedBeforehand);
