@@ -9,22 +9,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/case_blind.h"
+
 namespace vendol {
 namespace {
 
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // The on-disk spelling of `name` inside `dir`: the exact name when it exists,
