@@ -17,6 +17,7 @@
 #include "platform/io_status.h"
 #include "repair/check_and_repair.h"
 #include "run/replace_base_files.h"
+#include "support/text_helpers.h"
 
 namespace vendol {
 namespace {
@@ -147,7 +148,7 @@ BaseLoop::Next BaseLoop::ProcessBase() {
   IndexTable table(run_.platform.memory, count, board_.messageLimit);
   Next next = Next::NextBase;
   if (!ReadIndex(table, count, next)) return next;
-  screen_.ShowBarMessage(kReadingBar, std::to_string(count) + (count == 1 ? " message read." : " messages read."));
+  screen_.ShowBarMessage(kReadingBar, CountText(count, " message read.", " messages read."));
 
   SetFaultPlace("processing a message base index");
   const IndexProcessing processing = ProcessIndex(table, run_.results, screen_);
