@@ -72,11 +72,7 @@ class BaseLoop {
   PackedDateTime start_ = 0;
 };
 
-bool BaseLoop::EscPressed() {
-  Keyboard& keyboard = run_.platform.keyboard;
-  if (!keyboard.KeyWaiting()) return false;
-  return keyboard.ReadKey() == kEscKey;
-}
+bool BaseLoop::EscPressed() { return vendol::EscPressed(run_.platform.keyboard); }
 
 void BaseLoop::Run() {
   int base = 0;
