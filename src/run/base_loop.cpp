@@ -25,7 +25,6 @@ namespace {
 // The largest index the 16-bit record positions can number.
 constexpr int64_t kMaxIndexRecords = 65535;
 constexpr size_t kFastWriterMemory = 150000;
-constexpr size_t kFastWriterBlock = 65535;
 
 class BaseLoop {
  public:
@@ -161,7 +160,7 @@ BaseLoop::Next BaseLoop::ProcessBase() {
   }
   SetFaultPlace("writing a packed message base");
   const MemoryBudget& memory = run_.platform.memory;
-  const bool fast = memory.TotalFree() >= kFastWriterMemory && memory.LargestBlock() >= kFastWriterBlock;
+  const bool fast = memory.TotalFree() >= kFastWriterMemory && memory.LargestBlock() >= kWriterBlockBytes;
   const int32_t writtenBefore = Result().writtenCount;
   const bool written = fast ? WritePackedBaseFast(pack_, table) : WritePackedBaseLean(pack_, table);
   if (!written) return AfterWriterFailure();
