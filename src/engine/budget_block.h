@@ -13,16 +13,11 @@ class BudgetBlock final {
   BudgetBlock() = default;
   BudgetBlock(const BudgetBlock&) = delete;
   BudgetBlock& operator=(const BudgetBlock&) = delete;
-  BudgetBlock(BudgetBlock&& other) noexcept;
-  BudgetBlock& operator=(BudgetBlock&& other) noexcept;
   ~BudgetBlock() { Release(); }
 
-  // A block of exactly bytes bytes, charged to memory together with overhead, the
-  // share of whatever holds the block. When the budget cannot give them: with force
-  // the block is made anyway, uncharged; otherwise it stays empty and the result is
-  // false. It is false too, and the block empty, when the system has no memory for
-  // it.
-  bool Allocate(MemoryBudget& memory, size_t bytes, size_t overhead = 0, bool force = false);
+  // A block of exactly bytes bytes, charged to memory. False, with the block empty,
+  // when the budget cannot give them or the system has no memory for them.
+  bool Allocate(MemoryBudget& memory, size_t bytes);
   void Release();
 
   uint8_t* data() { return bytes_.get(); }

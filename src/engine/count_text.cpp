@@ -1,9 +1,11 @@
 #include "engine/count_text.h"
 
+#include "support/text_helpers.h"
+
 namespace vendol {
 
 std::string MessageCountText(const std::string& prefix, int32_t count) {
-  return prefix + std::to_string(count) + (count == 1 ? " message." : " messages.");
+  return prefix + CountText(count, " message.", " messages.");
 }
 
 }  // namespace vendol

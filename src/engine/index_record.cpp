@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/little_endian.h"
+#include "support/little_endian.h"
 
 namespace vendol {
 namespace {

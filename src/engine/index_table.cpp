@@ -120,10 +120,7 @@ IndexRecord IndexTable::Remove(IndexEntry* previous, IndexEntry& entry) {
 }
 
 bool IndexTable::TakeFirst(IndexRecord& out) {
-  if (head_ == kNone) {
-    out.headerPos = kEndOfTable;
-    return false;
-  }
+  if (head_ == kNone) return false;
   out = Remove(nullptr, pool_[head_]);
   return true;
 }

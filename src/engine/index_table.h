@@ -29,9 +29,10 @@ struct IndexEntry {
 
 class IndexTable final {
  public:
-  // CreateIndexTable: an empty table for a base of messageCount records.
+  // An empty table for a base of messageCount records (it sizes the first growth
+  // of the pool), charging every entry and key slot to memory.
   IndexTable(MemoryBudget& memory, int32_t messageCount, uint16_t messageLimit);
-  // FreeIndexTable.
+  // Gives all the table holds back to the budget, as Free does.
   ~IndexTable();
   IndexTable(const IndexTable&) = delete;
   IndexTable& operator=(const IndexTable&) = delete;
@@ -42,8 +43,8 @@ class IndexTable final {
   // The entry of that key nearest the head; nullptr for key 0 or no match. The entry
   // stays in the table and may be changed. Pointers stay valid until the next Add.
   IndexEntry* Find(uint16_t key);
-  // Removes the first entry and copies its record to out. False when the table is
-  // drained: then only out.headerPos is touched, set to the end signal -999.
+  // Removes the first entry and copies its record to out. False, with out unchanged,
+  // when the table is drained.
   bool TakeFirst(IndexRecord& out);
   bool Empty() const { return head_ == kNone; }
   // Releases every entry and gives the memory back; the table is empty afterwards.
@@ -57,8 +58,6 @@ class IndexTable final {
   IndexRecord Remove(IndexEntry* previous, IndexEntry& entry);
   // Gives every entry its place in the chain plus 1 as its key.
   void RekeyInChainOrder();
-
-  static constexpr int32_t kEndOfTable = -999;
 
   // Records in the base's index; index processing lowers it for each removal.
   int32_t messageCount;
@@ -85,13 +84,9 @@ class IndexTable final {
 };
 
 // The operations under the names the rest of the program uses.
-inline IndexTable CreateIndexTable(MemoryBudget& memory, int32_t messageCount, uint16_t messageLimit) {
-  return IndexTable(memory, messageCount, messageLimit);
-}
 inline bool AddIndexRecord(IndexTable& table, const IndexRecord& record, uint16_t key) {
   return table.Add(record, key);
 }
-inline IndexEntry* FindIndexEntry(IndexTable& table, uint16_t key) { return table.Find(key); }
 inline bool TakeFirstIndexRecord(IndexTable& table, IndexRecord& out) { return table.TakeFirst(out); }
 inline int32_t IndexRecordCount(const IndexTable& table) { return table.messageCount; }
 inline void FreeIndexTable(IndexTable& table) { table.Free(); }

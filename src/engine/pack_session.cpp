@@ -14,10 +14,7 @@ bool PackSession::Check(bool ok, WriteTarget target) {
   return CheckWriteResult(context_, table_, ok, target, written, total);
 }
 
-bool PackSession::EscPressed() {
-  Keyboard& keyboard = context_.platform.keyboard;
-  return keyboard.KeyWaiting() && keyboard.ReadKey() == kEscKey;
-}
+bool PackSession::EscPressed() { return vendol::EscPressed(context_.platform.keyboard); }
 
 bool PackSession::Abort() {
   DiscardTempFiles(context_);

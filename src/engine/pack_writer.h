@@ -12,12 +12,18 @@
 // open and the base's writtenCount is set. False: the base failed (its error and
 // exit code recorded) or the operator pressed Esc (AbortState UserAbort); either way
 // the table has been released and the temporary files discarded.
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/index_table.h"
 #include "engine/pack_context.h"
 
 namespace vendol {
+
+// The block a writer wants for one message's text: the longest text a header's
+// 16-bit length can give. The fast writer is chosen, and loads a message, only while
+// a block this large is free; the lean writer's copy buffer is at most this large.
+constexpr size_t kWriterBlockBytes = 65535;
 
 bool WritePackedBaseLean(PackContext& context, IndexTable& table);
 bool WritePackedBaseFast(PackContext& context, IndexTable& table);

@@ -13,9 +13,8 @@ namespace vendol {
 namespace {
 
 // A message is loaded only while this much memory is free in all and the longest
-// possible text still fits in one block.
+// possible text still fits in one block (kWriterBlockBytes).
 constexpr size_t kLoadFreeBytes = 66391;
-constexpr size_t kLoadBlockBytes = 65535;
 // A batch also ends once it holds this much, which may be well below what the
 // budget allows: a batch that stays in the processor's cache is copied in and out
 // far faster than one that must go through main memory. A batch may pass it by one
@@ -62,7 +61,7 @@ class Batch final {
 };
 
 bool MemoryAllowsLoad(const MemoryBudget& memory) {
-  return memory.TotalFree() >= kLoadFreeBytes && memory.LargestBlock() >= kLoadBlockBytes;
+  return memory.TotalFree() >= kLoadFreeBytes && memory.LargestBlock() >= kWriterBlockBytes;
 }
 
 enum class Load { Loaded, NoRoom, Failed, NoMemory };
@@ -134,7 +133,7 @@ bool WritePackedBaseFast(PackContext& context, IndexTable& table) {
   Batch batch(memory);
   // The most a batch holds. Memory the system refuses fails the base like a budget
   // that is too small.
-  if (!batch.bytes.Reserve(kBatchBytes + kHeaderSize + kLoadBlockBytes)) return session.FailForMemory();
+  if (!batch.bytes.Reserve(kBatchBytes + kHeaderSize + kWriterBlockBytes)) return session.FailForMemory();
   while (haveRecord) {
     if (!FillBatch(session, memory, table, record, haveRecord, batch)) return false;
     if (!WriteBatch(session, batch)) return false;

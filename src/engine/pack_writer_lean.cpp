@@ -8,8 +8,6 @@
 namespace vendol {
 namespace {
 
-constexpr size_t kMaxCopyBuffer = 65535;
-
 // The text at the old file's current position, in chunks of at most the buffer.
 bool CopyText(PackSession& session, BudgetBlock& buffer, uint16_t textLength) {
   for (uint16_t copied = 0; copied < textLength;) {
@@ -29,7 +27,7 @@ bool WritePackedBaseLean(PackContext& context, IndexTable& table) {
   bool haveRecord = TakeFirstIndexRecord(table, record);
   BudgetBlock copyBuffer;
   // Without a single byte of buffer no text could ever be copied.
-  if (!copyBuffer.Allocate(memory, std::min(memory.LargestBlock(), kMaxCopyBuffer)) || copyBuffer.size() == 0) {
+  if (!copyBuffer.Allocate(memory, std::min(memory.LargestBlock(), kWriterBlockBytes)) || copyBuffer.size() == 0) {
     return session.FailForMemory();
   }
   while (haveRecord) {

@@ -42,23 +42,13 @@ DateTime UnpackDateTime(PackedDateTime stamp) {
   return when;
 }
 
-uint8_t CurrentWeekday(Clock& clock) { return clock.Now().weekday; }
-
-uint8_t CurrentMonth(Clock& clock) { return clock.Now().month; }
-
-std::string DayText(Clock& clock) { return DayText(clock.Now()); }
-
 std::string DayText(const DateTime& when) { return TwoDigits(when.day); }
-
-std::string YearText(Clock& clock) { return YearText(clock.Now()); }
 
 std::string YearText(const DateTime& when) {
   char text[16];
   std::snprintf(text, sizeof text, "%4u", static_cast<unsigned>(when.year));
   return text;
 }
-
-std::string TimeOfDayText(Clock& clock) { return TimeOfDayText(clock.Now()); }
 
 std::string TimeOfDayText(const DateTime& when) {
   int hour = when.hour;

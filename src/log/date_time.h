@@ -30,16 +30,11 @@ PackedDateTime PackDateTime(const DateTime& when);
 // The weekday of the result is 0; the stamp does not hold it.
 DateTime UnpackDateTime(PackedDateTime stamp);
 
-uint8_t CurrentWeekday(Clock& clock);  // 0 (Sunday) .. 6
-uint8_t CurrentMonth(Clock& clock);    // 1..12
 // Day of the month as two digits, "01".."31".
-std::string DayText(Clock& clock);
 std::string DayText(const DateTime& when);
 // The year right-aligned in four places.
-std::string YearText(Clock& clock);
 std::string YearText(const DateTime& when);
 // Hour and minute on the 12-hour clock: "00:05 AM" after midnight, "12:00 PM" at noon.
-std::string TimeOfDayText(Clock& clock);
 std::string TimeOfDayText(const DateTime& when);
 
 // The pieces of the log's start and end lines, taken from one reading of the clock.

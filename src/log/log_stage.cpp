@@ -5,11 +5,12 @@
 #include "log/log_reducer.h"
 #include "run/run_results.h"
 #include "support/operator_notes.h"
+#include "support/program_title.h"
 
 namespace vendol {
 
 int RunLogStage(const RunOptions& options, ActivityLog& log, Console& console) {
-  if (!OpenActivityLog(log, kLogTitle, options.logPath)) {
+  if (!OpenActivityLog(log, kProgramTitle, options.logPath)) {
     console.WriteLine("");
     console.WriteLine("Error opening log file " + options.logPath + ".  Program aborted!");
     NoteCause(console, options.logPath + ": cannot be opened");

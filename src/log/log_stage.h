@@ -6,9 +6,6 @@
 
 namespace vendol {
 
-// The title that the start and end lines of a run record name.
-inline constexpr char kLogTitle[] = "Vendol v1.1";
-
 // REQUIRES: options.logPath is not empty.
 // Returns 0 with the log open for the run, or the exit code (4: cannot open,
 // 13: cannot reduce) after writing the start-up message to the console.

@@ -61,18 +61,4 @@ void AppendUtf8(char32_t code, std::string* out) {
   }
 }
 
-std::string Cp437HighToUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const auto ch = static_cast<uint8_t>(c);
-    if (ch < 128) {
-      out.push_back(c);
-    } else {
-      AppendUtf8(Cp437ToUnicode(ch), &out);
-    }
-  }
-  return out;
-}
-
 }  // namespace vendol

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/case_blind.h"
+
 namespace vendol {
 namespace {
 
@@ -17,26 +19,10 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string Join(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
-
 // The on-disk spelling of `name` inside `dir`: the exact name when it exists,
 // else the first case-blind match in byte order, else the name as given.
 std::string MatchComponent(const std::string& dir, const std::string& name) {
-  if (name == "." || name == ".." || Exists(Join(dir, name))) return name;
+  if (name == "." || name == ".." || Exists(PathIn(dir, name))) return name;
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return name;
   std::vector<std::string> matches;
@@ -99,6 +85,11 @@ std::string CurrentDirectory() {
 
 }  // namespace
 
+std::string PathIn(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
 std::string HostPath(const std::string& dosPath) {
   const std::string path = UnixSpelling(dosPath);
   if (path.empty()) return path;
@@ -106,7 +97,7 @@ std::string HostPath(const std::string& dosPath) {
   const bool trailingSlash = path.back() == '/';
   std::string result = absolute ? "/" : "";
   for (const std::string& part : SplitComponents(path)) {
-    result = Join(result, MatchComponent(result, part));
+    result = PathIn(result, MatchComponent(result, part));
   }
   if (trailingSlash && !result.empty() && result.back() != '/') result += '/';
   return result;
@@ -114,7 +105,7 @@ std::string HostPath(const std::string& dosPath) {
 
 std::string FullPath(const std::string& dosPath) {
   std::string host = HostPath(dosPath);
-  if (host.empty() || host.front() != '/') host = Join(CurrentDirectory(), host);
+  if (host.empty() || host.front() != '/') host = PathIn(CurrentDirectory(), host);
   std::vector<std::string> kept;
   for (const std::string& part : SplitComponents(host)) {
     if (part == ".") continue;

@@ -22,5 +22,8 @@ std::string UnsetDriveVariable(const std::string& dosPath);
 std::string DirectoryOf(const std::string& hostPath);
 // Last component of a host path.
 std::string NameOf(const std::string& hostPath);
+// `name` inside the host directory `directory`, with one "/" between them; `name`
+// alone when `directory` is empty.
+std::string PathIn(const std::string& directory, const std::string& name);
 
 }  // namespace vendol

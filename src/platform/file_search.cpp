@@ -1,18 +1,11 @@
 #include "platform/file_search.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "platform/case_blind.h"
 #include "platform/dos_path.h"
 
 namespace vendol {
-namespace {
-
-bool SameCharIgnoringCase(char a, char b) {
-  return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-}
-
-}  // namespace
 
 bool WildcardMatch(const std::string& pattern, const std::string& name) {
   // Iterative glob with one backtrack point for the last "*".

@@ -67,6 +67,8 @@ class FileSystem {
   // Information on a path without following a final symbolic link for isSymlink;
   // the other fields describe the target. False only when the query itself fails.
   virtual bool Stat(const std::string& path, FileInfo* info) = 0;
+  // Every entry of dir but "." and "..", in no set order. False when the directory
+  // cannot be read.
   virtual bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) = 0;
   virtual bool FreeBytes(const std::string& dir, int64_t* bytes) = 0;
   virtual bool SyncDirectory(const std::string& dir) = 0;

@@ -19,6 +19,10 @@ class Keyboard {
   virtual int ReadKey() = 0;
 };
 
+// True when a key is waiting and it is Esc (or a termination request). The key is
+// read either way: any other key waiting is dropped.
+inline bool EscPressed(Keyboard& keyboard) { return keyboard.KeyWaiting() && keyboard.ReadKey() == kEscKey; }
+
 // Standard input when it is a terminal, plus the termination signals. The
 // terminal is asked at most once per kKeyPollInterval by the clock `now`; the
 // first test always asks.

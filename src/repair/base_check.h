@@ -45,9 +45,9 @@ class BaseCheck final {
   Stage stage_ = Stage::Opening;
   bool outcome_ = false;
   int64_t bad_ = 0;
-  int64_t recordCount_ = 0;   // N, whole records in the .MIX file
-  int64_t textFileSize_ = 0;  // S, bytes in the .BRD file
-  int64_t current_ = 0;       // i, the record being checked
+  int64_t recordCount_ = 0;   // whole records in the .MIX file; a cut-off tail is not one
+  int64_t textFileSize_ = 0;  // bytes in the .BRD file, the bound every header and text must lie within
+  int64_t current_ = 0;       // the record being checked, from 0 in file order
   // Findings cover every record checked so far; the index finding wins.
   bool indexFinding_ = false;
   bool messageFinding_ = false;

@@ -17,6 +17,7 @@
 #include "platform/io_status.h"
 #include "repair/check_and_repair.h"
 #include "run/replace_base_files.h"
+#include "support/text_helpers.h"
 
 namespace vendol {
 namespace {
@@ -24,7 +25,6 @@ namespace {
 // The largest index the 16-bit record positions can number.
 constexpr int64_t kMaxIndexRecords = 65535;
 constexpr size_t kFastWriterMemory = 150000;
-constexpr size_t kFastWriterBlock = 65535;
 
 class BaseLoop {
  public:
@@ -71,11 +71,7 @@ class BaseLoop {
   PackedDateTime start_ = 0;
 };
 
-bool BaseLoop::EscPressed() {
-  Keyboard& keyboard = run_.platform.keyboard;
-  if (!keyboard.KeyWaiting()) return false;
-  return keyboard.ReadKey() == kEscKey;
-}
+bool BaseLoop::EscPressed() { return vendol::EscPressed(run_.platform.keyboard); }
 
 void BaseLoop::Run() {
   int base = 0;
@@ -147,7 +143,7 @@ BaseLoop::Next BaseLoop::ProcessBase() {
   IndexTable table(run_.platform.memory, count, board_.messageLimit);
   Next next = Next::NextBase;
   if (!ReadIndex(table, count, next)) return next;
-  screen_.ShowBarMessage(kReadingBar, std::to_string(count) + (count == 1 ? " message read." : " messages read."));
+  screen_.ShowBarMessage(kReadingBar, CountText(count, " message read.", " messages read."));
 
   SetFaultPlace("processing a message base index");
   const IndexProcessing processing = ProcessIndex(table, run_.results, screen_);
@@ -164,7 +160,7 @@ BaseLoop::Next BaseLoop::ProcessBase() {
   }
   SetFaultPlace("writing a packed message base");
   const MemoryBudget& memory = run_.platform.memory;
-  const bool fast = memory.TotalFree() >= kFastWriterMemory && memory.LargestBlock() >= kFastWriterBlock;
+  const bool fast = memory.TotalFree() >= kFastWriterMemory && memory.LargestBlock() >= kWriterBlockBytes;
   const int32_t writtenBefore = Result().writtenCount;
   const bool written = fast ? WritePackedBaseFast(pack_, table) : WritePackedBaseLean(pack_, table);
   if (!written) return AfterWriterFailure();

@@ -9,6 +9,7 @@
 #include "platform/dos_path.h"
 #include "platform/io_status.h"
 #include "run/run_results.h"
+#include "support/little_endian.h"
 #include "support/operator_notes.h"
 #include "support/text_helpers.h"
 
@@ -23,10 +24,6 @@ constexpr size_t kStatusPathCapacity = 255;
 std::string LengthPrefixedText(const unsigned char* field, size_t capacity) {
   const size_t length = std::min<size_t>(field[0], capacity);
   return std::string(reinterpret_cast<const char*>(field + 1), length);
-}
-
-uint16_t GetU16(const unsigned char* bytes) {
-  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
 // A regular file named STATUS.DAT in the current directory; a directory of that
@@ -48,7 +45,7 @@ BoardRecord DecodeBoardRecord(const unsigned char* record) {
   BoardRecord board;
   board.name = StripColourCodes(LengthPrefixedText(record + kBoardNameOffset, kBoardNameCapacity));
   board.fileName = LengthPrefixedText(record + kBoardFileNameOffset, kBoardFileNameCapacity);
-  board.messageLimit = GetU16(record + kBoardMessageLimitOffset);
+  board.messageLimit = LoadU16(record + kBoardMessageLimitOffset);
   return board;
 }
 

@@ -34,7 +34,7 @@ bool IsBaseOf(RunState& run, const ReplaceRecord& record) {
 // A base file's name as the operator knows it: below the message directory where
 // it lies there, else in full.
 std::string ShownName(const std::string& directory, const std::string& path) {
-  const std::string prefix = directory.back() == '/' ? directory : directory + "/";
+  const std::string prefix = PathIn(directory, "");
   return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
 }
 

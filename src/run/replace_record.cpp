@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/io_status.h"
 #include "platform/record_file.h"
 
@@ -53,11 +54,6 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
 }
 
 }  // namespace
-
-std::string PathIn(const std::string& directory, const std::string& name) {
-  if (directory.empty()) return name;
-  return directory.back() == '/' ? directory + name : directory + "/" + name;
-}
 
 bool WriteReplaceRecord(FileSystem& fs, const std::string& directory, const ReplaceRecord& record) {
   const std::string text = std::string(kHeading) + "\n" + record.indexPath + "\n" + record.textPath + "\n" +

@@ -29,9 +29,6 @@ struct ReplaceRecord {
   int64_t textSize = 0;   // of TEMP$$$$.MSG
 };
 
-// `name` inside `directory`.
-std::string PathIn(const std::string& directory, const std::string& name);
-
 // Writes and syncs the record (and its directory). False when any step fails.
 bool WriteReplaceRecord(FileSystem& fs, const std::string& directory, const ReplaceRecord& record);
 // Removes the record and syncs the directory.

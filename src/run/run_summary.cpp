@@ -7,10 +7,6 @@
 namespace vendol {
 namespace {
 
-std::string CountText(int32_t count, const char* one, const char* many) {
-  return std::to_string(count) + (count == 1 ? one : many);
-}
-
 std::string TookLine(int32_t seconds) {
   const int32_t minutes = seconds / 60;
   const int32_t rest = seconds - 60 * minutes;

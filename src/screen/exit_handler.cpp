@@ -4,11 +4,12 @@
 #include "platform/fault_trap.h"
 #include "platform/run_signals.h"
 #include "support/pause.h"
+#include "support/program_title.h"
 
 namespace vendol {
 
 std::string TitleRow() {
-  std::string row = "Vendol v1.1";
+  std::string row = kProgramTitle;
   row.resize(80, ' ');
   return row;
 }

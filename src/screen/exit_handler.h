@@ -11,7 +11,7 @@
 
 namespace vendol {
 
-// "Vendol v1.1" padded to the 80 columns of a row.
+// The program title padded to the 80 columns of a row.
 std::string TitleRow();
 // The text printed before the fault line after an unexpected fault.
 std::string BugReportText();

@@ -23,7 +23,6 @@ bool FileSizeLookup(FileSystem& fs, const std::string& pattern, FoundFiles& foun
   if (!SearchFiles(fs, pattern, &entries)) return false;
   for (const FoundEntry& entry : entries) {
     if (found.count == FoundFiles::kMaxFiles) break;
-    if (entry.name == "." || entry.name == "..") continue;
     ++found.count;
     found.sizes[found.count] = ClampedSize(entry.size);
   }

@@ -118,4 +118,8 @@ std::string StripColourCodes(std::string text) {
 
 std::string NumberText(int16_t n) { return std::to_string(n); }
 
+std::string CountText(int64_t count, const char* one, const char* many) {
+  return std::to_string(count) + (count == 1 ? one : many);
+}
+
 }  // namespace vendol

@@ -26,5 +26,8 @@ bool ParseBaseRange(const std::string& text, int32_t& first, int32_t& last);
 std::string StripColourCodes(std::string text);
 // Decimal digits of n, with "-" when negative.
 std::string NumberText(int16_t n);
+// Decimal digits of count, then `one` when count is exactly 1, else `many`:
+// CountText(2, " message.", " messages.") is "2 messages.".
+std::string CountText(int64_t count, const char* one, const char* many);
 
 }  // namespace vendol

@@ -20,14 +20,13 @@ std::vector<int32_t> HeaderPositions(IndexTable& table) {
   return positions;
 }
 
-TEST(IndexTableTest, TakingFromAnEmptyTableWritesOnlyTheEndSignal) {
+TEST(IndexTableTest, TakingFromAnEmptyTableLeavesTheRecordAlone) {
   MemoryBudget memory;
   IndexTable table(memory, 0, 0);
   IndexRecord out = RecordAt(77);
   out.refIndex = 5;
   out.carried.fill(9);
-  IndexRecord expected = out;
-  expected.headerPos = -999;
+  const IndexRecord expected = out;
   EXPECT_FALSE(TakeFirstIndexRecord(table, out));
   EXPECT_EQ(out, expected);
   EXPECT_TRUE(table.Empty());
@@ -35,7 +34,7 @@ TEST(IndexTableTest, TakingFromAnEmptyTableWritesOnlyTheEndSignal) {
 
 TEST(IndexTableTest, DrainsInInsertionOrderAndKeepsTheCount) {
   MemoryBudget memory;
-  IndexTable table = CreateIndexTable(memory, 3, 0);
+  IndexTable table(memory, 3, 0);
   for (uint16_t k = 1; k <= 3; ++k) ASSERT_TRUE(AddIndexRecord(table, RecordAt(k * 100), k));
   EXPECT_EQ(IndexRecordCount(table), 3);
   IndexRecord out;
@@ -45,20 +44,20 @@ TEST(IndexTableTest, DrainsInInsertionOrderAndKeepsTheCount) {
   }
   EXPECT_EQ(IndexRecordCount(table), 3);
   EXPECT_FALSE(TakeFirstIndexRecord(table, out));
-  EXPECT_EQ(out.headerPos, -999);
+  EXPECT_EQ(out, RecordAt(300));
 }
 
 TEST(IndexTableTest, FindIgnoresKeyZeroAndMissingKeys) {
   MemoryBudget memory;
   IndexTable table(memory, 2, 0);
-  EXPECT_EQ(FindIndexEntry(table, 1), nullptr);  // empty
+  EXPECT_EQ(table.Find(1), nullptr);  // empty
   ASSERT_TRUE(AddIndexRecord(table, RecordAt(10), 0));
   ASSERT_TRUE(AddIndexRecord(table, RecordAt(20), 1));
-  EXPECT_EQ(FindIndexEntry(table, 0), nullptr);
-  EXPECT_EQ(FindIndexEntry(table, 2), nullptr);
-  EXPECT_EQ(FindIndexEntry(table, 65535), nullptr);
-  ASSERT_NE(FindIndexEntry(table, 1), nullptr);
-  EXPECT_EQ(FindIndexEntry(table, 1)->record.headerPos, 20);
+  EXPECT_EQ(table.Find(0), nullptr);
+  EXPECT_EQ(table.Find(2), nullptr);
+  EXPECT_EQ(table.Find(65535), nullptr);
+  ASSERT_NE(table.Find(1), nullptr);
+  EXPECT_EQ(table.Find(1)->record.headerPos, 20);
 }
 
 TEST(IndexTableTest, FindReturnsTheEntryOfThatKeyNearestTheHead) {
@@ -68,16 +67,16 @@ TEST(IndexTableTest, FindReturnsTheEntryOfThatKeyNearestTheHead) {
   ASSERT_TRUE(AddIndexRecord(table, RecordAt(2), 7));
   ASSERT_TRUE(AddIndexRecord(table, RecordAt(3), 8));
   ASSERT_TRUE(AddIndexRecord(table, RecordAt(4), 7));
-  EXPECT_EQ(FindIndexEntry(table, 7)->record.headerPos, 1);
+  EXPECT_EQ(table.Find(7)->record.headerPos, 1);
   // Removing the nearest one uncovers the next in chain order.
   IndexEntry* first = table.First();
   table.Remove(nullptr, *first);
-  EXPECT_EQ(FindIndexEntry(table, 7)->record.headerPos, 2);
+  EXPECT_EQ(table.Find(7)->record.headerPos, 2);
   // Removing a later duplicate leaves the nearest one found.
   IndexEntry* second = table.First();
   IndexEntry* third = table.Next(*second);
   table.Remove(third, *table.Next(*third));
-  EXPECT_EQ(FindIndexEntry(table, 7)->record.headerPos, 2);
+  EXPECT_EQ(table.Find(7)->record.headerPos, 2);
   EXPECT_EQ(HeaderPositions(table), (std::vector<int32_t>{2, 3}));
 }
 
@@ -85,7 +84,7 @@ TEST(IndexTableTest, FoundEntriesCanBeChanged) {
   MemoryBudget memory;
   IndexTable table(memory, 1, 0);
   ASSERT_TRUE(AddIndexRecord(table, RecordAt(5), 1));
-  FindIndexEntry(table, 1)->record.refCount = 42;
+  table.Find(1)->record.refCount = 42;
   IndexRecord out;
   ASSERT_TRUE(TakeFirstIndexRecord(table, out));
   EXPECT_EQ(out.refCount, 42);
@@ -99,7 +98,7 @@ TEST(IndexTableTest, RemovingTheTailKeepsAppendingInOrder) {
   table.Remove(second, *table.Next(*second));
   ASSERT_TRUE(AddIndexRecord(table, RecordAt(9), 3));
   EXPECT_EQ(HeaderPositions(table), (std::vector<int32_t>{1, 2, 9}));
-  EXPECT_EQ(FindIndexEntry(table, 3)->record.headerPos, 9);
+  EXPECT_EQ(table.Find(3)->record.headerPos, 9);
 }
 
 TEST(IndexTableTest, RekeyingNumbersTheChainFromOne) {
@@ -113,8 +112,8 @@ TEST(IndexTableTest, RekeyingNumbersTheChainFromOne) {
   std::vector<uint16_t> keys;
   for (IndexEntry* e = table.First(); e != nullptr; e = table.Next(*e)) keys.push_back(e->key);
   EXPECT_EQ(keys, (std::vector<uint16_t>{1, 2, 3}));
-  EXPECT_EQ(FindIndexEntry(table, 3)->record.headerPos, 5);
-  EXPECT_EQ(FindIndexEntry(table, 4), nullptr);
+  EXPECT_EQ(table.Find(3)->record.headerPos, 5);
+  EXPECT_EQ(table.Find(4), nullptr);
 }
 
 TEST(IndexTableTest, FreeingReleasesEverythingAndGivesTheMemoryBack) {
@@ -125,7 +124,7 @@ TEST(IndexTableTest, FreeingReleasesEverythingAndGivesTheMemoryBack) {
   FreeIndexTable(table);
   EXPECT_TRUE(table.Empty());
   EXPECT_EQ(memory.Used(), 0u);
-  EXPECT_EQ(FindIndexEntry(table, 1), nullptr);
+  EXPECT_EQ(table.Find(1), nullptr);
   FreeIndexTable(table);  // a released or drained table frees again without harm
   EXPECT_EQ(memory.Used(), 0u);
   EXPECT_EQ(IndexRecordCount(table), 100);
@@ -152,7 +151,7 @@ TEST(IndexTableTest, GrowsPastTheAnnouncedCount) {
   IndexTable table(memory, 2, 0);
   for (uint16_t k = 1; k <= 300; ++k) ASSERT_TRUE(AddIndexRecord(table, RecordAt(k), k));
   for (uint16_t k : {uint16_t{1}, uint16_t{2}, uint16_t{150}, uint16_t{300}}) {
-    EXPECT_EQ(FindIndexEntry(table, k)->record.headerPos, k);
+    EXPECT_EQ(table.Find(k)->record.headerPos, k);
   }
   EXPECT_EQ(HeaderPositions(table).size(), 300u);
 }
@@ -163,8 +162,8 @@ TEST(IndexTableTest, HoldsTheLargestIndex) {
   for (uint32_t k = 1; k <= 65535; ++k) {
     ASSERT_TRUE(AddIndexRecord(table, RecordAt(static_cast<int32_t>(k)), static_cast<uint16_t>(k)));
   }
-  EXPECT_EQ(FindIndexEntry(table, 65535)->record.headerPos, 65535);
-  EXPECT_EQ(FindIndexEntry(table, 32768)->record.headerPos, 32768);
+  EXPECT_EQ(table.Find(65535)->record.headerPos, 65535);
+  EXPECT_EQ(table.Find(32768)->record.headerPos, 32768);
 }
 
 }  // namespace

@@ -28,22 +28,15 @@ TEST(TimeOfDayTextTest, TwelveHourClockWithMidnightAsZero) {
       {12, 0, "12:00 PM"}, {12, 30, "12:30 PM"}, {13, 7, "01:07 PM"}, {23, 59, "11:59 PM"},
   };
   for (const auto& c : cases) {
-    FixedClock clock(At(1995, 3, 8, c.hour, c.minute, 41));
-    EXPECT_EQ(TimeOfDayText(clock), c.text) << int{c.hour} << ":" << int{c.minute};
+    EXPECT_EQ(TimeOfDayText(At(1995, 3, 8, c.hour, c.minute, 41)), c.text) << int{c.hour} << ":" << int{c.minute};
   }
 }
 
-TEST(DateTextTest, DayAndYearFromTheClock) {
-  DateTime when = At(1995, 3, 5, 21, 5, 0);
-  when.weekday = 0;
-  FixedClock clock(when);
-  EXPECT_EQ(DayText(clock), "05");
-  EXPECT_EQ(YearText(clock), "1995");
-  EXPECT_EQ(CurrentWeekday(clock), 0);
-  EXPECT_EQ(CurrentMonth(clock), 3);
-  clock.Set(At(999, 12, 31, 0, 0, 0));
-  EXPECT_EQ(DayText(clock), "31");
-  EXPECT_EQ(YearText(clock), " 999");
+TEST(DateTextTest, DayAndYear) {
+  EXPECT_EQ(DayText(At(1995, 3, 5, 21, 5, 0)), "05");
+  EXPECT_EQ(YearText(At(1995, 3, 5, 21, 5, 0)), "1995");
+  EXPECT_EQ(DayText(At(999, 12, 31, 0, 0, 0)), "31");
+  EXPECT_EQ(YearText(At(999, 12, 31, 0, 0, 0)), " 999");
 }
 
 TEST(DateTextTest, LogPiecesUseThreeLetterNames) {

@@ -1,6 +1,7 @@
 #pragma once
-// Explicit little-endian access to the byte images of the base files, so that the
-// layout never depends on the host's byte order or on struct padding.
+// Explicit little-endian access to the byte images of the BBS's files (the base
+// files, STATUS.DAT and BOARDS.DAT), so that a layout never depends on the host's
+// byte order or on struct padding.
 #include <cstdint>
 
 namespace vendol {
