@@ -22,6 +22,13 @@ std::string FailedBaseLine(int number, const BaseResult& base) {
   return line;
 }
 
+// Bad messages that the check found and marked are its findings, not a failure:
+// the base was packed without them, and the log lists them.
+bool Failed(const BaseResult& base) {
+  if (base.firstError == BaseError::None) return false;
+  return base.firstError != BaseError::InvalidIndexEntries || base.secondError != BaseError::None;
+}
+
 }  // namespace
 
 void ReportToOperator(RunState& run) {
@@ -29,7 +36,7 @@ void ReportToOperator(RunState& run) {
   bool filesMissing = false;
   for (int number = 0; number <= 255; ++number) {
     const BaseResult& base = run.results.Base(number);
-    if (base.firstError == BaseError::None) continue;
+    if (!Failed(base)) continue;
     console.Note(FailedBaseLine(number, base));
     filesMissing = filesMissing || base.firstError == BaseError::FilesNotFound;
   }

@@ -39,6 +39,20 @@ TEST_F(OperatorNotesE2eTest, ARunThatSucceedsSaysNothingOnStandardError) {
   EXPECT_EQ(run.errors, "");
 }
 
+// Bad messages the check finds and marks are its findings, not a failure: the base
+// is packed without them, the log lists them, and standard error stays empty.
+TEST_F(OperatorNotesE2eTest, BadMessagesTheCheckMarkedAreNoFailure) {
+  fixture::Bbs bbs;
+  Base base = SmallBase("General", "GENERAL");
+  base.messages[1].headerPos = 700000;  // past the end of the message file
+  bbs.bases = {base};
+  fixture::WriteBbs(dir.path(), bbs);
+  const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0", "/F", "/L:run.log"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(ReadFile(Path("run.log")).find("  Error:  Index file has invalid entries.\r\n"), std::string::npos);
+  EXPECT_EQ(run.errors, "");
+}
+
 // The stdout of a run with a missing .BRD is what it always was; standard error
 // names the base, its error and the file.
 TEST_F(OperatorNotesE2eTest, AMissingFileIsNamedOnStandardError) {
