@@ -84,10 +84,9 @@ void RecordSeeds(const std::string& root) {
 }
 
 std::string BaseSeed(const Base& base, PackInput input) {
-  const fixture::TempDir dir;
-  fixture::WriteBase(dir.path(), base);
-  input.index = fixture::ReadFile(dir.Path(base.fileName + ".MIX"));
-  input.text = fixture::ReadFile(dir.Path(base.fileName + ".BRD"));
+  const fixture::BaseBytes files = fixture::BaseFileBytes(base);
+  input.index = files.index;
+  input.text = files.text;
   input.messageLimit = base.messageLimit;
   return EncodePackInput(input);
 }

@@ -16,7 +16,7 @@
 
 #include "fixture/bbs_fixture.h"
 #include "pack_input.h"
-#include "pack_model.h"
+#include "fixture/pack_model.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -30,6 +30,13 @@
 
 namespace vendol::fuzz {
 namespace {
+
+using fixture::BaseBytes;
+using fixture::MarkBadMessages;
+using fixture::ModelPack;
+using fixture::PackBase;
+using fixture::PackedLayoutFault;
+using fixture::PackOutcome;
 
 const std::string kIndexPath = "MSGS/BASE.MIX";
 const std::string kTextPath = "MSGS/BASE.BRD";

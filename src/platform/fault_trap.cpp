@@ -80,8 +80,27 @@ void WriteReport(int number, const char* what, const void* address) {
   WriteText(".\n");
 }
 
+// A fatal signal ends the process by that same signal, with its default action
+// back in place, so that a core dump or a sanitizer still sees it and the shell
+// still reads 128 + N; every other fault ends with its number.
+[[noreturn]] void End(int number) {
+  const int signal = number - kFaultSignalBase;
+  if (signal > 0) {
+    struct sigaction fallBack {};
+    fallBack.sa_handler = SIG_DFL;
+    sigemptyset(&fallBack.sa_mask);
+    ::sigaction(signal, &fallBack, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+  }
+  _exit(number);
+}
+
 [[noreturn]] void Report(int number, const char* what, const void* address) {
-  if (reporting.exchange(true)) _exit(number);  // a fault inside the report itself
+  if (reporting.exchange(true)) End(number);  // a fault inside the report itself
   RemoveTempFiles();
   if (terminalRestorer != nullptr) terminalRestorer();
   // Standard output that cannot be written is no place for the report; one that
@@ -94,7 +113,7 @@ void WriteReport(int number, const char* what, const void* address) {
     reportFd = STDERR_FILENO;
     WriteReport(number, what, address);
   }
-  _exit(number);
+  End(number);
 }
 
 void OnFatalSignal(int signal, siginfo_t* info, void*) {

@@ -2,7 +2,9 @@
 // The last resort for unexpected faults: a fatal signal, an exception nobody
 // handles, a console that can no longer be written. The terminal is restored with
 // async-signal-safe writes, the bug report is printed, then one line naming the
-// fault's number and where it happened; the process ends with that number.
+// fault's number and where it happened; the process ends with that number, or,
+// for a fatal signal, by the signal itself once its default action is back (the
+// shell then reads 128 + N, and a core dump or a sanitizer report can follow).
 //
 // Fault numbers never collide with the exit codes 0..14:
 //   100 console output failed, 101 colour file unreadable, 102 memory exhausted,

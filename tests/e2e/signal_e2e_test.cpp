@@ -94,7 +94,7 @@ TEST_F(SignalE2eTest, AFaultMidPackRemovesTheTemporaryFiles) {
   if (packing) ::kill(run.pid, SIGSEGV);
   const e2e::RunOutput output = e2e::FinishVendol(run);
   ASSERT_TRUE(packing) << output.output;
-  EXPECT_EQ(output.exitCode, 128 + SIGSEGV) << output.output;
+  EXPECT_EQ(output.exitCode, 1000 + SIGSEGV) << output.output;  // ended by the signal itself
   EXPECT_NE(output.output.find("Fault 139: segmentation fault while "), std::string::npos) << output.output;
   // The fault may have come after the replace began; then the base is packed.
   const fixture::PackedBytes packed = fixture::ExpectedPack(bbs.bases[0]);

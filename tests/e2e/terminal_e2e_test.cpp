@@ -18,6 +18,7 @@
 #include "e2e/tmux_session.h"
 #include "e2e/tool_binary.h"
 #include "fixture/bbs_fixture.h"
+#include "fixture/main_screen_layout.h"
 
 namespace vendol {
 namespace {
@@ -27,6 +28,7 @@ using e2e::CellColour;
 using e2e::RunTool;
 using e2e::ShellQuote;
 using namespace std::chrono_literals;
+namespace layout = fixture::main_screen;
 
 constexpr size_t kBoardRecordSize = 223;
 const std::string kMarker = "shell-screen-before-vendol";
@@ -154,12 +156,9 @@ struct PlacedText {
   std::string text;
 };
 
-struct PlacedColour {
-  const char* what;
-  int column;
-  int row;
-  CellColour colour;
-};
+// A PC colour number as a terminal colour number: the PC numbers blue and red (and
+// cyan and brown) the other way round, and its light colours are 8 higher.
+int TerminalColour(int pc) { return (pc & 0x0A) | ((pc & 0x01) << 2) | ((pc & 0x04) >> 2); }
 
 TEST_F(TerminalE2eTest, DrawsTheStatusDisplayWhereTheScreenMapPutsIt) {
   const size_t baseCount = WriteDemoBbsWithBigBase();
@@ -178,71 +177,55 @@ TEST_F(TerminalE2eTest, DrawsTheStatusDisplayWhereTheScreenMapPutsIt) {
       &screen);
   ASSERT_TRUE(shown) << screen.Dump();
 
-  EXPECT_EQ(screen.Text(27, 2, 25), "[ Program Configuration ]") << screen.Dump();
-  EXPECT_EQ(screen.Text(31, 14, 18), "[ Program Status ]") << screen.Dump();
   // Each box with its frame and, right of it and under it, its shadow of light shade.
-  const std::string bottomFrame = "╚" + Repeat("═", 76) + "╝░░";
-  const std::string shade = Repeat("░", 80);
-  const std::vector<PlacedText> frames = {
-      {1, 2, "╔" + Repeat("═", 25) + "[ Program Configuration ]" + Repeat("═", 26) + "╗░░"},
-      {1, 11, bottomFrame},
-      {1, 12, shade},
-      {1, 13, shade},
-      {1, 14, "╔" + Repeat("═", 29) + "[ Program Status ]" + Repeat("═", 29) + "╗░░"},
-      {1, 23, bottomFrame},
-      {1, 24, shade},
-  };
-  for (const PlacedText& frame : frames) EXPECT_EQ(screen.Text(1, frame.row, 80), frame.text) << "row " << frame.row;
-  for (int row : {3, 4, 5, 6, 7, 8, 9, 10, 15, 16, 17, 18, 19, 20, 21, 22}) {
-    EXPECT_EQ(screen.Text(1, row, 1), "║") << "row " << row;
-    EXPECT_EQ(screen.Text(78, row, 3), "║░░") << "row " << row;
+  const std::string shadow = Repeat("░", layout::kShadowWidth);
+  const int inner = layout::kBoxRight - layout::kBoxLeft - 1;
+  for (const layout::Box& box : layout::Boxes()) {
+    const std::string title = "[ " + box.title + " ]";
+    EXPECT_EQ(screen.Text(box.titleColumn, box.top, static_cast<int>(title.size())), title) << screen.Dump();
+    const int before = box.titleColumn - layout::kBoxLeft - 1;
+    const std::string top = "╔" + Repeat("═", before) + title +
+                            Repeat("═", inner - before - static_cast<int>(title.size())) + "╗" + shadow;
+    EXPECT_EQ(screen.Text(1, box.top, layout::kColumns), top) << "row " << box.top;
+    EXPECT_EQ(screen.Text(1, box.bottom, layout::kColumns), "╚" + Repeat("═", inner) + "╝" + shadow)
+        << "row " << box.bottom;
+    for (int row = box.top + 1; row < box.bottom; ++row) {
+      EXPECT_EQ(screen.Text(layout::kBoxLeft, row, 1), "║") << "row " << row;
+      EXPECT_EQ(screen.Text(layout::kBoxRight, row, 3), "║" + shadow) << "row " << row;
+    }
+  }
+  // The shadow under a box, and the rows no box covers, are light shade from edge to edge.
+  for (int row = layout::kShadeTop; row <= layout::kShadeBottom; ++row) {
+    const bool framed = std::any_of(layout::Boxes().begin(), layout::Boxes().end(),
+                                    [row](const layout::Box& box) { return row >= box.top && row <= box.bottom; });
+    if (!framed) {
+      EXPECT_EQ(screen.Text(1, row, layout::kColumns), Repeat("░", layout::kColumns)) << "row " << row;
+    }
   }
 
+  for (const layout::PlacedText& placed : layout::Texts()) {
+    EXPECT_EQ(screen.Text(placed.column, placed.row, static_cast<int>(placed.text.size())), placed.text)
+        << "at column " << placed.column << ", row " << placed.row;
+  }
+  EXPECT_EQ(screen.Row(25), kAbortHint);
   const std::string baseList = "0 - " + std::to_string(baseCount - 1);
-  const std::vector<PlacedText> texts = {
-      {1, 1, "Vendol v1.1" + std::string(69, ' ')},
-      {3, 3, "Bases to Pack:  "},
-      {19, 3, baseList + std::string(59 - baseList.size(), ' ')},
-      {19, 4, std::string(59, ' ')},
-      {3, 9, "Bad Message Checking:  "},
-      {26, 9, "Automatic, truncate unreadable bases"},
-      {3, 10, "Log File:  "},
-      {14, 10, shownPath.substr(0, 61) + "..."},
-      {3, 15, "Working:"},
-      {45, 15, "Base"},
-      {3, 16, "Message Base Name:"},
-      {3, 17, "Currently:"},
-      {3, 18, "Fixing:"},
-      {45, 18, "Message"},
-      {3, 19, "Reading:"},
-      {45, 19, "Message"},
-      {3, 20, "Packing:"},
-      {45, 20, "Message"},
-      {3, 21, "Writing:"},
-      {45, 21, "Message"},
-      {3, 22, "Last Error:"},
-      {1, 25, kAbortHint},
+  const size_t listWidth = static_cast<size_t>(layout::kBaseList.Width());
+  const std::vector<PlacedText> values = {
+      {layout::kBaseList.column, layout::kBaseList.row, baseList + std::string(listWidth - baseList.size(), ' ')},
+      {layout::kBaseList.column, layout::kBaseList.row + 1, std::string(listWidth, ' ')},
+      {layout::kCheckingMode.column, layout::kCheckingMode.row, "Automatic, truncate unreadable bases"},
+      {layout::kLogPath.column, layout::kLogPath.row, shownPath.substr(0, 61) + "..."},
   };
-  for (const PlacedText& placed : texts) {
+  for (const PlacedText& placed : values) {
     EXPECT_EQ(screen.Text(placed.column, placed.row, static_cast<int>(placed.text.size())), placed.text)
         << "at column " << placed.column << ", row " << placed.row;
   }
 
-  // The default colours as terminal colour numbers: the PC numbers blue and red
-  // (and cyan and brown) the other way round, and its light colours are 8 higher.
-  const std::vector<PlacedColour> colours = {
-      {"title row: black on light grey", 1, 1, {0, 7}},
-      {"ESC of the abort hint: red on light grey", 7, 25, {1, 7}},
-      {"shaded background: light blue on light grey", 1, 13, {12, 7}},
-      {"frame: white on black", 1, 2, {15, 0}},
-      {"shadow: dark grey on black", 79, 3, {8, 0}},
-      {"label: cyan on black", 3, 3, {6, 0}},
-      {"list of bases: light red on black", 19, 3, {9, 0}},
-  };
-  for (const PlacedColour& placed : colours) {
+  // The default colours as terminal colour numbers.
+  for (const layout::DefaultColour& placed : layout::DefaultColours()) {
     const CellColour colour = screen.ColourAt(placed.column, placed.row);
-    EXPECT_EQ(colour.foreground, placed.colour.foreground) << placed.what;
-    EXPECT_EQ(colour.background, placed.colour.background) << placed.what;
+    EXPECT_EQ(colour.foreground, TerminalColour(placed.attribute & 0x0F)) << placed.what;
+    EXPECT_EQ(colour.background, TerminalColour((placed.attribute >> 4) & 0x07)) << placed.what;
   }
 
   // The directory goes when the test ends; the run must be over by then.

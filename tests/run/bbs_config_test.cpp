@@ -64,65 +64,98 @@ class BbsConfigTest : public ::testing::Test {
   std::filesystem::path saved_;
 };
 
-TEST_F(BbsConfigTest, StatusFileGivesBothDirectories) {
-  EXPECT_EQ(ReadStatus(), 0);
-  EXPECT_EQ(status.dataPath, dir.Path("DATA/"));
-  EXPECT_EQ(status.messagePath, dir.Path("MSGS/"));
-  EXPECT_TRUE(Output().empty());
-}
+// What a case does to the BBS before STATUS.DAT is read; `dir` is its root.
+using Arrange = void (*)(const fixture::TempDir& dir);
 
-TEST_F(BbsConfigTest, StatusFileNameIsMatchedWithoutRegardToCase) {
+void AsWritten(const fixture::TempDir&) {}
+void LowerCaseName(const fixture::TempDir& dir) {
   std::filesystem::rename(dir.Path("STATUS.DAT"), dir.Path("status.dat"));
-  EXPECT_EQ(ReadStatus(), 0);
-  EXPECT_EQ(status.messagePath, dir.Path("MSGS/"));
 }
-
-TEST_F(BbsConfigTest, StatusFileOnlyElsewhereIsNotFound) {
-  std::filesystem::rename(dir.Path("STATUS.DAT"), dir.Path("DATA/STATUS.DAT"));
-  EXPECT_EQ(ReadStatus(), kExitNoStatusFile);
-  EXPECT_EQ(Output(), (Lines{"Can't find STATUS.DAT", ""}));
-}
-
-TEST_F(BbsConfigTest, DirectoryNamedStatusDatDoesNotCount) {
-  std::filesystem::remove(dir.Path("STATUS.DAT"));
-  std::filesystem::create_directory(dir.Path("STATUS.DAT"));
-  EXPECT_EQ(ReadStatus(), kExitNoStatusFile);
-  EXPECT_EQ(Output(), (Lines{"Can't find STATUS.DAT", ""}));
-}
-
-TEST_F(BbsConfigTest, ShortStatusFileIsUnreadable) {
-  const std::string bytes = ReadFile(dir.Path("STATUS.DAT"));
-  WriteFile(dir.Path("STATUS.DAT"), bytes.substr(0, kStatusRecordSize - 1));
-  EXPECT_EQ(ReadStatus(), kExitStatusUnreadable);
-  EXPECT_EQ(Output(), kStatusUnreadable);
-  EXPECT_FALSE(LastIoFailed());  // the failure was tested, not left pending
-}
-
-TEST_F(BbsConfigTest, LongerStatusFileUsesItsFirstRecord) {
+void TwoRecords(const fixture::TempDir& dir) {
   WriteFile(dir.Path("STATUS.DAT"), fixture::StatusRecordBytes("C:\\BBS\\", "C:\\BBS\\MSGS\\") +
                                         fixture::StatusRecordBytes("X:\\", "Y:\\"));
-  EXPECT_EQ(ReadStatus(), 0);
-  EXPECT_EQ(status.dataPath, "C:\\BBS\\");
-  EXPECT_EQ(status.messagePath, "C:\\BBS\\MSGS\\");
 }
-
-TEST_F(BbsConfigTest, ReadOnlyStatusFileFailsToOpen) {
-  MakeReadOnly(dir.Path("STATUS.DAT"));
-  EXPECT_EQ(ReadStatus(), kExitStatusUnreadable);
-  EXPECT_EQ(Output(), kStatusUnreadable);
-}
-
-TEST_F(BbsConfigTest, StatusPathsUseAllOfTheirLengthByte) {
+void FullLengthPaths(const fixture::TempDir& dir) {
   std::string bytes(kStatusRecordSize, '\0');
   bytes[0] = static_cast<char>(255);
   bytes.replace(1, 255, std::string(255, 'd'));
   bytes[320] = static_cast<char>(255);
   bytes.replace(321, 255, std::string(255, 'm'));
   WriteFile(dir.Path("STATUS.DAT"), bytes);
-  EXPECT_EQ(ReadStatus(), 0);
-  EXPECT_EQ(status.dataPath, std::string(255, 'd'));
-  EXPECT_EQ(status.messagePath, std::string(255, 'm'));
 }
+void OnlyInTheDataDirectory(const fixture::TempDir& dir) {
+  std::filesystem::rename(dir.Path("STATUS.DAT"), dir.Path("DATA/STATUS.DAT"));
+}
+void DirectoryInItsPlace(const fixture::TempDir& dir) {
+  std::filesystem::remove(dir.Path("STATUS.DAT"));
+  std::filesystem::create_directory(dir.Path("STATUS.DAT"));
+}
+void OneByteShort(const fixture::TempDir& dir) {
+  const std::string bytes = ReadFile(dir.Path("STATUS.DAT"));
+  WriteFile(dir.Path("STATUS.DAT"), bytes.substr(0, kStatusRecordSize - 1));
+}
+void ReadOnly(const fixture::TempDir& dir) { MakeReadOnly(dir.Path("STATUS.DAT")); }
+
+struct StatusRead {
+  const char* name;
+  Arrange arrange;
+  std::string dataPath;     // below the BBS root when `inRoot`
+  std::string messagePath;
+  bool inRoot;
+};
+
+class StatusReadTest : public BbsConfigTest, public ::testing::WithParamInterface<StatusRead> {};
+
+TEST_P(StatusReadTest, GivesBothDirectories) {
+  const StatusRead& c = GetParam();
+  c.arrange(dir);
+  EXPECT_EQ(ReadStatus(), 0);
+  EXPECT_EQ(status.dataPath, c.inRoot ? dir.Path(c.dataPath) : c.dataPath);
+  EXPECT_EQ(status.messagePath, c.inRoot ? dir.Path(c.messagePath) : c.messagePath);
+  EXPECT_TRUE(Output().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatusReadTest,
+    ::testing::Values(StatusRead{"AsWritten", AsWritten, "DATA/", "MSGS/", true},
+                      // the name is matched without regard to case
+                      StatusRead{"LowerCaseName", LowerCaseName, "DATA/", "MSGS/", true},
+                      // a longer file counts by its first record
+                      StatusRead{"TwoRecords", TwoRecords, "C:\\BBS\\", "C:\\BBS\\MSGS\\", false},
+                      // the paths use all of their length byte
+                      StatusRead{"FullLengthPaths", FullLengthPaths, std::string(255, 'd'), std::string(255, 'm'),
+                                 false}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct StatusFailure {
+  const char* name;
+  Arrange arrange;
+  int exitCode;
+  Lines output;
+};
+
+class StatusFailureTest : public BbsConfigTest, public ::testing::WithParamInterface<StatusFailure> {};
+
+TEST_P(StatusFailureTest, EndsTheRunWithItsMessage) {
+  const StatusFailure& c = GetParam();
+  c.arrange(dir);
+  EXPECT_EQ(ReadStatus(), c.exitCode);
+  EXPECT_EQ(Output(), c.output);
+  EXPECT_FALSE(LastIoFailed());  // the failure was tested, not left pending
+}
+
+const Lines kStatusNotFound = {"Can't find STATUS.DAT", ""};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatusFailureTest,
+    ::testing::Values(
+        // only the current directory is searched
+        StatusFailure{"OnlyInTheDataDirectory", OnlyInTheDataDirectory, kExitNoStatusFile, kStatusNotFound},
+        StatusFailure{"DirectoryInItsPlace", DirectoryInItsPlace, kExitNoStatusFile, kStatusNotFound},
+        StatusFailure{"OneByteShort", OneByteShort, kExitStatusUnreadable, kStatusUnreadable},
+        // fails to open
+        StatusFailure{"ReadOnly", ReadOnly, kExitStatusUnreadable, kStatusUnreadable}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(BbsConfigTest, BoardsFileGivesBaseCountAndRecords) {
   BoardsFile boards(fs);
@@ -176,7 +209,7 @@ TEST_F(BbsConfigTest, MissingOrReadOnlyBoardsFileFailsToOpen) {
   EXPECT_FALSE(LastIoFailed());
 }
 
-TEST_F(BbsConfigTest, LengthBytesBeyondTheirFieldsAreCut) {
+std::string OverlongLengthBytes() {
   std::string record(kBoardRecordSize, '\0');
   record[0] = static_cast<char>(200);
   record.replace(1, 40, std::string(40, 'N'));
@@ -185,28 +218,45 @@ TEST_F(BbsConfigTest, LengthBytesBeyondTheirFieldsAreCut) {
   record[154] = static_cast<char>(0x34);
   record[155] = static_cast<char>(0x12);
   record.replace(156, 67, std::string(67, 'z'));
-  WriteFile(dir.Path("DATA/BOARDS.DAT"), record);
-  BoardsFile boards(fs);
-  ASSERT_TRUE(boards.Open(DataPath(), *console));
-  BoardRecord board;
-  ASSERT_TRUE(boards.ReadBoardRecord(0, board));
-  EXPECT_EQ(board.name, std::string(40, 'N'));
-  EXPECT_EQ(board.fileName, std::string(112, 'f'));
-  EXPECT_EQ(board.messageLimit, 0x1234);
+  return record;
 }
 
-TEST_F(BbsConfigTest, OnlyTheFirstLengthBytesCharactersCount) {
+std::string JunkAfterTheName() {
   std::string record = fixture::BoardRecordBytes("Sale^", "SALES", 0);
   record.replace(6, 5, "JUNK!");  // bytes after the name's five characters
-  WriteFile(dir.Path("DATA/BOARDS.DAT"), record);
+  return record;
+}
+
+struct BoardRead {
+  const char* name;
+  std::string (*record)();
+  std::string baseName;
+  std::string fileName;
+  uint16_t messageLimit;
+};
+
+class BoardReadTest : public BbsConfigTest, public ::testing::WithParamInterface<BoardRead> {};
+
+TEST_P(BoardReadTest, ReadsTheFieldsAsTheirLengthBytesAndSizesAllow) {
+  const BoardRead& c = GetParam();
+  WriteFile(dir.Path("DATA/BOARDS.DAT"), c.record());
   BoardsFile boards(fs);
   ASSERT_TRUE(boards.Open(DataPath(), *console));
   BoardRecord board;
   ASSERT_TRUE(boards.ReadBoardRecord(0, board));
-  EXPECT_EQ(board.name, "Sale^");
-  EXPECT_EQ(board.fileName, "SALES");
-  EXPECT_EQ(board.messageLimit, 0);
+  EXPECT_EQ(board.name, c.baseName);
+  EXPECT_EQ(board.fileName, c.fileName);
+  EXPECT_EQ(board.messageLimit, c.messageLimit);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoardReadTest,
+    ::testing::Values(
+        // length bytes beyond their fields are cut
+        BoardRead{"OverlongLengthBytes", OverlongLengthBytes, std::string(40, 'N'), std::string(112, 'f'), 0x1234},
+        // only the first length-byte characters count
+        BoardRead{"JunkAfterTheName", JunkAfterTheName, "Sale^", "SALES", 0}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace vendol

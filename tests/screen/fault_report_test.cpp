@@ -1,13 +1,15 @@
 // An unexpected fault ends the program through the bug report: the report's lines,
 // one line naming the fault and where it happened, and the fault's number as the
-// exit code.
+// exit code; a fatal signal ends it by that signal, so the shell still reads 128 + N.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -21,6 +23,7 @@ namespace vendol {
 namespace {
 
 using ::testing::ExitedWithCode;
+using ::testing::KilledBySignal;
 
 // What the operator reads before the fault line; the title row fills its row, so
 // the line break after it leaves an empty row.
@@ -38,8 +41,11 @@ const std::vector<std::string> kReportLines = {
 
 // The report goes to standard output and, as that is no terminal here, a copy to
 // standard error, which is what a death test matches; standard output itself is
-// thrown away, so the copy alone is checked.
+// thrown away, so the copy alone is checked. A signal death leaves no core file
+// in the build folder.
 void InstallTrapsWhile(const char* place) {
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
   std::fflush(stdout);
   const int nowhere = ::open("/dev/null", O_WRONLY);
   ::dup2(nowhere, STDOUT_FILENO);
@@ -88,13 +94,22 @@ class FaultReportTest : public ::testing::Test {
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-TEST_F(FaultReportTest, SegmentationFaultEndsWithItsSignalNumber) {
+TEST_F(FaultReportTest, SegmentationFaultEndsByItsSignalAfterTheReport) {
   EXPECT_EXIT(
       {
         InstallTrapsWhile("writing a packed message base");
         std::raise(SIGSEGV);
       },
-      ExitedWithCode(139), IsFaultReport(139, "writing a packed message base"));
+      KilledBySignal(SIGSEGV), IsFaultReport(139, "writing a packed message base"));
+}
+
+TEST_F(FaultReportTest, AbortEndsByItsSignalAfterTheReport) {
+  EXPECT_EXIT(
+      {
+        InstallTrapsWhile("reading the BBS configuration");
+        std::abort();
+      },
+      KilledBySignal(SIGABRT), IsFaultReport(134, "reading the BBS configuration"));
 }
 
 TEST_F(FaultReportTest, UnhandledExceptionEndsWith103) {
