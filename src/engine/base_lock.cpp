@@ -44,13 +44,20 @@ BaseLockOutcome BaseLock::Take(const std::string& indexPath, const std::string& 
   return outcome;
 }
 
+bool BaseLock::Describe(int fd, const std::string& target, FileInfo* info) {
+  if (fs_.StatOpen(fd, info)) return true;
+  NoteIoCause("stat", target, errno);
+  return false;
+}
+
 bool BaseLock::Snapshot() {
-  return fs_.StatOpen(indexFd_, &indexSnapshot_) && fs_.StatOpen(textFd_, &textSnapshot_);
+  return Describe(indexFd_, indexTarget_, &indexSnapshot_) && Describe(textFd_, textTarget_, &textSnapshot_);
 }
 
 bool BaseLock::StillTheSame(int fd, const std::string& target, const FileInfo& snapshot) {
   FileInfo now, named;
-  if (!fs_.StatOpen(fd, &now) || !fs_.Stat(target, &named)) {
+  if (!Describe(fd, target, &now)) return false;
+  if (!fs_.Stat(target, &named)) {
     NoteIoCause("stat", target, errno);
     return false;
   }

@@ -17,10 +17,10 @@
 namespace vendol {
 
 enum class BaseLockOutcome {
-  Held,          // both files open and locked
-  InUse,         // another program holds a lock on one of them
+  Held,             // both files open and locked
+  InUse,            // another program holds a lock on one of them
   OtherFileSystem,  // a base file lies on another file system than the temporary files
-  Failed,        // a file could not be opened or examined
+  Failed,           // a file could not be opened or examined
 };
 
 class BaseLock final {
@@ -54,6 +54,8 @@ class BaseLock final {
   static BaseLockOutcome Failed(const char* operation, const std::string& path, int error,
                                 const char* reason = nullptr);
   bool StillTheSame(int fd, const std::string& target, const FileInfo& snapshot);
+  // The open file's figures; a failure keeps its cause.
+  bool Describe(int fd, const std::string& target, FileInfo* info);
 
   FileSystem& fs_;
   int indexFd_ = -1;
