@@ -1,5 +1,6 @@
 #include "platform/io_status.h"
 
+#include <cerrno>
 #include <cstring>
 #include <initializer_list>
 
@@ -37,6 +38,11 @@ void NoteIoCause(const char* operation, const std::string& path, int errorNumber
 void SetIoFailed(const char* operation, const std::string& path, int errorNumber, const char* reason) {
   NoteIoCause(operation, path, errorNumber, reason);
   pendingFailure = true;
+}
+
+bool NotedIo(bool ok, const char* operation, const std::string& path) {
+  if (!ok) NoteIoCause(operation, path, errno);
+  return ok;
 }
 
 IoCause TakeIoCause() {

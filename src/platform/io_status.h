@@ -29,6 +29,9 @@ void SetIoFailed(const char* operation, const std::string& path, int errorNumber
 // Keeps a cause without marking a pending failure, for operations whose callers
 // judge them by their results.
 void NoteIoCause(const char* operation, const std::string& path, int errorNumber, const char* reason = nullptr);
+// For calls judged by their results: true when ok; otherwise keeps the cause of the
+// failure just seen (errno) and returns false.
+bool NotedIo(bool ok, const char* operation, const std::string& path);
 // The first cause kept since it was last taken (empty when none), and forgets it.
 IoCause TakeIoCause();
 

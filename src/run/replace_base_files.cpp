@@ -10,11 +10,6 @@
 namespace vendol {
 namespace {
 
-// A failing step keeps its cause for the operator.
-bool Noted(bool ok, const char* operation, const std::string& path) {
-  if (!ok) NoteIoCause(operation, path, errno);
-  return ok;
-}
 
 // Writes the file out to disk and closes it, remembering which file it was.
 bool CloseNewFile(RecordFile& file, FileInfo* written) {
@@ -26,15 +21,15 @@ bool CloseNewFile(RecordFile& file, FileInfo* written) {
 // user can still write the new one.
 bool TakePermissions(FileSystem& fs, const std::string& newPath, const std::string& oldPath) {
   FileInfo old;
-  if (!Noted(fs.Stat(oldPath, &old) && old.exists, "stat", oldPath)) return false;
-  return Noted(fs.CopyPermissions(newPath, old), "set permissions of", newPath);
+  if (!NotedIo(fs.Stat(oldPath, &old) && old.exists, "stat", oldPath)) return false;
+  return NotedIo(fs.CopyPermissions(newPath, old), "chmod", newPath);
 }
 
 // The name still leads to the file that was written, not to one put in its place.
 // (Its change time moved when it took the old file's permissions.)
 bool StillOurs(FileSystem& fs, const std::string& path, const FileInfo& written) {
   FileInfo named;
-  if (!Noted(fs.Stat(path, &named), "stat", path)) return false;
+  if (!NotedIo(fs.Stat(path, &named), "stat", path)) return false;
   if (!named.isSymlink && SameFile(named, written) && named.size == written.size) return true;
   NoteIoCause("rename", path, 0, "no longer the file the pack wrote");
   return false;
@@ -46,9 +41,9 @@ bool StillOurs(FileSystem& fs, const std::string& path, const FileInfo& written)
 ReplaceOutcome WithdrawRecord(FileSystem& fs, const std::string& directory, ReplaceOutcome notBegun) {
   FileInfo record;
   const std::string path = PathIn(directory, kReplaceRecordName);
-  if (!Noted(fs.Stat(path, &record), "stat", path)) return ReplaceOutcome::FailedHalfway;
+  if (!NotedIo(fs.Stat(path, &record), "stat", path)) return ReplaceOutcome::FailedHalfway;
   if (!record.exists) return notBegun;
-  return Noted(RemoveReplaceRecord(fs, directory), "remove", path) ? notBegun : ReplaceOutcome::FailedHalfway;
+  return NotedIo(RemoveReplaceRecord(fs, directory), "remove", path) ? notBegun : ReplaceOutcome::FailedHalfway;
 }
 
 }  // namespace
@@ -83,16 +78,16 @@ ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock
   // Checked last, right before the renames, so that a change another program makes
   // while the record is synced is seen too, and one made after it has the least time.
   if (!lock.Unchanged()) return WithdrawRecord(fs, directory, ReplaceOutcome::BaseChanged);
-  if (!Noted(fs.Rename(newIndex, lock.IndexTarget()), "rename onto", lock.IndexTarget())) {
+  if (!NotedIo(fs.Rename(newIndex, lock.IndexTarget()), "rename", lock.IndexTarget())) {
     failure.inIndex = true;  // nothing was replaced
     return WithdrawRecord(fs, directory, ReplaceOutcome::FailedBeforehand);
   }
-  if (!Noted(fs.Rename(newText, lock.TextTarget()), "rename onto", lock.TextTarget())) {
+  if (!NotedIo(fs.Rename(newText, lock.TextTarget()), "rename", lock.TextTarget())) {
     return ReplaceOutcome::FailedHalfway;
   }
-  const bool synced = Noted(fs.SyncDirectory(DirectoryOf(lock.TextTarget())), "sync", DirectoryOf(lock.TextTarget())) &&
-                      Noted(fs.SyncDirectory(DirectoryOf(lock.IndexTarget())), "sync", DirectoryOf(lock.IndexTarget()));
-  if (!synced || !Noted(RemoveReplaceRecord(fs, directory), "remove", PathIn(directory, kReplaceRecordName))) {
+  const bool synced = NotedIo(fs.SyncDirectory(DirectoryOf(lock.TextTarget())), "sync", DirectoryOf(lock.TextTarget())) &&
+                      NotedIo(fs.SyncDirectory(DirectoryOf(lock.IndexTarget())), "sync", DirectoryOf(lock.IndexTarget()));
+  if (!synced || !NotedIo(RemoveReplaceRecord(fs, directory), "remove", PathIn(directory, kReplaceRecordName))) {
     return ReplaceOutcome::FailedHalfway;
   }
   return ReplaceOutcome::Replaced;

@@ -13,16 +13,12 @@ RecoveryOutcome Refuse(const std::string& directory, const char* reason) {
   return RecoveryOutcome::Failed;
 }
 
-bool Noted(bool ok, const char* operation, const std::string& path) {
-  if (!ok) NoteIoCause(operation, path, errno);
-  return ok;
-}
 
 // What is left of one temporary file: nothing, or a regular file of the size the
 // record gives. False when it is something else or cannot be examined.
 bool Leftover(FileSystem& fs, const std::string& path, int64_t recordedSize, bool* left) {
   FileInfo info;
-  if (!Noted(fs.Stat(path, &info), "stat", path)) return false;
+  if (!NotedIo(fs.Stat(path, &info), "stat", path)) return false;
   *left = info.exists;
   return !info.exists || (info.isRegular && !info.isSymlink && info.size == recordedSize);
 }
@@ -47,15 +43,15 @@ RecoveryOutcome RollForward(FileSystem& fs, const std::string& directory, const 
   if (!indexLeft && textLeft && !HasSize(fs, record.indexPath, record.indexSize)) {
     return Refuse(directory, "the index in place is not the one the record wrote");
   }
-  if (indexLeft && !Noted(fs.Rename(tempIndex, record.indexPath), "rename onto", record.indexPath)) {
+  if (indexLeft && !NotedIo(fs.Rename(tempIndex, record.indexPath), "rename", record.indexPath)) {
     return RecoveryOutcome::Failed;
   }
-  if (textLeft && !Noted(fs.Rename(tempText, record.textPath), "rename onto", record.textPath)) {
+  if (textLeft && !NotedIo(fs.Rename(tempText, record.textPath), "rename", record.textPath)) {
     return RecoveryOutcome::Failed;
   }
-  const bool synced = Noted(fs.SyncDirectory(DirectoryOf(record.indexPath)), "sync", DirectoryOf(record.indexPath)) &&
-                      Noted(fs.SyncDirectory(DirectoryOf(record.textPath)), "sync", DirectoryOf(record.textPath));
-  if (!synced || !Noted(RemoveReplaceRecord(fs, directory), "remove", PathIn(directory, kReplaceRecordName))) {
+  const bool synced = NotedIo(fs.SyncDirectory(DirectoryOf(record.indexPath)), "sync", DirectoryOf(record.indexPath)) &&
+                      NotedIo(fs.SyncDirectory(DirectoryOf(record.textPath)), "sync", DirectoryOf(record.textPath));
+  if (!synced || !NotedIo(RemoveReplaceRecord(fs, directory), "remove", PathIn(directory, kReplaceRecordName))) {
     return RecoveryOutcome::Failed;
   }
   return indexLeft || textLeft ? RecoveryOutcome::Completed : RecoveryOutcome::NothingToDo;
@@ -74,7 +70,7 @@ RecoveryOutcome FinishInterruptedReplace(FileSystem& fs, const std::string& mess
     case RecordState::Incomplete: {
       // Cut short while being written: no rename had begun, the base is whole.
       const bool removed = RemoveReplaceRecord(fs, messageDirectory);
-      return Noted(removed, "remove", PathIn(messageDirectory, kReplaceRecordName)) ? RecoveryOutcome::NothingToDo
+      return NotedIo(removed, "remove", PathIn(messageDirectory, kReplaceRecordName)) ? RecoveryOutcome::NothingToDo
                                                                                      : RecoveryOutcome::Failed;
     }
     case RecordState::Complete:
