@@ -12,7 +12,7 @@
 #include "engine/index_table.h"
 #include "engine/process_index.h"
 #include "platform/console.h"
-#include "run/run_results.h"
+#include "core/run_results.h"
 #include "screen/colour_table.h"
 #include "screen/status_screen.h"
 

@@ -15,7 +15,7 @@
 #include "platform/file_system.h"
 #include "platform/io_status.h"
 #include "run/bbs_config.h"
-#include "run/run_results.h"
+#include "core/run_results.h"
 #include "scratch_dir.h"
 
 namespace vendol::fuzz {

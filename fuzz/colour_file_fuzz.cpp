@@ -15,7 +15,7 @@
 #include "platform/file_system.h"
 #include "platform/io_status.h"
 #include "platform/text_file.h"
-#include "run/run_results.h"
+#include "core/run_results.h"
 #include "scratch_dir.h"
 #include "screen/colour_file.h"
 #include "screen/colour_table.h"

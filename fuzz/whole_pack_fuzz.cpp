@@ -25,7 +25,7 @@
 #include "platform/memory_budget.h"
 #include "platform/platform.h"
 #include "run/program.h"
-#include "run/run_results.h"
+#include "core/run_results.h"
 #include "scratch_dir.h"
 
 namespace vendol::fuzz {

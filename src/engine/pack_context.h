@@ -3,7 +3,7 @@
 // panel and the base's four open files.
 #include "engine/base_files.h"
 #include "platform/platform.h"
-#include "run/run_results.h"
+#include "core/run_results.h"
 #include "screen/status_screen.h"
 
 namespace vendol {

@@ -4,7 +4,7 @@
 // start of the index while the base is above its message limit; references to
 // messages that are gone are cut, the others renumbered.
 #include "engine/index_table.h"
-#include "run/run_results.h"
+#include "core/run_results.h"
 #include "screen/status_screen.h"
 
 namespace vendol {

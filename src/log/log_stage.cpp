@@ -3,7 +3,7 @@
 #include <string>
 
 #include "log/log_reducer.h"
-#include "run/run_results.h"
+#include "core/run_results.h"
 #include "support/operator_notes.h"
 #include "support/program_title.h"
 

@@ -2,7 +2,7 @@
 // The log stage of start-up: open the activity log and keep it under its limit.
 #include "log/activity_log.h"
 #include "platform/console.h"
-#include "run/run_options.h"
+#include "core/run_options.h"
 
 namespace vendol {
 

@@ -5,8 +5,8 @@
 // cuts the index before the failing record so that the messages before it can
 // still be packed.
 #include "engine/base_files.h"
-#include "run/run_options.h"
-#include "run/run_results.h"
+#include "core/run_options.h"
+#include "core/run_results.h"
 #include "screen/status_screen.h"
 
 namespace vendol {

@@ -8,7 +8,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/io_status.h"
-#include "run/run_results.h"
+#include "core/run_results.h"
 #include "support/little_endian.h"
 #include "support/operator_notes.h"
 #include "support/text_helpers.h"

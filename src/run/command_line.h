@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "run/run_options.h"
-#include "run/run_results.h"
+#include "core/run_options.h"
+#include "core/run_results.h"
 
 namespace vendol {
 

@@ -6,8 +6,8 @@
 
 #include "platform/platform.h"
 #include "run/bbs_config.h"
-#include "run/run_options.h"
-#include "run/run_results.h"
+#include "core/run_options.h"
+#include "core/run_results.h"
 #include "screen/colour_table.h"
 
 namespace vendol {

@@ -6,7 +6,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/io_status.h"
-#include "run/run_results.h"
+#include "core/run_results.h"
 #include "support/text_helpers.h"
 
 namespace vendol {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "run/run_results.h"
+#include "core/run_results.h"
 #include "screen/status_screen.h"
 
 namespace vendol {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/screen_buffer.h"
-#include "run/run_options.h"
+#include "core/run_options.h"
 #include "screen/colour_table.h"
 
 namespace vendol {

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/run_results.h"
+#include "core/run_results.h"
 #include "screen/draw_text.h"
 #include "screen/progress_bar.h"
 #include "screen/status_screen.h"

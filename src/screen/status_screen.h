@@ -8,7 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/screen_buffer.h"
-#include "run/run_options.h"
+#include "core/run_options.h"
 #include "screen/colour_table.h"
 
 namespace vendol {

@@ -13,7 +13,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "run/run_results.h"
+#include "core/run_results.h"
 #include "screen/colour_table.h"
 #include "screen/status_screen.h"
 

@@ -9,7 +9,7 @@
 #include "fixture/bbs_fixture.h"
 #include "platform/io_status.h"
 #include "run/console_lines.h"
-#include "run/run_results.h"
+#include "core/run_results.h"
 #include "support/forwarding_file_system.h"
 
 namespace vendol {

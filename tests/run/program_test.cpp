@@ -16,7 +16,7 @@
 #include "platform/console.h"
 #include "platform/io_status.h"
 #include "platform/platform.h"
-#include "run/run_results.h"
+#include "core/run_results.h"
 
 namespace vendol {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fixture/main_screen_layout.h"
-#include "run/run_options.h"
+#include "core/run_options.h"
 #include "screen/colour_table.h"
 #include "screen/status_screen.h"
 #include "screen_test_support.h"

@@ -1,4 +1,4 @@
-#include "run/run_results.h"
+#include "core/run_results.h"
 
 #include <utility>
 
