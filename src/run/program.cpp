@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "log/activity_log.h"
-#include "log/log_stage.h"
+#include "run/log_stage.h"
 #include "platform/dos_path.h"
 #include "platform/fault_trap.h"
 #include "run/base_loop.h"

@@ -1,4 +1,4 @@
-#include "log/log_stage.h"
+#include "run/log_stage.h"
 
 #include <string>
 
