@@ -9,7 +9,7 @@ bool CheckWriteResult(PackContext& context, IndexTable& table, bool operationOk,
   const bool pendingFailure = LastIoFailed();
   if (operationOk && !pendingFailure) return true;
   RunResults& results = context.results;
-  results.RecordExitCode(kExitBaseIoError);
+  results.RecordExitCode(ExitCode::BaseIoError);
   FreeIndexTable(table);
   DiscardTempFiles(context);
   results.RecordBaseError(BaseError::MessageFileDamaged);

@@ -24,7 +24,7 @@ bool PackSession::Abort() {
 }
 
 bool PackSession::FailForMemory() {
-  context_.results.RecordExitCode(kExitNoMemory);
+  context_.results.RecordExitCode(ExitCode::NoMemory);
   FreeIndexTable(table_);
   DiscardTempFiles(context_);
   context_.results.RecordBaseError(BaseError::NoMemory);

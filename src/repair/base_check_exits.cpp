@@ -13,7 +13,7 @@ bool BaseCheck::IoOk() {
 }
 
 bool BaseCheck::Truncate() {
-  context_.results.RecordExitCode(kExitBaseIoError);
+  context_.results.RecordExitCode(ExitCode::BaseIoError);
   if (!TruncateIndexBeforeCurrent()) return FailWithIndexFinding();
   const int64_t kept = current_;
   bad_ += recordCount_ - kept;
@@ -53,7 +53,7 @@ bool BaseCheck::FailurePath() {
   context_.files.index.Close();
   context_.files.text.Close();
   (void)LastIoFailed();
-  context_.results.RecordExitCode(kExitBaseIoError);
+  context_.results.RecordExitCode(ExitCode::BaseIoError);
   RecordFinding();
   ShowProgress(static_cast<int>(BaseError::IndexDamaged), current_, recordCount_);
   context_.screen.ShowAbortHint(true);

@@ -22,6 +22,6 @@ void InitScreen(Console& console);
 // terminal back and writes the title row again.
 void ShowFinalMessage(StatusScreen& screen, AbortState state);
 // Writes the exit line (nothing after the help text).
-void ExitHandler(Console& console, uint8_t exitCode);
+void ExitHandler(Console& console, ExitCode exitCode);
 
 }  // namespace vendol
