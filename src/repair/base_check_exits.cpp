@@ -17,7 +17,7 @@ bool BaseCheck::Truncate() {
   if (!TruncateIndexBeforeCurrent()) return FailWithIndexFinding();
   const int64_t kept = current_;
   bad_ += recordCount_ - kept;
-  ShowProgress(0, kept - 1, kept - 1);
+  ShowProgress(BaseError::None, kept - 1, kept - 1);
   context_.screen.ShowBarMessage(kFixingBar, BadCountText(bad_));
   AddToMarkedBadCount();
   context_.files.index.Close();
@@ -55,7 +55,7 @@ bool BaseCheck::FailurePath() {
   (void)LastIoFailed();
   context_.results.RecordExitCode(ExitCode::BaseIoError);
   RecordFinding();
-  ShowProgress(static_cast<int>(BaseError::IndexDamaged), current_, recordCount_);
+  ShowProgress(BaseError::IndexDamaged, current_, recordCount_);
   context_.screen.ShowAbortHint(true);
   return false;
 }

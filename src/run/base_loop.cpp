@@ -107,7 +107,7 @@ bool BaseLoop::BeginBase(int base) {
 BaseLoop::Next BaseLoop::ProcessBase() {
   SetFaultPlace("checking a message base");
   (void)TakeIoCause();  // what failed before belongs to no failure of this base
-  screen_.ShowActivity(static_cast<int>(Result().firstError), kPreparing, 0, 0);
+  screen_.ShowActivity(Result().firstError, Activity::Preparing, 0, 0);
   const std::string& messagePath = run_.status.messagePath;
   files_.SetPaths(messagePath, board_.fileName);
   FileSystem& fs = run_.platform.fs;
@@ -154,7 +154,7 @@ BaseLoop::Next BaseLoop::ProcessBase() {
     Result().alreadyPacked = true;
     DiscardTempFiles(pack_);
     Result().writtenCount = count;
-    screen_.ShowActivity(static_cast<int>(BaseError::AlreadyPacked), kProcessingIndex, count, count);
+    screen_.ShowActivity(BaseError::AlreadyPacked, Activity::ProcessingIndex, count, count);
     FinishBase();
     return Next::NextBase;
   }
@@ -186,7 +186,7 @@ BaseLoop::Next BaseLoop::EarlyFailure(BaseError error, ExitCode exitCode, std::s
   Result().firstError = error;
   Result().firstCause = std::move(cause);
   Result().writtenCount = -2;
-  screen_.ShowActivity(static_cast<int>(error), kPreparing, 0, 0);
+  screen_.ShowActivity(error, Activity::Preparing, 0, 0);
   run_.results.RecordExitCode(exitCode);
   return Next::NextBase;
 }
@@ -213,7 +213,7 @@ BaseLoop::Next BaseLoop::NoMemoryForIndex(int32_t count, std::string cause) {
   Result().firstError = BaseError::NoMemory;
   Result().firstCause = std::move(cause);
   Result().writtenCount = count;
-  screen_.ShowActivity(static_cast<int>(BaseError::NoMemory), kPreparing, 0, 0);
+  screen_.ShowActivity(BaseError::NoMemory, Activity::Preparing, 0, 0);
   run_.results.RecordExitCode(ExitCode::NoMemory);
   return Next::NextBase;
 }
@@ -239,7 +239,7 @@ bool BaseLoop::ReadIndex(IndexTable& table, int32_t count, Next& next) {
       next = NoMemoryForIndex(count, "the index of " + std::to_string(count) + " records does not fit in the memory left");
       return false;
     }
-    if (i % 2 == 0) screen_.ShowActivity(0, kReadingIndex, i, count);
+    if (i % 2 == 0) screen_.ShowActivity(BaseError::None, Activity::ReadingIndex, i, count);
   }
   return true;
 }
@@ -253,7 +253,7 @@ BaseLoop::Next BaseLoop::IndexReadFailed(int32_t position, int32_t count) {
     result.firstError = BaseError::IndexDamaged;
     result.firstCause = cause;
   }
-  screen_.ShowActivity(static_cast<int>(BaseError::IndexDamaged), kReadingIndex, position, count);
+  screen_.ShowActivity(BaseError::IndexDamaged, Activity::ReadingIndex, position, count);
   if (result.secondError != BaseError::None || !run_.options.repairOnError || !CheckAndRepairBase(repair_)) {
     result.writtenCount = -2;
     result.secondError = BaseError::IndexDamaged;
@@ -275,7 +275,7 @@ void BaseLoop::DropPack(BaseError error, int32_t writtenBefore) {
   DiscardTempFiles(pack_);
   run_.results.RecordExitCode(error == BaseError::BaseInUse ? ExitCode::OpenFailed : ExitCode::BaseIoError);
   run_.results.RecordBaseError(error);
-  screen_.ShowActivity(static_cast<int>(error), kWritingBase, Result().writtenCount, -1);
+  screen_.ShowActivity(error, Activity::WritingBase, Result().writtenCount, -1);
   Result().writtenCount = writtenBefore;  // no message of the pack reached the base
 }
 
@@ -300,7 +300,7 @@ BaseLoop::Next BaseLoop::Replace(BaseLock& lock, int32_t writtenBefore) {
       // files of its own, so the run stops here.
       run_.results.RecordExitCode(ExitCode::BaseIoError);
       run_.results.RecordBaseError(BaseError::MessageFileDamaged);
-      screen_.ShowActivity(static_cast<int>(BaseError::MessageFileDamaged), kWritingBase, Result().writtenCount, -1);
+      screen_.ShowActivity(BaseError::MessageFileDamaged, Activity::WritingBase, Result().writtenCount, -1);
       run_.stopAfterFailedReplace = true;
       return Next::Leave;
   }
