@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/run_results.h"
 #include "engine/index_table.h"
 #include "engine/process_index.h"
 #include "platform/console.h"
-#include "core/run_results.h"
 #include "screen/colour_table.h"
 #include "screen/status_screen.h"
 

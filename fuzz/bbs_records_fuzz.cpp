@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/run_results.h"
 #include "fixture/bbs_fixture.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/io_status.h"
 #include "run/bbs_config.h"
-#include "core/run_results.h"
 #include "scratch_dir.h"
 
 namespace vendol::fuzz {

@@ -16,6 +16,7 @@
 
 #include "fixture/bbs_fixture.h"
 #include "pack_input.h"
+#include "core/run_results.h"
 #include "fixture/pack_model.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -25,7 +26,6 @@
 #include "platform/memory_budget.h"
 #include "platform/platform.h"
 #include "run/program.h"
-#include "core/run_results.h"
 #include "scratch_dir.h"
 
 namespace vendol::fuzz {

@@ -6,9 +6,9 @@
 #include <limits>
 #include <vector>
 
+#include "core/run_results.h"
 #include "platform/dos_path.h"
 #include "platform/io_status.h"
-#include "core/run_results.h"
 #include "support/little_endian.h"
 #include "support/operator_notes.h"
 #include "support/text_helpers.h"

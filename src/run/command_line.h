@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
+#include "platform/console.h"
 
 namespace vendol {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "log/log_reducer.h"
 #include "core/run_results.h"
+#include "log/log_reducer.h"
 #include "support/operator_notes.h"
 #include "support/program_title.h"
 

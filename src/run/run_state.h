@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "run/bbs_config.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
+#include "platform/platform.h"
+#include "run/bbs_config.h"
 #include "screen/colour_table.h"
 
 namespace vendol {

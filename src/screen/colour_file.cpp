@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 
+#include "core/run_results.h"
 #include "platform/dos_path.h"
 #include "platform/io_status.h"
-#include "core/run_results.h"
 #include "support/text_helpers.h"
 
 namespace vendol {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/console.h"
 #include "core/run_results.h"
+#include "platform/console.h"
 #include "screen/status_screen.h"
 
 namespace vendol {

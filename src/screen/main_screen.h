@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen_buffer.h"
 #include "core/run_options.h"
+#include "platform/screen_buffer.h"
 #include "screen/colour_table.h"
 
 namespace vendol {

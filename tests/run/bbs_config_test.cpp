@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/run_results.h"
 #include "fixture/bbs_fixture.h"
 #include "platform/io_status.h"
 #include "run/console_lines.h"
-#include "core/run_results.h"
 #include "support/forwarding_file_system.h"
 
 namespace vendol {

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "core/run_results.h"
 #include "fixture/bbs_fixture.h"
 #include "fixture/expected_pack.h"
 #include "fixture/faulty_file_system.h"
 #include "platform/console.h"
 #include "platform/io_status.h"
 #include "platform/platform.h"
-#include "core/run_results.h"
 
 namespace vendol {
 namespace {
