@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/run_results.h"
 #include "engine/index_table.h"
 #include "engine/process_index.h"
 #include "platform/console.h"
-#include "run/run_results.h"
 #include "screen/colour_table.h"
 #include "screen/status_screen.h"
 
@@ -83,7 +83,7 @@ void BM_ProcessingProgressAlone(benchmark::State& state) {
   screen.DrawMainScreen(BaseSelection{}.set(1), false, false, false, "");
   for (auto _ : state) {
     for (int32_t visited = 2; visited <= kRecords; visited += 2) {
-      screen.ShowActivity(0, kProcessingIndex, visited - visited * 3 / 10, kRecords - visited * 3 / 10);
+      screen.ShowActivity(BaseError::None, Activity::ProcessingIndex, visited - visited * 3 / 10, kRecords - visited * 3 / 10);
     }
   }
 }

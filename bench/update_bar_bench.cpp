@@ -56,7 +56,7 @@ void RunUpdates(benchmark::State& state, Console& console) {
   status.ShowBase(1, "Benchmark base");
   for (auto _ : state) {
     for (int32_t current = 1; current <= kUpdates; ++current) {
-      status.ShowActivity(0, kReadingIndex, current, kUpdates);
+      status.ShowActivity(BaseError::None, Activity::ReadingIndex, current, kUpdates);
     }
     console.Refresh(true);
   }

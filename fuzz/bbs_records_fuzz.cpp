@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/run_results.h"
 #include "fixture/bbs_fixture.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/io_status.h"
 #include "run/bbs_config.h"
-#include "run/run_results.h"
 #include "scratch_dir.h"
 
 namespace vendol::fuzz {
@@ -54,10 +54,11 @@ void CheckStatus(const std::string& bytes) {
   std::unique_ptr<Console> console = MakeCapturingConsole(&sink);
   StatusRecord read;
   (void)LastIoFailed();
-  const int result = ReadStatusFile(DefaultFileSystem(), *console, read);
-  const int expected = bytes.size() >= kStatusRecordSize ? kExitOk : kExitStatusUnreadable;
+  const std::optional<ExitCode> result = ReadStatusFile(DefaultFileSystem(), *console, read);
+  const std::optional<ExitCode> expected =
+      bytes.size() >= kStatusRecordSize ? std::nullopt : std::optional<ExitCode>(ExitCode::StatusUnreadable);
   if (result != expected) Fail("ReadStatusFile result does not fit the file's size");
-  if (result == kExitOk && (read.dataPath != decoded.dataPath || read.messagePath != decoded.messagePath)) {
+  if (!result && (read.dataPath != decoded.dataPath || read.messagePath != decoded.messagePath)) {
     Fail("ReadStatusFile differs from DecodeStatusRecord");
   }
 }

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/run_results.h"
 #include "fixture/bbs_fixture.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/io_status.h"
 #include "platform/text_file.h"
-#include "run/run_results.h"
 #include "scratch_dir.h"
 #include "screen/colour_file.h"
 #include "screen/colour_table.h"
@@ -57,7 +57,7 @@ std::vector<std::string> MeaningfulLines(const std::string& file) {
 }
 
 struct ModelLoad {
-  int result = 0;
+  ColourLoad result = ColourLoad::Loaded;
   std::string message;  // the error line, without its line break
   ColourTable table;
 };
@@ -73,13 +73,13 @@ ModelLoad LoadTheModel(const std::vector<std::string>& lines) {
     const int slot = static_cast<int>(i) + 1;
     int32_t value = 0;
     if (!ParseWholeNumber(lines[i], value) || value < 0 || (value > kMaxColour && value != kKeepDefault)) {
-      model.result = kExitBadColour;
+      model.result = ColourLoad::BadValue;
       model.message = SlotText(slot) + " Error:  invalid value!";
       return model;
     }
     if (value == kKeepDefault) continue;
     if (BackgroundChecked(slot) && value > kMaxBackground) {
-      model.result = kExitBadColour;
+      model.result = ColourLoad::BadValue;
       model.message = SlotText(slot) + " Error:  value out of range for a background color!";
       return model;
     }
@@ -98,11 +98,11 @@ void CheckLoad(const std::string& file, const std::vector<std::string>& lines) {
   std::unique_ptr<Console> console = MakeCapturingConsole(&sink);
   ColourTable table;
   (void)LastIoFailed();
-  const int result = LoadColours(DefaultFileSystem(), *console, table);
+  const ColourLoad result = LoadColours(DefaultFileSystem(), *console, table);
   const ModelLoad model = LoadTheModel(lines);
   if (result != model.result) Fail("LoadColours result differs", file.size());
-  if (model.result != 0 && sink.find(model.message) != 0) Fail("wrong error line", file.size());
-  if (model.result == 0 && !sink.empty()) Fail("output without an error", file.size());
+  if (model.result != ColourLoad::Loaded && sink.find(model.message) != 0) Fail("wrong error line", file.size());
+  if (model.result == ColourLoad::Loaded && !sink.empty()) Fail("output without an error", file.size());
   for (int slot = 1; slot <= ColourTable::kSlots; ++slot) {
     if (table[slot] != model.table[slot]) Fail("a slot differs", file.size());
   }

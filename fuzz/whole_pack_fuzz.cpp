@@ -16,6 +16,7 @@
 
 #include "fixture/bbs_fixture.h"
 #include "pack_input.h"
+#include "core/run_results.h"
 #include "fixture/pack_model.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -25,7 +26,6 @@
 #include "platform/memory_budget.h"
 #include "platform/platform.h"
 #include "run/program.h"
-#include "run/run_results.h"
 #include "scratch_dir.h"
 
 namespace vendol::fuzz {
@@ -46,12 +46,12 @@ const std::string kBoardsPath = "DATA/BOARDS.DAT";
 const std::string kLogName = "PACK.LOG";
 
 struct Outcome {
-  int exitCode = 0;
+  ExitCode exitCode = ExitCode::Ok;
   BaseBytes files;
 };
 
 struct RunResult {
-  int exitCode = 0;
+  ExitCode exitCode = ExitCode::Ok;
   std::string console;
 };
 
@@ -96,7 +96,7 @@ std::vector<std::string> Arguments(const PackInput& input) {
   return args;
 }
 
-void AddPackOutcomes(const ModelPack& model, int exitCode, std::vector<Outcome>& outcomes) {
+void AddPackOutcomes(const ModelPack& model, ExitCode exitCode, std::vector<Outcome>& outcomes) {
   if (model.outcome == PackOutcome::Packed || model.outcome == PackOutcome::Either) {
     outcomes.push_back({exitCode, model.packed});
   }
@@ -106,13 +106,13 @@ void AddPackOutcomes(const ModelPack& model, int exitCode, std::vector<Outcome>&
 // once more.
 void AddFailureOutcomes(const PackInput& input, const BaseBytes& start, std::vector<Outcome>& outcomes) {
   if (!input.repairOnError) {
-    outcomes.push_back({kExitBaseIoError, start});
+    outcomes.push_back({ExitCode::BaseIoError, start});
     return;
   }
   const BaseBytes repaired = MarkBadMessages(start);
   const ModelPack retry = PackBase(repaired, input.messageLimit);
-  AddPackOutcomes(retry, kExitBaseIoError, outcomes);
-  if (retry.outcome != PackOutcome::Packed) outcomes.push_back({kExitBaseIoError, repaired});
+  AddPackOutcomes(retry, ExitCode::BaseIoError, outcomes);
+  if (retry.outcome != PackOutcome::Packed) outcomes.push_back({ExitCode::BaseIoError, repaired});
 }
 
 // Every (exit code, files) pair the run may end with when nothing interrupts it.
@@ -122,8 +122,8 @@ std::vector<Outcome> ExpectedOutcomes(const PackInput& input, const BaseBytes& o
   const BaseBytes start = checkFirst ? MarkBadMessages(original) : original;
   const ModelPack model = PackBase(start, input.messageLimit);
   std::vector<Outcome> outcomes;
-  if (model.outcome == PackOutcome::AlreadyPacked) outcomes.push_back({kExitOk, start});
-  AddPackOutcomes(model, kExitOk, outcomes);
+  if (model.outcome == PackOutcome::AlreadyPacked) outcomes.push_back({ExitCode::Ok, start});
+  AddPackOutcomes(model, ExitCode::Ok, outcomes);
   if (model.outcome == PackOutcome::Unreadable || model.outcome == PackOutcome::Either) {
     AddFailureOutcomes(input, start, outcomes);
   }
@@ -134,7 +134,7 @@ std::vector<Outcome> ExpectedOutcomes(const PackInput& input, const BaseBytes& o
   std::fprintf(stderr,
                "whole pack: %s (exit code %d; /F %d /T %d /A %d; budget %zu; esc %d after %d; limit %u;"
                " .MIX %zu bytes, .BRD %zu bytes)\n  console:\n%s\n",
-               what.c_str(), run.exitCode, input.checkFirst, input.truncateOnError, input.repairOnError,
+               what.c_str(), ExitStatus(run.exitCode), input.checkFirst, input.truncateOnError, input.repairOnError,
                kBudgets[static_cast<size_t>(input.budget)], input.escape, input.escAfter, input.messageLimit,
                input.index.size(), input.text.size(), run.console.c_str());
   std::abort();
@@ -154,12 +154,12 @@ void CheckOutcome(const PackInput& input, const BaseBytes& original, const RunRe
   const bool open = input.escape || input.budget == kTightBudget;
   if (open) {
     const BaseBytes marked = MarkBadMessages(original);
-    outcomes.push_back({0, original});
-    outcomes.push_back({0, marked});
-    AddPackOutcomes(PackBase(original, input.messageLimit), 0, outcomes);
-    AddPackOutcomes(PackBase(marked, input.messageLimit), 0, outcomes);
-    const int code = run.exitCode;
-    if (code != kExitOk && code != kExitUserAbort && code != kExitNoMemory && code != kExitBaseIoError) {
+    outcomes.push_back({ExitCode::Ok, original});
+    outcomes.push_back({ExitCode::Ok, marked});
+    AddPackOutcomes(PackBase(original, input.messageLimit), ExitCode::Ok, outcomes);
+    AddPackOutcomes(PackBase(marked, input.messageLimit), ExitCode::Ok, outcomes);
+    const ExitCode code = run.exitCode;
+    if (code != ExitCode::Ok && code != ExitCode::UserAbort && code != ExitCode::NoMemory && code != ExitCode::BaseIoError) {
       Fail("unexpected exit code", run, input);
     }
   }
@@ -174,7 +174,7 @@ void CheckOutcome(const PackInput& input, const BaseBytes& original, const RunRe
 void CheckRepack(const PackInput& input, const BaseBytes& packed) {
   const RunResult again = Run({"0"}, kBudgets[0], -1);
   const BaseBytes after{fixture::ReadFile(kIndexPath), fixture::ReadFile(kTextPath)};
-  if (again.exitCode != kExitOk) Fail("a packed base does not pack again cleanly", again, input);
+  if (again.exitCode != ExitCode::Ok) Fail("a packed base does not pack again cleanly", again, input);
   if (!(after == packed)) Fail("a packed base changed when packed again", again, input);
 }
 

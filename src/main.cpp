@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
   Platform platform{DefaultFileSystem(), clock, memory, *keyboard, *console};
   const std::vector<std::string> args(argv + 1, argv + argc);
   // The title, written above, is the whole answer: no run, no exit line.
-  if (VersionRequested(args)) return kExitOk;
-  const uint8_t code = RunProgram(platform, args);
+  if (VersionRequested(args)) return ExitStatus(ExitCode::Ok);
+  const ExitCode code = RunProgram(platform, args);
   ExitHandler(*console, code);
-  return code;
+  return ExitStatus(code);
 }

@@ -9,16 +9,16 @@ bool CheckWriteResult(PackContext& context, IndexTable& table, bool operationOk,
   const bool pendingFailure = LastIoFailed();
   if (operationOk && !pendingFailure) return true;
   RunResults& results = context.results;
-  results.RecordExitCode(kExitBaseIoError);
+  results.RecordExitCode(ExitCode::BaseIoError);
   FreeIndexTable(table);
   DiscardTempFiles(context);
   results.RecordBaseError(BaseError::MessageFileDamaged);
-  context.screen.ShowActivity(static_cast<int>(BaseError::MessageFileDamaged), kWritingBase, written, total);
+  context.screen.ShowActivity(BaseError::MessageFileDamaged, Activity::WritingBase, written, total);
   if (target == WriteTarget::NewIndexFile) {
     BaseResult& base = results.Current();
     BaseError& field = base.secondError == BaseError::None ? base.firstError : base.secondError;
     field = BaseError::IndexDamaged;
-    context.screen.ShowActivity(static_cast<int>(BaseError::IndexDamaged), kWritingBase, written, total);
+    context.screen.ShowActivity(BaseError::IndexDamaged, Activity::WritingBase, written, total);
   }
   return false;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // What the writers of a base work with: the host, the run's results, the status
 // panel and the base's four open files.
+#include "core/run_results.h"
 #include "engine/base_files.h"
 #include "platform/platform.h"
-#include "run/run_results.h"
 #include "screen/status_screen.h"
 
 namespace vendol {

@@ -24,11 +24,11 @@ bool PackSession::Abort() {
 }
 
 bool PackSession::FailForMemory() {
-  context_.results.RecordExitCode(kExitNoMemory);
+  context_.results.RecordExitCode(ExitCode::NoMemory);
   FreeIndexTable(table_);
   DiscardTempFiles(context_);
   context_.results.RecordBaseError(BaseError::NoMemory);
-  context_.screen.ShowActivity(static_cast<int>(BaseError::NoMemory), kWritingBase, written, total);
+  context_.screen.ShowActivity(BaseError::NoMemory, Activity::WritingBase, written, total);
   return false;
 }
 
@@ -72,7 +72,7 @@ bool PackSession::AppendText(const uint8_t* text, size_t bytes) {
   return Check(files_.tempText.WriteBlock(text, bytes), WriteTarget::NewMessageFile);
 }
 
-void PackSession::ShowProgress() { context_.screen.ShowActivity(0, kWritingBase, written, total); }
+void PackSession::ShowProgress() { context_.screen.ShowActivity(BaseError::None, Activity::WritingBase, written, total); }
 
 // The temporary files are written through user-space buffers; writing them out here
 // lets a failure reach the base with the code of the file that failed.

@@ -35,7 +35,7 @@ void RemoveDeleted(IndexTable& table, StatusScreen& screen, Counters& counters) 
   for (IndexEntry* entry = table.First(); entry != nullptr;) {
     IndexEntry* next = table.Next(*entry);
     if (++counters.visited % 2 == 0) {
-      screen.ShowActivity(0, kProcessingIndex, counters.visited - counters.removed, table.messageCount);
+      screen.ShowActivity(BaseError::None, Activity::ProcessingIndex, counters.visited - counters.removed, table.messageCount);
     }
     if ((entry->record.status & kStatusDeleted) != 0) {
       RemoveEntry(table, previous, *entry, counters);
@@ -108,7 +108,7 @@ IndexProcessing ProcessIndex(IndexTable& table, RunResults& results, StatusScree
   CutDanglingReferences(table, counters);
   Renumber(table, numbers);
   results.Current().removedCount = counters.removed;
-  screen.ShowActivity(0, kProcessingIndex, table.messageCount, table.messageCount);
+  screen.ShowActivity(BaseError::None, Activity::ProcessingIndex, table.messageCount, table.messageCount);
   screen.ShowBarMessage(kPackingBar, MessageCountText("Removed ", counters.removed));
   screen.ShowAbortHint(true);
   return counters.changed ? IndexProcessing::Packable : IndexProcessing::AlreadyPacked;

@@ -3,8 +3,8 @@
 // between them into line: deleted messages go, then unprotected messages from the
 // start of the index while the base is above its message limit; references to
 // messages that are gone are cut, the others renumbered.
+#include "core/run_results.h"
 #include "engine/index_table.h"
-#include "run/run_results.h"
 #include "screen/status_screen.h"
 
 namespace vendol {

@@ -65,7 +65,7 @@ bool BaseCheck::CheckMessage(IndexRecord& record) {
     ++bad_;
     messageFinding_ = true;
   }
-  if (current_ % 2 == 0) ShowProgress(0, current_, recordCount_);
+  if (current_ % 2 == 0) ShowProgress(BaseError::None, current_, recordCount_);
   return true;
 }
 
@@ -90,7 +90,7 @@ void BaseCheck::ReportFindings() {
   }
   // Under repairOnError the failure that led here is already recorded.
   if (!context_.options.repairOnError) RecordFinding();
-  ShowProgress(static_cast<int>(BaseError::InvalidIndexEntries), recordCount_ - 1, recordCount_);
+  ShowProgress(BaseError::InvalidIndexEntries, recordCount_ - 1, recordCount_);
   screen.ShowBarMessage(kFixingBar, BadCountText(bad_));
 }
 
@@ -117,9 +117,9 @@ void BaseCheck::AddToMarkedBadCount() {
   count = static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
 }
 
-void BaseCheck::ShowProgress(int errorCode, int64_t current, int64_t total) {
+void BaseCheck::ShowProgress(BaseError error, int64_t current, int64_t total) {
   constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-  context_.screen.ShowActivity(errorCode, kFixingBase, static_cast<int32_t>(std::clamp<int64_t>(current, 0, kMax)),
+  context_.screen.ShowActivity(error, Activity::FixingBase, static_cast<int32_t>(std::clamp<int64_t>(current, 0, kMax)),
                                static_cast<int32_t>(std::clamp<int64_t>(total, 0, kMax)));
 }
 

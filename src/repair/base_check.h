@@ -39,7 +39,7 @@ class BaseCheck final {
 
   void RecordFinding();
   void AddToMarkedBadCount();
-  void ShowProgress(int errorCode, int64_t current, int64_t total);
+  void ShowProgress(BaseError error, int64_t current, int64_t total);
 
   RepairContext& context_;
   Stage stage_ = Stage::Opening;

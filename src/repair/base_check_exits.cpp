@@ -13,11 +13,11 @@ bool BaseCheck::IoOk() {
 }
 
 bool BaseCheck::Truncate() {
-  context_.results.RecordExitCode(kExitBaseIoError);
+  context_.results.RecordExitCode(ExitCode::BaseIoError);
   if (!TruncateIndexBeforeCurrent()) return FailWithIndexFinding();
   const int64_t kept = current_;
   bad_ += recordCount_ - kept;
-  ShowProgress(0, kept - 1, kept - 1);
+  ShowProgress(BaseError::None, kept - 1, kept - 1);
   context_.screen.ShowBarMessage(kFixingBar, BadCountText(bad_));
   AddToMarkedBadCount();
   context_.files.index.Close();
@@ -53,9 +53,9 @@ bool BaseCheck::FailurePath() {
   context_.files.index.Close();
   context_.files.text.Close();
   (void)LastIoFailed();
-  context_.results.RecordExitCode(kExitBaseIoError);
+  context_.results.RecordExitCode(ExitCode::BaseIoError);
   RecordFinding();
-  ShowProgress(static_cast<int>(BaseError::IndexDamaged), current_, recordCount_);
+  ShowProgress(BaseError::IndexDamaged, current_, recordCount_);
   context_.screen.ShowAbortHint(true);
   return false;
 }

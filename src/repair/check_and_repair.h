@@ -4,9 +4,9 @@
 // that the following pack drops it. With truncateOnError, a read or write error
 // cuts the index before the failing record so that the messages before it can
 // still be packed.
+#include "core/run_options.h"
+#include "core/run_results.h"
 #include "engine/base_files.h"
-#include "run/run_options.h"
-#include "run/run_results.h"
 #include "screen/status_screen.h"
 
 namespace vendol {

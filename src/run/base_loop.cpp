@@ -45,7 +45,7 @@ class BaseLoop {
   Next ProcessBase();
   // The base fails before anything was read; cause: why, for the operator (by
   // default the first I/O failure since the base began).
-  Next EarlyFailure(BaseError error, uint8_t exitCode, std::string cause = TakeIoCause().Text());
+  Next EarlyFailure(BaseError error, ExitCode exitCode, std::string cause = TakeIoCause().Text());
   // Nothing: the base is held. Otherwise how the base failed.
   std::optional<Next> HoldBase(BaseLock& lock);
   bool OpenFiles(BaseLock& lock);
@@ -107,24 +107,24 @@ bool BaseLoop::BeginBase(int base) {
 BaseLoop::Next BaseLoop::ProcessBase() {
   SetFaultPlace("checking a message base");
   (void)TakeIoCause();  // what failed before belongs to no failure of this base
-  screen_.ShowActivity(static_cast<int>(Result().firstError), kPreparing, 0, 0);
+  screen_.ShowActivity(Result().firstError, Activity::Preparing, 0, 0);
   const std::string& messagePath = run_.status.messagePath;
   files_.SetPaths(messagePath, board_.fileName);
   FileSystem& fs = run_.platform.fs;
   for (const std::string* path : {&files_.indexPath, &files_.textPath}) {
     if (!IsRegularFile(fs, *path)) {
-      return EarlyFailure(BaseError::FilesNotFound, kExitFilesNotFound, HostPath(*path) + ": no such file");
+      return EarlyFailure(BaseError::FilesNotFound, ExitCode::FilesNotFound, HostPath(*path) + ": no such file");
     }
   }
   if (!CheckFreeSpace(fs, messagePath + board_.fileName)) {
-    return EarlyFailure(BaseError::NoDiskSpace, kExitNoDiskSpace,
+    return EarlyFailure(BaseError::NoDiskSpace, ExitCode::NoDiskSpace,
                         DirectoryOf(HostPath(files_.textPath)) + ": less free space than twice the base's size");
   }
   BaseLock lock(fs);
   if (const std::optional<Next> failed = HoldBase(lock)) return *failed;
   if (run_.options.checkFirst && !CheckAndRepairBase(repair_)) return Next::NextBase;
   SetFaultPlace("reading a message base index");
-  if (!OpenFiles(lock)) return EarlyFailure(BaseError::TempFilesFailed, kExitOpenFailed);
+  if (!OpenFiles(lock)) return EarlyFailure(BaseError::TempFilesFailed, ExitCode::OpenFailed);
 
   const int64_t records = files_.index.SizeInRecords();
   if (records < 0 || records > kMaxIndexRecords) {
@@ -133,7 +133,7 @@ BaseLoop::Next BaseLoop::ProcessBase() {
     (void)LastIoFailed();
     std::string cause = records < 0 ? TakeIoCause().Text() : files_.index.HostPath() + ": more than 65,535 records";
     DiscardTempFiles(pack_);
-    return EarlyFailure(BaseError::IndexDamaged, kExitBaseIoError, std::move(cause));
+    return EarlyFailure(BaseError::IndexDamaged, ExitCode::BaseIoError, std::move(cause));
   }
   const auto count = static_cast<int32_t>(records);
   if (!files_.ReserveBuffers()) return NoMemoryForIndex(count, "the system refused memory for the file buffers");
@@ -154,7 +154,7 @@ BaseLoop::Next BaseLoop::ProcessBase() {
     Result().alreadyPacked = true;
     DiscardTempFiles(pack_);
     Result().writtenCount = count;
-    screen_.ShowActivity(static_cast<int>(BaseError::AlreadyPacked), kProcessingIndex, count, count);
+    screen_.ShowActivity(BaseError::AlreadyPacked, Activity::ProcessingIndex, count, count);
     FinishBase();
     return Next::NextBase;
   }
@@ -174,19 +174,19 @@ std::optional<BaseLoop::Next> BaseLoop::HoldBase(BaseLock& lock) {
     case BaseLockOutcome::Held:
       return std::nullopt;
     case BaseLockOutcome::InUse:
-      return EarlyFailure(BaseError::BaseInUse, kExitOpenFailed);
+      return EarlyFailure(BaseError::BaseInUse, ExitCode::OpenFailed);
     case BaseLockOutcome::OtherFileSystem:  // a rename cannot put the packed base in place
     case BaseLockOutcome::Failed:
       break;
   }
-  return EarlyFailure(BaseError::TempFilesFailed, kExitOpenFailed);
+  return EarlyFailure(BaseError::TempFilesFailed, ExitCode::OpenFailed);
 }
 
-BaseLoop::Next BaseLoop::EarlyFailure(BaseError error, uint8_t exitCode, std::string cause) {
+BaseLoop::Next BaseLoop::EarlyFailure(BaseError error, ExitCode exitCode, std::string cause) {
   Result().firstError = error;
   Result().firstCause = std::move(cause);
   Result().writtenCount = -2;
-  screen_.ShowActivity(static_cast<int>(error), kPreparing, 0, 0);
+  screen_.ShowActivity(error, Activity::Preparing, 0, 0);
   run_.results.RecordExitCode(exitCode);
   return Next::NextBase;
 }
@@ -213,8 +213,8 @@ BaseLoop::Next BaseLoop::NoMemoryForIndex(int32_t count, std::string cause) {
   Result().firstError = BaseError::NoMemory;
   Result().firstCause = std::move(cause);
   Result().writtenCount = count;
-  screen_.ShowActivity(static_cast<int>(BaseError::NoMemory), kPreparing, 0, 0);
-  run_.results.RecordExitCode(kExitNoMemory);
+  screen_.ShowActivity(BaseError::NoMemory, Activity::Preparing, 0, 0);
+  run_.results.RecordExitCode(ExitCode::NoMemory);
   return Next::NextBase;
 }
 
@@ -239,21 +239,21 @@ bool BaseLoop::ReadIndex(IndexTable& table, int32_t count, Next& next) {
       next = NoMemoryForIndex(count, "the index of " + std::to_string(count) + " records does not fit in the memory left");
       return false;
     }
-    if (i % 2 == 0) screen_.ShowActivity(0, kReadingIndex, i, count);
+    if (i % 2 == 0) screen_.ShowActivity(BaseError::None, Activity::ReadingIndex, i, count);
   }
   return true;
 }
 
 BaseLoop::Next BaseLoop::IndexReadFailed(int32_t position, int32_t count) {
   const std::string cause = TakeIoCause().Text();
-  run_.results.RecordExitCode(kExitBaseIoError);
+  run_.results.RecordExitCode(ExitCode::BaseIoError);
   DiscardTempFiles(pack_);
   BaseResult& result = Result();
   if (result.firstError == BaseError::None) {
     result.firstError = BaseError::IndexDamaged;
     result.firstCause = cause;
   }
-  screen_.ShowActivity(static_cast<int>(BaseError::IndexDamaged), kReadingIndex, position, count);
+  screen_.ShowActivity(BaseError::IndexDamaged, Activity::ReadingIndex, position, count);
   if (result.secondError != BaseError::None || !run_.options.repairOnError || !CheckAndRepairBase(repair_)) {
     result.writtenCount = -2;
     result.secondError = BaseError::IndexDamaged;
@@ -273,9 +273,9 @@ BaseLoop::Next BaseLoop::AfterWriterFailure() {
 
 void BaseLoop::DropPack(BaseError error, int32_t writtenBefore) {
   DiscardTempFiles(pack_);
-  run_.results.RecordExitCode(error == BaseError::BaseInUse ? kExitOpenFailed : kExitBaseIoError);
+  run_.results.RecordExitCode(error == BaseError::BaseInUse ? ExitCode::OpenFailed : ExitCode::BaseIoError);
   run_.results.RecordBaseError(error);
-  screen_.ShowActivity(static_cast<int>(error), kWritingBase, Result().writtenCount, -1);
+  screen_.ShowActivity(error, Activity::WritingBase, Result().writtenCount, -1);
   Result().writtenCount = writtenBefore;  // no message of the pack reached the base
 }
 
@@ -298,9 +298,9 @@ BaseLoop::Next BaseLoop::Replace(BaseLock& lock, int32_t writtenBefore) {
       // The temporary message file may hold the only copy of this base's texts, or a
       // record on disk may still name this base: no later base may make temporary
       // files of its own, so the run stops here.
-      run_.results.RecordExitCode(kExitBaseIoError);
+      run_.results.RecordExitCode(ExitCode::BaseIoError);
       run_.results.RecordBaseError(BaseError::MessageFileDamaged);
-      screen_.ShowActivity(static_cast<int>(BaseError::MessageFileDamaged), kWritingBase, Result().writtenCount, -1);
+      screen_.ShowActivity(BaseError::MessageFileDamaged, Activity::WritingBase, Result().writtenCount, -1);
       run_.stopAfterFailedReplace = true;
       return Next::Leave;
   }

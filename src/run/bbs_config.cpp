@@ -6,9 +6,9 @@
 #include <limits>
 #include <vector>
 
+#include "core/run_results.h"
 #include "platform/dos_path.h"
 #include "platform/io_status.h"
-#include "run/run_results.h"
 #include "support/little_endian.h"
 #include "support/operator_notes.h"
 #include "support/text_helpers.h"
@@ -49,12 +49,12 @@ BoardRecord DecodeBoardRecord(const unsigned char* record) {
   return board;
 }
 
-int ReadStatusFile(FileSystem& fs, Console& console, StatusRecord& status) {
+std::optional<ExitCode> ReadStatusFile(FileSystem& fs, Console& console, StatusRecord& status) {
   if (!StatusFilePresent(fs)) {
     console.WriteLine("Can't find STATUS.DAT");
     console.Note(FullPath(kStatusFileName) + ": no such file (start Vendol in the BBS's main directory)");
     console.NewLine();
-    return kExitNoStatusFile;
+    return ExitCode::NoStatusFile;
   }
   RecordFile file(fs, kStatusRecordSize);
   std::vector<unsigned char> record(kStatusRecordSize);
@@ -66,11 +66,11 @@ int ReadStatusFile(FileSystem& fs, Console& console, StatusRecord& status) {
     NoteCause(console, FullPath(kStatusFileName) + ": unreadable");
     console.NewLine();
     file.CloseQuietly();
-    return kExitStatusUnreadable;
+    return ExitCode::StatusUnreadable;
   }
   file.CloseQuietly();
   status = DecodeStatusRecord(record.data());
-  return 0;
+  return std::nullopt;
 }
 
 BoardsFile::BoardsFile(FileSystem& fs) : file_(fs, kBoardRecordSize) {}

@@ -5,8 +5,10 @@
 // file that cannot be opened for writing therefore fails to open.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "core/run_results.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/io_status.h"
@@ -44,10 +46,11 @@ struct BoardRecord {
   uint16_t messageLimit = 0;
 };
 
-// Reads STATUS.DAT from the current directory. Returns 0, or after writing its
-// message the exit code the program ends with: 2 when the file is not there, 3 when
-// it cannot be opened or holds less than one whole record.
-int ReadStatusFile(FileSystem& fs, Console& console, StatusRecord& status);
+// Reads STATUS.DAT from the current directory. Returns nothing, or after
+// writing its message the exit code the program ends with: NoStatusFile when the file
+// is not there, StatusUnreadable when it cannot be opened or holds less than one
+// whole record.
+std::optional<ExitCode> ReadStatusFile(FileSystem& fs, Console& console, StatusRecord& status);
 
 // The open BOARDS.DAT, from start-up until the base loop ends.
 class BoardsFile final {

@@ -145,7 +145,7 @@ void ParseOptions(const std::vector<std::string>& args, RunOptions& options, Run
     console.WriteLine("Invalid log size specified");
     console.NewLine();
     options.logSizeKB = 0;
-    results.RecordExitCode(kExitBadLogSize);
+    results.RecordExitCode(ExitCode::BadLogSize);
   }
 
   // The path is taken as typed: upper-casing it would name another file on a

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/run_options.h"
+#include "core/run_results.h"
 #include "platform/console.h"
-#include "run/run_options.h"
-#include "run/run_results.h"
 
 namespace vendol {
 

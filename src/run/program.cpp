@@ -1,9 +1,10 @@
 #include "run/program.h"
 
 #include <memory>
+#include <optional>
 
 #include "log/activity_log.h"
-#include "log/log_stage.h"
+#include "run/log_stage.h"
 #include "platform/dos_path.h"
 #include "platform/fault_trap.h"
 #include "run/base_loop.h"
@@ -21,16 +22,16 @@
 namespace vendol {
 namespace {
 
-// Only one run at a time may work on the message directory. Returns 0 to go on,
-// or the exit code that ends the program here.
-uint8_t TakeRunLock(RunState& run, RunLock& lock, ActivityLog* log) {
+// Only one run at a time may work on the message directory. Returns nothing to go
+// on, or the exit code that ends the program here.
+std::optional<ExitCode> TakeRunLock(RunState& run, RunLock& lock, ActivityLog* log) {
   SetFaultPlace("locking the message directory");
   const std::string directory = HostPath(run.status.messagePath);
   std::string line;
   switch (lock.Take(directory)) {
     case RunLockOutcome::Taken:
     case RunLockOutcome::NoDirectory:
-      return 0;
+      return std::nullopt;
     case RunLockOutcome::HeldByAnother:
       line = "Another Vendol run is working on this BBS.  Program aborted!";
       break;
@@ -42,53 +43,48 @@ uint8_t TakeRunLock(RunState& run, RunLock& lock, ActivityLog* log) {
   run.platform.console.WriteLine(line);
   NoteCause(run.platform.console, line);
   if (log != nullptr) WriteLogLine(*log, line);
-  return kExitRunLocked;
+  return ExitCode::RunLocked;
 }
 
-// Start-up up to the full screen. Returns 0 to go on, or the exit code that ends
-// the program here.
-uint8_t StartUp(RunState& run, RunLock& lock, std::unique_ptr<ActivityLog>& log) {
+// Start-up up to the full screen. Returns nothing to go on, or the exit code that
+// ends the program here.
+std::optional<ExitCode> StartUp(RunState& run, RunLock& lock, std::unique_ptr<ActivityLog>& log) {
   Platform& platform = run.platform;
   if (HelpRequested(run.args)) {
     ShowUsage(platform.console);
-    return kExitHelp;
+    return ExitCode::Help;
   }
   SetFaultPlace("reading the colour file");
-  const int colours = LoadColours(platform.fs, platform.console, run.colours);
-  if (colours == kColourFileFault) ReportFault(kFaultColourFile, "colour file unreadable");
-  if (colours != 0) return static_cast<uint8_t>(colours);
+  const ColourLoad colours = LoadColours(platform.fs, platform.console, run.colours);
+  if (colours == ColourLoad::Unreadable) ReportFault(kFaultColourFile, "colour file unreadable");
+  if (colours == ColourLoad::BadValue) return ExitCode::BadColour;
 
   SetFaultPlace("reading the configuration");
   ParseOptions(run.args, run.options, run.results, platform.console);
-  const int status = ReadStatusFile(platform.fs, platform.console, run.status);
-  if (status != 0) return static_cast<uint8_t>(status);
+  if (const auto status = ReadStatusFile(platform.fs, platform.console, run.status)) return status;
 
   if (!run.options.logPath.empty()) {
     SetFaultPlace("opening the log");
     log = std::make_unique<ActivityLog>(platform.fs, platform.clock);
-    const int logged = RunLogStage(run.options, *log, platform.console);
-    if (logged != 0) return static_cast<uint8_t>(logged);
+    if (const auto logged = RunLogStage(run.options, *log, platform.console)) return logged;
   }
-  const uint8_t locked = TakeRunLock(run, lock, log.get());
-  if (locked != 0) return locked;
+  if (const auto locked = TakeRunLock(run, lock, log.get())) return locked;
   if (!run.boards.Open(run.status.dataPath, platform.console)) {
     run.results.abort = AbortState::BoardsError;
-    return 0;
+    return std::nullopt;
   }
-  const uint8_t recovered = FinishReplaceOfEarlierRun(run, log.get());
-  if (recovered != 0) return recovered;
+  if (const auto recovered = FinishReplaceOfEarlierRun(run, log.get())) return recovered;
   SelectBases(run.args, run.boards.BaseCount(), run.selection, platform.console);
-  return 0;
+  return std::nullopt;
 }
 
 }  // namespace
 
-uint8_t RunProgram(Platform& platform, const std::vector<std::string>& args) {
+ExitCode RunProgram(Platform& platform, const std::vector<std::string>& args) {
   RunState run(platform, args);
   RunLock lock(platform.fs);
   std::unique_ptr<ActivityLog> log;
-  const uint8_t early = StartUp(run, lock, log);
-  if (early != 0) return early;
+  if (const auto early = StartUp(run, lock, log)) return *early;
 
   SetFaultPlace("drawing the screen");
   platform.console.BeginFullScreen();
@@ -101,12 +97,12 @@ uint8_t RunProgram(Platform& platform, const std::vector<std::string>& args) {
     SetFaultPlace("writing the log");
     WriteRunSummary(run.results, *log, screen);
   }
-  if (run.results.abort == AbortState::BoardsError) run.results.SetExitCode(kExitBoardsError);
-  if (run.results.abort == AbortState::UserAbort) run.results.SetExitCode(kExitUserAbort);
+  if (run.results.abort == AbortState::BoardsError) run.results.SetExitCode(ExitCode::BoardsError);
+  if (run.results.abort == AbortState::UserAbort) run.results.SetExitCode(ExitCode::UserAbort);
   SetFaultPlace("closing");
   ShowFinalMessage(screen, run.results.abort);
   ReportToOperator(run);
-  return run.results.ExitCode();
+  return run.results.Code();
 }
 
 }  // namespace vendol

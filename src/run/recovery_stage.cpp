@@ -40,17 +40,17 @@ std::string ShownName(const std::string& directory, const std::string& path) {
 
 }  // namespace
 
-uint8_t FinishReplaceOfEarlierRun(RunState& run, ActivityLog* log) {
+std::optional<ExitCode> FinishReplaceOfEarlierRun(RunState& run, ActivityLog* log) {
   SetFaultPlace("finishing an interrupted replace");
   std::string directory = HostPath(run.status.messagePath);
   if (directory.empty()) directory = ".";
   ReplaceRecord finished;
   const BaseFilesCheck namesABase = [&run](const ReplaceRecord& record) { return IsBaseOf(run, record); };
   std::string line;
-  uint8_t code = 0;
+  std::optional<ExitCode> code;
   switch (FinishInterruptedReplace(run.platform.fs, directory, namesABase, &finished)) {
     case RecoveryOutcome::NothingToDo:
-      return 0;
+      return std::nullopt;
     case RecoveryOutcome::Completed: {
       std::string resolved;
       if (!run.platform.fs.ResolvePath(directory, &resolved)) resolved = directory;
@@ -60,11 +60,11 @@ uint8_t FinishReplaceOfEarlierRun(RunState& run, ActivityLog* log) {
     }
     case RecoveryOutcome::Failed:
       line = "Unable to finish an interrupted replace in " + directory + ".  Program aborted!";
-      code = kExitBaseIoError;
+      code = ExitCode::BaseIoError;
       break;
   }
   run.platform.console.WriteLine(line);
-  if (code != 0) NoteCause(run.platform.console, PathIn(directory, kReplaceRecordName) + ": cannot be followed");
+  if (code) NoteCause(run.platform.console, PathIn(directory, kReplaceRecordName) + ": cannot be followed");
   if (log != nullptr) WriteLogLine(*log, line);
   return code;
 }

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "core/run_options.h"
+#include "core/run_results.h"
 #include "platform/platform.h"
 #include "run/bbs_config.h"
-#include "run/run_options.h"
-#include "run/run_results.h"
 #include "screen/colour_table.h"
 
 namespace vendol {

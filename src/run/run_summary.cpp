@@ -59,7 +59,7 @@ void WriteAbortLines(AbortState abort, ActivityLog& log) {
 }  // namespace
 
 void WriteRunSummary(const RunResults& results, ActivityLog& log, StatusScreen& screen) {
-  screen.ShowActivity(0, kWritingLog, 0, 0);
+  screen.ShowActivity(BaseError::None, Activity::WritingLog, 0, 0);
   for (int number = 0; number <= 255; ++number) {
     const BaseResult& base = results.Base(number);
     if (WorkedOn(base)) WriteBaseBlock(number, base, log);

@@ -1,8 +1,8 @@
 #pragma once
 // The end-of-run summary in the activity log: one block per base worked on, a
 // line for an abort, then the log is closed.
+#include "core/run_results.h"
 #include "log/activity_log.h"
-#include "run/run_results.h"
 #include "screen/status_screen.h"
 
 namespace vendol {

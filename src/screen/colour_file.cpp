@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 
+#include "core/run_results.h"
 #include "platform/dos_path.h"
 #include "platform/io_status.h"
-#include "run/run_results.h"
 #include "support/text_helpers.h"
 
 namespace vendol {
@@ -34,37 +34,37 @@ std::string SlotText(int slot) {
   return "Color #" + number;
 }
 
-int ColourError(Console& console, int slot, const char* what) {
+ColourLoad ColourError(Console& console, int slot, const char* what) {
   console.WriteLine(SlotText(slot) + " Error:  " + what);
-  return kExitBadColour;
+  return ColourLoad::BadValue;
 }
 
-// Applies one meaningful line to `slot`; returns 0 or the exit code of a bad value.
-int ApplyValue(const std::string& line, int slot, Console& console, ColourTable& table) {
+// Applies one meaningful line to `slot`.
+ColourLoad ApplyValue(const std::string& line, int slot, Console& console, ColourTable& table) {
   int32_t value = 0;
   if (!ParseWholeNumber(line, value) || value < 0 || (value > kMaxColour && value != kKeepDefault)) {
     return ColourError(console, slot, "invalid value!");
   }
-  if (value == kKeepDefault) return 0;
+  if (value == kKeepDefault) return ColourLoad::Loaded;
   if (IsBackgroundSlot(slot) && value > kMaxBackground) {
     return ColourError(console, slot, "value out of range for a background color!");
   }
   table.Set(slot, static_cast<uint8_t>(value));
-  return 0;
+  return ColourLoad::Loaded;
 }
 
 // Reads meaningful lines into slots 1..92; a 93rd is not looked at.
-int ReadValues(TextReader& file, Console& console, ColourTable& table) {
+ColourLoad ReadValues(TextReader& file, Console& console, ColourTable& table) {
   int slot = 0;
   while (!file.AtEnd()) {
     const std::string line = ReadConfigLine(file);
-    if (LastIoFailed()) return kColourFileFault;
+    if (LastIoFailed()) return ColourLoad::Unreadable;
     if (line.empty()) continue;
     if (++slot > ColourTable::kSlots) break;
-    const int result = ApplyValue(line, slot, console, table);
-    if (result != 0) return result;
+    const ColourLoad result = ApplyValue(line, slot, console, table);
+    if (result != ColourLoad::Loaded) return result;
   }
-  return LastIoFailed() ? kColourFileFault : 0;
+  return LastIoFailed() ? ColourLoad::Unreadable : ColourLoad::Loaded;
 }
 
 }  // namespace
@@ -77,21 +77,21 @@ std::string ReadConfigLine(TextReader& file) {
   return TrimSpaces(line.substr(0, line.find(';')));
 }
 
-int LoadColours(FileSystem& fs, Console& console, ColourTable& table) {
+ColourLoad LoadColours(FileSystem& fs, Console& console, ColourTable& table) {
   const std::string path = HostPath(kColourFileName);
   FileInfo info;
-  if (!fs.Stat(path, &info)) return kColourFileFault;
-  if (!info.exists || info.isDirectory) return 0;  // a directory search would not list it
-  if (!info.isRegular) return kColourFileFault;     // e.g. a link to nothing
+  if (!fs.Stat(path, &info)) return ColourLoad::Unreadable;
+  if (!info.exists || info.isDirectory) return ColourLoad::Loaded;  // a directory search would not list it
+  if (!info.isRegular) return ColourLoad::Unreadable;     // e.g. a link to nothing
 
   TextReader file(fs);
   const bool opened = file.Open(path);
-  if (LastIoFailed() || !opened) return kColourFileFault;
-  const int result = ReadValues(file, console, table);
+  if (LastIoFailed() || !opened) return ColourLoad::Unreadable;
+  const ColourLoad result = ReadValues(file, console, table);
   const bool closed = file.Close();
   const bool failed = LastIoFailed();
-  if (result != 0) return result;
-  return closed && !failed ? 0 : kColourFileFault;
+  if (result != ColourLoad::Loaded) return result;
+  return closed && !failed ? ColourLoad::Loaded : ColourLoad::Unreadable;
 }
 
 }  // namespace vendol

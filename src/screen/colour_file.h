@@ -1,5 +1,6 @@
 #pragma once
 // The colour file VENDOL.CLR: one value per meaningful line for slots 1..92.
+#include <cstdint>
 #include <string>
 
 #include "platform/console.h"
@@ -10,14 +11,17 @@
 namespace vendol {
 
 inline constexpr char kColourFileName[] = "VENDOL.CLR";
-// LoadColours' result when the file exists but cannot be opened, read or closed:
-// an unexpected fault, not a colour error.
-inline constexpr int kColourFileFault = -1;
+enum class ColourLoad : uint8_t {
+  Loaded,      // the file's values, or the defaults when there is no file
+  BadValue,    // the error line of the first bad value is written; slots before it
+               // keep their new values
+  Unreadable,  // the file exists but cannot be opened, read or closed: an unexpected
+               // fault, not a colour error
+};
 
 // Reads VENDOL.CLR from the current directory into `table`; without the file the
-// table keeps its defaults. Returns 0, or 14 after writing the error line of the
-// first bad value (slots before it keep their new values), or kColourFileFault.
-int LoadColours(FileSystem& fs, Console& console, ColourTable& table);
+// table keeps its defaults.
+ColourLoad LoadColours(FileSystem& fs, Console& console, ColourTable& table);
 
 // The next line that is not a comment line, cut at its first ";" and trimmed of
 // spaces; empty when it holds nothing else or the file ended on comments.

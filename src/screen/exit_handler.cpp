@@ -54,10 +54,10 @@ void ShowFinalMessage(StatusScreen& screen, AbortState state) {
   console.Write(TitleRow());
 }
 
-void ExitHandler(Console& console, uint8_t exitCode) {
-  if (exitCode == kExitHelp) return;
+void ExitHandler(Console& console, ExitCode exitCode) {
+  if (exitCode == ExitCode::Help) return;
   console.NewLine();
-  console.Write("Exiting with errorlevel " + std::to_string(exitCode) + ".");
+  console.Write("Exiting with errorlevel " + std::to_string(ExitStatus(exitCode)) + ".");
   console.NewLine();
   console.NewLine();
 }

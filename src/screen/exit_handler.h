@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/run_results.h"
 #include "platform/console.h"
-#include "run/run_results.h"
 #include "screen/status_screen.h"
 
 namespace vendol {
@@ -22,6 +22,6 @@ void InitScreen(Console& console);
 // terminal back and writes the title row again.
 void ShowFinalMessage(StatusScreen& screen, AbortState state);
 // Writes the exit line (nothing after the help text).
-void ExitHandler(Console& console, uint8_t exitCode);
+void ExitHandler(Console& console, ExitCode exitCode);
 
 }  // namespace vendol

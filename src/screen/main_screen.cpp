@@ -106,7 +106,7 @@ void DrawBox(ScreenBuffer& screen, const ColourTable& colours, int left, int top
 void StatusScreen::DrawMainScreen(const BaseSelection& selection, bool truncateOnError,
                                   bool repairOnError, bool checkFirst, const std::string& logPath) {
   console_.BeginFullScreen();
-  shownActivity_ = -1;
+  shownActivity_.reset();
   ScreenBuffer& s = screen();
   s.SetCursorShape(2);
   s.SetColours(colours_[3], colours_[4]);

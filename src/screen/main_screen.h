@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/run_options.h"
 #include "platform/screen_buffer.h"
-#include "run/run_options.h"
 #include "screen/colour_table.h"
 
 namespace vendol {

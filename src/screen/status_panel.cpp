@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/run_results.h"
+#include "core/run_results.h"
 #include "screen/draw_text.h"
 #include "screen/progress_bar.h"
 #include "screen/status_screen.h"
@@ -24,7 +24,7 @@ constexpr std::array<std::string_view, 6> kActivityTexts = {
     "Preparing to process message base",
 };
 
-bool IsErrorCode(int code) { return !BaseErrorText(code).empty(); }
+bool IsErrorCode(BaseError error) { return !BaseErrorText(error).empty(); }
 
 }  // namespace
 
@@ -43,24 +43,23 @@ void StatusScreen::ShowBase(uint16_t ordinal, std::string_view name) {
   console_.Refresh(true);
 }
 
-void StatusScreen::ShowActivity(int errorCode, int activity, int32_t current, int32_t total) {
+void StatusScreen::ShowActivity(BaseError error, Activity activity, int32_t current, int32_t total) {
   ScreenBuffer& s = screen();
-  if (IsErrorCode(errorCode)) {
-    DrawText(s, colours_, 16, 22, 91, 92, FitField(BaseErrorText(errorCode), kErrorWidth));
+  if (IsErrorCode(error)) {
+    DrawText(s, colours_, 16, 22, 91, 92, FitField(BaseErrorText(error), kErrorWidth));
   }
   ProgressBar* bars[] = {&readingBar, &packingBar, &writingBar, &fixingBar};
-  if (activity >= kReadingIndex && activity <= kFixingBase) {
-    UpdateBar(s, colours_, *bars[activity], current, total);
-  }
-  if (activity >= kReadingIndex && activity <= kPreparing) {
+  const auto index = static_cast<size_t>(activity);
+  if (activity <= Activity::FixingBase) UpdateBar(s, colours_, *bars[index], current, total);
+  if (activity <= Activity::Preparing) {
     if (activity != shownActivity_) {  // the field holds that very text already
-      DrawText(s, colours_, 14, 17, 45, 46, kActivityTexts[static_cast<size_t>(activity)]);
+      DrawText(s, colours_, 14, 17, 45, 46, kActivityTexts[index]);
       shownActivity_ = activity;
     }
-  } else if (activity == kCloseFailedActivity) {
-    shownActivity_ = -1;
+  } else if (activity == Activity::CloseFailed) {
+    shownActivity_.reset();
     // This activity has no text of its own: the failure is the news.
-    const std::string_view text = IsErrorCode(errorCode) ? BaseErrorText(errorCode) : "";
+    const std::string_view text = IsErrorCode(error) ? BaseErrorText(error) : "";
     DrawText(s, colours_, 14, 17, 45, 46, FitField(text, kActivityWidth));
   }
   console_.Refresh(false);

@@ -3,12 +3,14 @@
 // The rest of the program reports progress only through ShowBase, ShowActivity,
 // ShowBarMessage and ShowAbortHint.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/run_options.h"
+#include "core/run_results.h"
 #include "platform/console.h"
 #include "platform/screen_buffer.h"
-#include "run/run_options.h"
 #include "screen/colour_table.h"
 
 namespace vendol {
@@ -36,14 +38,15 @@ struct ProgressBar {
 
 enum BarId : int { kReadingBar = 0, kPackingBar = 1, kWritingBar = 2, kFixingBar = 3 };
 
-enum Activity : int {
-  kReadingIndex = 0,
-  kProcessingIndex = 1,
-  kWritingBase = 2,
-  kFixingBase = 3,
-  kWritingLog = 4,
-  kPreparing = 5,
-  kCloseFailedActivity = 6,
+// The first four move the bar of the same number (BarId).
+enum class Activity : uint8_t {
+  ReadingIndex = 0,
+  ProcessingIndex = 1,
+  WritingBase = 2,
+  FixingBase = 3,
+  WritingLog = 4,
+  Preparing = 5,
+  CloseFailed = 6,  // no text of its own: the failure is shown in its place
 };
 
 class StatusScreen final {
@@ -54,7 +57,7 @@ class StatusScreen final {
   void DrawMainScreen(const BaseSelection& selection, bool truncateOnError, bool repairOnError,
                       bool checkFirst, const std::string& logPath);
   void ShowBase(uint16_t ordinal, std::string_view name);
-  void ShowActivity(int errorCode, int activity, int32_t current, int32_t total);
+  void ShowActivity(BaseError error, Activity activity, int32_t current, int32_t total);
   void ShowBarMessage(int bar, std::string_view text);
   void ShowAbortHint(bool abortPossible);
 
@@ -67,7 +70,8 @@ class StatusScreen final {
  private:
   Console& console_;
   const ColourTable& colours_;
-  int shownActivity_ = -1;  // the activity whose text the "Currently:" field holds; -1: another text
+  // The activity whose text the "Currently:" field holds; none: another text.
+  std::optional<Activity> shownActivity_;
 };
 
 }  // namespace vendol

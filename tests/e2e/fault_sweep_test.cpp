@@ -79,7 +79,7 @@ int RunChild(const std::string& dir, const std::vector<std::string>& args, long 
     MemoryBudget memory;
     ScriptedKeyboard keyboard;
     Platform platform{fs, clock, memory, keyboard, *console};
-    const uint8_t code = RunProgram(platform, args);
+    const int code = ExitStatus(RunProgram(platform, args));
     const std::string report = std::to_string(fs.OperationCount()) + "\n" +
                                (fs.FailedPaths().empty() ? std::string() : fs.FailedPaths().front());
     (void)!::write(fds[1], report.data(), report.size());

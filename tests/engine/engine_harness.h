@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/run_results.h"
 #include "engine/base_files.h"
 #include "engine/index_table.h"
 #include "engine/pack_context.h"
@@ -13,7 +14,6 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "run/run_results.h"
 #include "screen/colour_table.h"
 #include "screen/status_screen.h"
 

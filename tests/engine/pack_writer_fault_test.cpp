@@ -54,7 +54,7 @@ TEST_P(WriteFailureTest, FailsTheBaseWithTheCodeOfTheFileThatFailed) {
   EXPECT_GE(fs.InjectedFailures(), 1);
   EXPECT_EQ(harness.result().firstError, failure.expected);
   EXPECT_EQ(harness.result().secondError, BaseError::None);
-  EXPECT_EQ(harness.results().ExitCode(), kExitBaseIoError);
+  EXPECT_EQ(harness.results().Code(), ExitCode::BaseIoError);
   EXPECT_EQ(harness.view().LastError(), BaseErrorText(failure.expected));
   EXPECT_FALSE(fixture::FileExists(harness.TempIndexPath()));
   EXPECT_FALSE(fixture::FileExists(harness.TempTextPath()));
@@ -85,12 +85,12 @@ TEST(WriteFailureHistoryTest, SecondFailureOfABaseGoesToItsSecondError) {
   PackHarness harness(SmallBase(), HarnessOptions{.fs = &fs});
   ASSERT_TRUE(harness.Process());
   harness.result().firstError = BaseError::InvalidIndexEntries;
-  harness.results().RecordExitCode(kExitNoDiskSpace);
+  harness.results().RecordExitCode(ExitCode::NoDiskSpace);
   fs.AddFault({FsOp::Write, "TEMP$$$$.IDX", 0, -1});
   EXPECT_FALSE(harness.WriteFast());
   EXPECT_EQ(harness.result().firstError, BaseError::InvalidIndexEntries);
   EXPECT_EQ(harness.result().secondError, BaseError::IndexDamaged);
-  EXPECT_EQ(harness.results().ExitCode(), kExitNoDiskSpace);
+  EXPECT_EQ(harness.results().Code(), ExitCode::NoDiskSpace);
 }
 
 // Fails the 1st, 2nd, 3rd ... file operation of a pack in turn, until the pack runs
@@ -117,7 +117,7 @@ TEST(WriteFailureLoopTest, EveryFailurePointLeavesTheBaseWholeOrPacked) {
         break;
       }
       ASSERT_FALSE(ok);
-      EXPECT_EQ(harness.results().ExitCode(), kExitBaseIoError);
+      EXPECT_EQ(harness.results().Code(), ExitCode::BaseIoError);
       const BaseError error = harness.result().firstError;
       EXPECT_TRUE(error == BaseError::IndexDamaged || error == BaseError::MessageFileDamaged);
       EXPECT_FALSE(fixture::FileExists(harness.TempIndexPath()));
@@ -148,7 +148,7 @@ TEST(DiscardTempFilesTest, AFailingStepIsShownAndTheOthersStillRun) {
     EXPECT_FALSE(fixture::FileExists(harness.TempTextPath()));
     EXPECT_FALSE(harness.files().tempText.IsOpen());
     EXPECT_EQ(harness.result().firstError, BaseError::None);
-    EXPECT_EQ(harness.results().ExitCode(), 0);
+    EXPECT_EQ(harness.results().Code(), ExitCode::Ok);
     EXPECT_FALSE(LastIoFailed());
   }
 }

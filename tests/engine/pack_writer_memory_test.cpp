@@ -111,7 +111,7 @@ TEST(LeanWriterMemoryTest, NoMemoryForTheCopyBufferFailsTheBase) {
   harness.LeaveFree(0);
   EXPECT_FALSE(harness.WriteLean());
   EXPECT_EQ(harness.result().firstError, BaseError::NoMemory);
-  EXPECT_EQ(harness.results().ExitCode(), kExitNoMemory);
+  EXPECT_EQ(harness.results().Code(), ExitCode::NoMemory);
   EXPECT_EQ(harness.view().LastError(), "Insufficient memory to process index.");
   EXPECT_TRUE(harness.table().Empty());
   EXPECT_FALSE(fixture::FileExists(harness.TempIndexPath()));

@@ -125,7 +125,7 @@ TEST_P(WriterTest, EndsWithTheCountOnTheWritingBar) {
   EXPECT_EQ(harness.screen().writingBar.total, 6);
   EXPECT_TRUE(harness.table().Empty());
   EXPECT_TRUE(harness.files().index.IsOpen() && harness.files().text.IsOpen());
-  EXPECT_EQ(harness.results().ExitCode(), 0);
+  EXPECT_EQ(harness.results().Code(), ExitCode::Ok);
   EXPECT_EQ(harness.result().firstError, BaseError::None);
 }
 
@@ -181,7 +181,7 @@ TEST_P(WriterTest, HeaderPastTheEndOfTheMessageFileFailsTheBase) {
   check.ExpectBaseUntouched();
   EXPECT_EQ(harness.result().firstError, BaseError::MessageFileDamaged);
   EXPECT_EQ(harness.result().secondError, BaseError::None);
-  EXPECT_EQ(harness.results().ExitCode(), kExitBaseIoError);
+  EXPECT_EQ(harness.results().Code(), ExitCode::BaseIoError);
   EXPECT_EQ(harness.view().LastError(), "Message file is damaged.");
   EXPECT_EQ(harness.view().Activity(), "Writing new message base");
   EXPECT_EQ(harness.results().abort, AbortState::None);
@@ -213,7 +213,7 @@ TEST_P(WriterTest, HeaderPositionMinus999IsAnUnreadableMessageNotTheEnd) {
   EXPECT_FALSE(Write(harness, GetParam()));
   check.ExpectBaseUntouched();
   EXPECT_EQ(harness.result().firstError, BaseError::MessageFileDamaged);
-  EXPECT_EQ(harness.results().ExitCode(), kExitBaseIoError);
+  EXPECT_EQ(harness.results().Code(), ExitCode::BaseIoError);
 }
 
 TEST_P(WriterTest, EscDropsTheWorkAndAsksTheRunToStop) {
@@ -226,7 +226,7 @@ TEST_P(WriterTest, EscDropsTheWorkAndAsksTheRunToStop) {
     EXPECT_FALSE(Write(harness, GetParam()));
     check.ExpectBaseUntouched();
     EXPECT_EQ(harness.results().abort, AbortState::UserAbort);
-    EXPECT_EQ(harness.results().ExitCode(), 0);
+    EXPECT_EQ(harness.results().Code(), ExitCode::Ok);
     EXPECT_EQ(harness.result().firstError, BaseError::None);
     EXPECT_EQ(harness.result().writtenCount, -1);
   }

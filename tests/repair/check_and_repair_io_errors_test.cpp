@@ -53,7 +53,7 @@ TEST_F(IoErrorTest, TruncateOnErrorKeepsTheRecordsBeforeAReadError) {
   EXPECT_EQ(TextBytes(), textBefore);
   EXPECT_EQ(base().markedBadCount, 1 + 3);
   EXPECT_EQ(FixingBarText(), "4 bad messages detected.");
-  EXPECT_EQ(results.ExitCode(), kExitBaseIoError);
+  EXPECT_EQ(results.Code(), ExitCode::BaseIoError);
   EXPECT_EQ(base().firstError, BaseError::None) << "the truncation records no error of its own";
   EXPECT_EQ(BottomRow(), "Press ESC to abort program. . .");
   ExpectClosedAndNothingPending();
@@ -61,7 +61,7 @@ TEST_F(IoErrorTest, TruncateOnErrorKeepsTheRecordsBeforeAReadError) {
 
 TEST_F(IoErrorTest, TruncationWithNothingBadShowsTheCutRecordsOnly) {
   options.truncateOnError = true;
-  results.RecordExitCode(kExitFilesNotFound);  // an earlier base's cause
+  results.RecordExitCode(ExitCode::FilesNotFound);  // an earlier base's cause
   WriteBase(TenMessages());
   fs.FailReadsFrom(".MIX", RecordOffset(9));
 
@@ -69,7 +69,7 @@ TEST_F(IoErrorTest, TruncationWithNothingBadShowsTheCutRecordsOnly) {
   EXPECT_EQ(IndexBytes().size(), 9 * kIndexRecordSize);
   EXPECT_EQ(base().markedBadCount, 1);
   EXPECT_EQ(FixingBarText(), "1 bad message detected.");
-  EXPECT_EQ(results.ExitCode(), kExitFilesNotFound);
+  EXPECT_EQ(results.Code(), ExitCode::FilesNotFound);
   ExpectClosedAndNothingPending();
 }
 
@@ -82,7 +82,7 @@ TEST_F(IoErrorTest, FailedMarkingWriteIsATruncationPoint) {
   // Record 3 could not be marked: it is cut off with everything after it.
   EXPECT_EQ(IndexBytes().size(), 3 * kIndexRecordSize);
   EXPECT_EQ(base().markedBadCount, 7);
-  EXPECT_EQ(results.ExitCode(), kExitBaseIoError);
+  EXPECT_EQ(results.Code(), ExitCode::BaseIoError);
   ExpectClosedAndNothingPending();
 }
 
@@ -95,7 +95,7 @@ TEST_F(IoErrorTest, ReadErrorAtTheFirstRecordCannotBeTruncated) {
   EXPECT_FALSE(Check());
   EXPECT_EQ(IndexBytes(), before);
   EXPECT_EQ(base().firstError, BaseError::InvalidIndexEntries);
-  EXPECT_EQ(results.ExitCode(), kExitBaseIoError);
+  EXPECT_EQ(results.Code(), ExitCode::BaseIoError);
   EXPECT_EQ(base().markedBadCount, -1);
   EXPECT_EQ(LastErrorText(), "Index file is damaged.");
   EXPECT_EQ(BottomRow(), "Press ESC to abort program. . .");
@@ -139,7 +139,7 @@ TEST_F(IoErrorTest, ReadErrorWithoutTruncationKeepsMarksAndRecordsTheFindings) {
       EXPECT_EQ(StatusOf(index, k), marked ? 1 : 0) << k;
     }
     EXPECT_EQ(base().firstError, c.expected);
-    EXPECT_EQ(results.ExitCode(), kExitBaseIoError);
+    EXPECT_EQ(results.Code(), ExitCode::BaseIoError);
     EXPECT_EQ(base().markedBadCount, -1);
     EXPECT_EQ(LastErrorText(), "Index file is damaged.");
     EXPECT_FALSE(faultyFiles.index.IsOpen());
@@ -172,7 +172,7 @@ TEST_P(FailingSteps, EndInTheFailurePath) {
   EXPECT_FALSE(Check());
   EXPECT_EQ(IndexBytes(), before);
   EXPECT_EQ(base().firstError, truncate ? BaseError::InvalidIndexEntries : BaseError::None);
-  EXPECT_EQ(results.ExitCode(), kExitBaseIoError);
+  EXPECT_EQ(results.Code(), ExitCode::BaseIoError);
   EXPECT_EQ(base().markedBadCount, -1);
   EXPECT_EQ(LastErrorText(), "Index file is damaged.");
   ExpectClosedAndNothingPending();
@@ -201,7 +201,7 @@ TEST_F(IoErrorTest, FailingTruncationTakesTheFailurePath) {
   EXPECT_FALSE(Check());
   EXPECT_EQ(IndexBytes(), before);
   EXPECT_EQ(base().firstError, BaseError::InvalidIndexEntries);
-  EXPECT_EQ(results.ExitCode(), kExitBaseIoError);
+  EXPECT_EQ(results.Code(), ExitCode::BaseIoError);
   EXPECT_EQ(base().markedBadCount, -1);
   ExpectClosedAndNothingPending();
 }

@@ -64,7 +64,7 @@ TEST_P(SubjectShapes, BadMessagesAreMarkedDeletedAndNothingElseChanges) {
   EXPECT_EQ(base().markedBadCount, shape.bad ? 1 : 0);
   EXPECT_EQ(base().firstError, shape.finding);
   EXPECT_EQ(base().secondError, BaseError::None);
-  EXPECT_EQ(results.ExitCode(), 0);
+  EXPECT_EQ(results.Code(), ExitCode::Ok);
   EXPECT_EQ(FixingBarText(), shape.bad ? "1 bad message detected." : "No bad messages found.");
   // Any bad message shows the index error, whichever finding it was.
   EXPECT_EQ(LastErrorText(), shape.bad ? "Index file has invalid entries." : "None");
@@ -117,7 +117,7 @@ TEST_F(RepairTest, EmptyIndexHasNoBadMessages) {
   EXPECT_EQ(base().markedBadCount, 0);
   EXPECT_EQ(base().firstError, BaseError::None);
   EXPECT_EQ(FixingBarText(), "No bad messages found.");
-  EXPECT_EQ(results.ExitCode(), 0);
+  EXPECT_EQ(results.Code(), ExitCode::Ok);
   EXPECT_EQ(IndexBytes(), "");
 }
 
@@ -220,7 +220,7 @@ TEST_F(RepairTest, RepairOnErrorRecordsNoCodeForBadMessages) {
   EXPECT_EQ(base().firstError, BaseError::IndexDamaged);
   EXPECT_EQ(base().secondError, BaseError::None);
   EXPECT_EQ(base().markedBadCount, 1);
-  EXPECT_EQ(results.ExitCode(), 0);
+  EXPECT_EQ(results.Code(), ExitCode::Ok);
   EXPECT_EQ(LastErrorText(), "Index file has invalid entries.");
 }
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "core/run_options.h"
+#include "core/run_results.h"
 #include "engine/base_files.h"
 #include "fixture/bbs_fixture.h"
 #include "platform/console.h"
 #include "platform/forwarding_file_system.h"
 #include "platform/io_status.h"
 #include "repair/check_and_repair.h"
-#include "run/run_options.h"
-#include "run/run_results.h"
 #include "screen/colour_table.h"
 #include "screen/status_screen.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/run_results.h"
 #include "fixture/bbs_fixture.h"
 #include "platform/io_status.h"
 #include "run/console_lines.h"
-#include "run/run_results.h"
 #include "support/forwarding_file_system.h"
 
 namespace vendol {
@@ -50,7 +50,7 @@ class BbsConfigTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::current_path(saved_); }
 
-  int ReadStatus() { return ReadStatusFile(fs, *console, status); }
+  std::optional<ExitCode> ReadStatus() { return ReadStatusFile(fs, *console, status); }
   Lines Output() const { return SplitLines(sink); }
   std::string DataPath() const { return dir.Path("DATA/"); }
 
@@ -109,7 +109,7 @@ class StatusReadTest : public BbsConfigTest, public ::testing::WithParamInterfac
 TEST_P(StatusReadTest, GivesBothDirectories) {
   const StatusRead& c = GetParam();
   c.arrange(dir);
-  EXPECT_EQ(ReadStatus(), 0);
+  EXPECT_EQ(ReadStatus(), std::nullopt);
   EXPECT_EQ(status.dataPath, c.inRoot ? dir.Path(c.dataPath) : c.dataPath);
   EXPECT_EQ(status.messagePath, c.inRoot ? dir.Path(c.messagePath) : c.messagePath);
   EXPECT_TRUE(Output().empty());
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct StatusFailure {
   const char* name;
   Arrange arrange;
-  int exitCode;
+  ExitCode exitCode;
   Lines output;
 };
 
@@ -150,11 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StatusFailureTest,
     ::testing::Values(
         // only the current directory is searched
-        StatusFailure{"OnlyInTheDataDirectory", OnlyInTheDataDirectory, kExitNoStatusFile, kStatusNotFound},
-        StatusFailure{"DirectoryInItsPlace", DirectoryInItsPlace, kExitNoStatusFile, kStatusNotFound},
-        StatusFailure{"OneByteShort", OneByteShort, kExitStatusUnreadable, kStatusUnreadable},
+        StatusFailure{"OnlyInTheDataDirectory", OnlyInTheDataDirectory, ExitCode::NoStatusFile, kStatusNotFound},
+        StatusFailure{"DirectoryInItsPlace", DirectoryInItsPlace, ExitCode::NoStatusFile, kStatusNotFound},
+        StatusFailure{"OneByteShort", OneByteShort, ExitCode::StatusUnreadable, kStatusUnreadable},
         // fails to open
-        StatusFailure{"ReadOnly", ReadOnly, kExitStatusUnreadable, kStatusUnreadable}),
+        StatusFailure{"ReadOnly", ReadOnly, ExitCode::StatusUnreadable, kStatusUnreadable}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(BbsConfigTest, BoardsFileGivesBaseCountAndRecords) {

@@ -73,7 +73,7 @@ TEST(ShowUsageTest, WritesTheHelpText) {
 
 struct Parsed {
   RunOptions options;
-  uint8_t exitCode = 0;
+  ExitCode exitCode = ExitCode::Ok;
   Lines lines;
 };
 
@@ -83,7 +83,7 @@ Parsed Parse(const Args& args) {
   std::string sink;
   auto console = MakeCapturingConsole(&sink);
   ParseOptions(args, parsed.options, results, *console);
-  parsed.exitCode = results.ExitCode();
+  parsed.exitCode = results.Code();
   parsed.lines = SplitLines(sink);
   return parsed;
 }
@@ -108,7 +108,7 @@ TEST(ParseOptionsTest, SwitchesAndTheirRules) {
     EXPECT_EQ(parsed.options.repairOnError, c.repairOnError) << ::testing::PrintToString(c.args);
     EXPECT_EQ(parsed.options.truncateOnError, c.truncateOnError) << ::testing::PrintToString(c.args);
     EXPECT_TRUE(parsed.lines.empty());
-    EXPECT_EQ(parsed.exitCode, 0);
+    EXPECT_EQ(parsed.exitCode, ExitCode::Ok);
   }
 }
 
@@ -125,7 +125,7 @@ TEST(ParseOptionsTest, LogSizeReadsUpToThreeCharacters) {
     const Parsed parsed = Parse(c.args);
     EXPECT_EQ(parsed.options.logSizeKB, c.sizeKB) << ::testing::PrintToString(c.args);
     EXPECT_TRUE(parsed.lines.empty()) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(parsed.exitCode, 0);
+    EXPECT_EQ(parsed.exitCode, ExitCode::Ok);
   }
 }
 
@@ -135,7 +135,7 @@ TEST(ParseOptionsTest, InvalidLogSizeIsReportedAndRecorded) {
     const Parsed parsed = Parse(args);
     EXPECT_EQ(parsed.options.logSizeKB, 0) << ::testing::PrintToString(args);
     EXPECT_EQ(parsed.lines, (Lines{"", "Invalid log size specified", ""})) << ::testing::PrintToString(args);
-    EXPECT_EQ(parsed.exitCode, kExitBadLogSize);
+    EXPECT_EQ(parsed.exitCode, ExitCode::BadLogSize);
   }
 }
 

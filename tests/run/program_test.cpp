@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "core/run_results.h"
 #include "fixture/bbs_fixture.h"
 #include "fixture/expected_pack.h"
 #include "fixture/faulty_file_system.h"
 #include "platform/console.h"
 #include "platform/io_status.h"
 #include "platform/platform.h"
-#include "run/run_results.h"
 
 namespace vendol {
 namespace {
@@ -65,7 +65,7 @@ class ProgramTest : public ::testing::Test {
     }
   }
 
-  int Run(const std::vector<std::string>& args) {
+  ExitCode Run(const std::vector<std::string>& args) {
     Platform platform{fs, clock, memory, *keyboard, *console};
     return RunProgram(platform, args);
   }
@@ -114,7 +114,7 @@ TEST_F(ProgramTest, TruncationAtAFailingIndexReadPacksTheRecordsBeforeIt) {
   badSpot.failReadsAtOffset = 7 * kRecordBytes;
   fs.AddFault(badSpot);
 
-  EXPECT_EQ(Run({"0", "/F", "/T"}), kExitBaseIoError);
+  EXPECT_EQ(Run({"0", "/F", "/T"}), ExitCode::BaseIoError);
 
   Base kept = bbs.bases[0];
   kept.messages.resize(7);
@@ -132,7 +132,7 @@ TEST_F(ProgramTest, TruncationWithoutTheSwitchLeavesTheBaseAsItWas) {
   badSpot.failReadsAtOffset = 7 * kRecordBytes;
   fs.AddFault(badSpot);
 
-  EXPECT_EQ(Run({"0-1", "/F"}), kExitBaseIoError);
+  EXPECT_EQ(Run({"0-1", "/F"}), ExitCode::BaseIoError);
 
   ExpectUntouched(0);
   ExpectPacked(bbs.bases[1]);
@@ -160,7 +160,7 @@ TEST_P(EscTest, AbortLeavesTheBaseWholeAndStartsNoOtherBase) {
   const long escAt = 1 + GetParam().escAfterIndexRecords;
   keyboard = std::make_unique<ScriptedKeyboard>(escAt);
 
-  EXPECT_EQ(Run({"0-1"}), kExitUserAbort);
+  EXPECT_EQ(Run({"0-1"}), ExitCode::UserAbort);
 
   EXPECT_EQ(keyboard->Polls(), escAt + 1);  // nothing looked at the keyboard after the Esc
   ExpectUntouched(0);
@@ -186,7 +186,7 @@ TEST_F(ProgramTest, FailedRenameOfTheNewMessageFileStopsTheRunAndKeepsIt) {
   Write(written);
   fs.AddFault({FsOp::Rename, "TEMP$$$$.MSG"});
 
-  EXPECT_EQ(Run({"0-1"}), kExitBaseIoError);
+  EXPECT_EQ(Run({"0-1"}), ExitCode::BaseIoError);
 
   const fixture::PackedBytes packed = ExpectedPack(bbs.bases[0]);
   EXPECT_EQ(Mix("FIRST"), packed.index);  // the index was already replaced
@@ -199,7 +199,7 @@ TEST_F(ProgramTest, FailedRenameOfTheNewMessageFileStopsTheRunAndKeepsIt) {
 
   fs.ClearFaults();
   consoleLines.clear();
-  EXPECT_EQ(Run({"0-1"}), kExitOk);
+  EXPECT_EQ(Run({"0-1"}), ExitCode::Ok);
   EXPECT_NE(consoleLines.find("Finished the interrupted replace of FIRST.MIX and FIRST.BRD."), std::string::npos)
       << consoleLines;
   ExpectPacked(bbs.bases[0]);
@@ -214,7 +214,7 @@ TEST_F(ProgramTest, FailedRenameOfTheNewIndexLeavesTheBaseAndGoesOn) {
   Write(written);
   fs.AddFault({FsOp::Rename, "TEMP$$$$.IDX"});
 
-  EXPECT_EQ(Run({"0-1"}), kExitBaseIoError);
+  EXPECT_EQ(Run({"0-1"}), ExitCode::BaseIoError);
 
   ExpectUntouched(0);
   ExpectPacked(bbs.bases[1]);
@@ -228,7 +228,7 @@ TEST_F(ProgramTest, BaseLeftAsItWasAfterAFailedReplaceIsNotReportedAsWritten) {
   Write(written);
   fs.AddFault({FsOp::Rename, "TEMP$$$$.IDX"});
 
-  EXPECT_EQ(Run({"0", "/L:PACK.LOG"}), kExitBaseIoError);
+  EXPECT_EQ(Run({"0", "/L:PACK.LOG"}), ExitCode::BaseIoError);
 
   ExpectUntouched(0);
   const std::string log = ReadFile(dir.Path("PACK.LOG"));
@@ -261,7 +261,7 @@ TEST_P(ReplaceRecordLeftTest, RunStopsAndTheNextRunPacksTheBase) {
   Write(written);
   for (const FaultRule& fault : GetParam().faults) fs.AddFault(fault);
 
-  EXPECT_EQ(Run({"0-1"}), kExitBaseIoError);
+  EXPECT_EQ(Run({"0-1"}), ExitCode::BaseIoError);
 
   ExpectUntouched(0);
   ExpectUntouched(1);
@@ -271,7 +271,7 @@ TEST_P(ReplaceRecordLeftTest, RunStopsAndTheNextRunPacksTheBase) {
   EXPECT_TRUE(ReadFile(MessagePath("TEMP$$$$.MSG")) == packed.text);
 
   fs.ClearFaults();
-  EXPECT_EQ(Run({"0-1"}), kExitOk);
+  EXPECT_EQ(Run({"0-1"}), ExitCode::Ok);
   ExpectPacked(bbs.bases[0]);
   ExpectPacked(bbs.bases[1]);
   ExpectNoTempFiles();
@@ -295,7 +295,7 @@ TEST_F(ProgramTest, NewBaseFilesKeepTheModeOfTheOldOnes) {
     stdfs::permissions(MessagePath("MODES.MIX"), mode);
     stdfs::permissions(MessagePath("MODES.BRD"), mode);
 
-    EXPECT_EQ(Run({"0"}), kExitOk);
+    EXPECT_EQ(Run({"0"}), ExitCode::Ok);
 
     ExpectPacked(bbs.bases[0]);
     EXPECT_EQ(stdfs::status(MessagePath("MODES.MIX")).permissions(), mode);
@@ -314,7 +314,7 @@ TEST_P(RepairRetryTest, WriterFailureIsRepairedAndRetriedKeepingTheFirstError) {
   Write(written);
   memory = MemoryBudget(GetParam());
 
-  EXPECT_EQ(Run({"0", "/A", "/L:PACK.LOG"}), kExitBaseIoError);
+  EXPECT_EQ(Run({"0", "/A", "/L:PACK.LOG"}), ExitCode::BaseIoError);
 
   Base expected = bad;
   expected.messages[2].status = kDeleted;

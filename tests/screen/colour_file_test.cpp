@@ -24,7 +24,7 @@ class ColourFileTest : public ::testing::Test {
   ColourFileTest() : saved_(stdfs::current_path()) { stdfs::current_path(dir_.path()); }
   ~ColourFileTest() override { stdfs::current_path(saved_); }
 
-  int Load(const std::string& fileName, const std::string& content) {
+  ColourLoad Load(const std::string& fileName, const std::string& content) {
     WriteFile(dir_.Path(fileName), content);
     return LoadColours(fs_, *console_, table_);
   }
@@ -53,7 +53,7 @@ std::string Lines(int n, const std::string& value) {
 }
 
 TEST_F(ColourFileTest, WithoutTheFileAllDefaultsStay) {
-  EXPECT_EQ(LoadColours(fs_, *console_, table_), 0);
+  EXPECT_EQ(LoadColours(fs_, *console_, table_), ColourLoad::Loaded);
   ExpectSlots({});
   EXPECT_EQ(output_, "");
 }
@@ -67,7 +67,7 @@ struct GoodCase {
 class GoodFileTest : public ColourFileTest, public ::testing::WithParamInterface<GoodCase> {};
 
 TEST_P(GoodFileTest, SetsTheSlotsOfItsMeaningfulLines) {
-  EXPECT_EQ(Load("VENDOL.CLR", GetParam().content), 0);
+  EXPECT_EQ(Load("VENDOL.CLR", GetParam().content), ColourLoad::Loaded);
   ExpectSlots(GetParam().changed);
   EXPECT_EQ(output_, "");
 }
@@ -91,13 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ColourFileTest, NinetyThirdLineIsNeverExamined) {
-  EXPECT_EQ(Load("VENDOL.CLR", Lines(92, "1") + "abc\r\n32\r\n"), 0);
+  EXPECT_EQ(Load("VENDOL.CLR", Lines(92, "1") + "abc\r\n32\r\n"), ColourLoad::Loaded);
   for (int slot = 1; slot <= ColourTable::kSlots; ++slot) EXPECT_EQ(table_[slot], 1) << "slot " << slot;
   EXPECT_EQ(output_, "");
 }
 
 TEST_F(ColourFileTest, NameIsMatchedWithoutRegardToCase) {
-  EXPECT_EQ(Load("vendol.clr", "9\r\n"), 0);
+  EXPECT_EQ(Load("vendol.clr", "9\r\n"), ColourLoad::Loaded);
   ExpectSlots({{1, 9}});
 }
 
@@ -111,7 +111,7 @@ struct BadCase {
 class BadFileTest : public ColourFileTest, public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(BadFileTest, FirstBadValueEndsWithCode14) {
-  EXPECT_EQ(Load("VENDOL.CLR", GetParam().content), 14);
+  EXPECT_EQ(Load("VENDOL.CLR", GetParam().content), ColourLoad::BadValue);
   EXPECT_EQ(output_, GetParam().message + "\n");
   ExpectSlots(GetParam().changed);
 }
@@ -133,14 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
 // The file is there but cannot be read: an unexpected fault, not a colour error.
 TEST_F(ColourFileTest, UnreadableFileIsAFault) {
   stdfs::create_symlink(dir_.Path("missing-target"), dir_.Path("VENDOL.CLR"));
-  EXPECT_EQ(LoadColours(fs_, *console_, table_), kColourFileFault);
+  EXPECT_EQ(LoadColours(fs_, *console_, table_), ColourLoad::Unreadable);
   EXPECT_EQ(output_, "");
   EXPECT_FALSE(LastIoFailed());
 }
 
 TEST_F(ColourFileTest, DirectoryOfThatNameIsNoColourFile) {
   stdfs::create_directory(dir_.Path("VENDOL.CLR"));
-  EXPECT_EQ(LoadColours(fs_, *console_, table_), 0);
+  EXPECT_EQ(LoadColours(fs_, *console_, table_), ColourLoad::Loaded);
   ExpectSlots({});
 }
 

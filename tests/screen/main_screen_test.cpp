@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "core/run_options.h"
 #include "fixture/main_screen_layout.h"
-#include "run/run_options.h"
 #include "screen/colour_table.h"
 #include "screen/status_screen.h"
 #include "screen_test_support.h"

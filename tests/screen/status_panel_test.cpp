@@ -41,7 +41,7 @@ class StatusPanelTest : public testing::Test {
 };
 
 TEST_F(StatusPanelTest, ShowBaseNamesTheBaseMovesTheWorkingBarAndClearsTheRest) {
-  status_.ShowActivity(3, kReadingIndex, 5, 10);
+  status_.ShowActivity(BaseError::NoMemory, Activity::ReadingIndex, 5, 10);
   status_.ShowBase(2, "General Discussion");
 
   ExpectText(S(), 23, 16, Padded("General Discussion", 40), A(41, 42));
@@ -67,7 +67,7 @@ TEST_F(StatusPanelTest, ABaseNameOf40CharactersFillsItsFieldExactly) {
 }
 
 struct ActivityCase {
-  int activity;
+  Activity activity;
   const char* text;
   int barRow;  // 0: no bar moves
 };
@@ -76,7 +76,7 @@ class ShowActivityTest : public StatusPanelTest, public testing::WithParamInterf
 
 TEST_P(ShowActivityTest, ShowsTheActivityTextAndMovesItsBar) {
   const ActivityCase& c = GetParam();
-  status_.ShowActivity(0, c.activity, 7, 9);
+  status_.ShowActivity(BaseError::None, c.activity, 7, 9);
   ExpectText(S(), 14, 17, c.text, A(45, 46));
   for (int row : {18, 19, 20, 21}) {
     const std::string expected = row == c.barRow ? Padded("7 of 9", 25) : std::string(25, ' ');
@@ -87,36 +87,36 @@ TEST_P(ShowActivityTest, ShowsTheActivityTextAndMovesItsBar) {
 
 INSTANTIATE_TEST_SUITE_P(
     Activities, ShowActivityTest,
-    testing::Values(ActivityCase{kReadingIndex, "Reading index                    ", 19},
-                    ActivityCase{kProcessingIndex, "Processing index                 ", 20},
-                    ActivityCase{kWritingBase, "Writing new message base         ", 21},
-                    ActivityCase{kFixingBase, "Fixing message base              ", 18},
-                    ActivityCase{kWritingLog, "Writing log file                 ", 0},
-                    ActivityCase{kPreparing, "Preparing to process message base", 0}));
+    testing::Values(ActivityCase{Activity::ReadingIndex, "Reading index                    ", 19},
+                    ActivityCase{Activity::ProcessingIndex, "Processing index                 ", 20},
+                    ActivityCase{Activity::WritingBase, "Writing new message base         ", 21},
+                    ActivityCase{Activity::FixingBase, "Fixing message base              ", 18},
+                    ActivityCase{Activity::WritingLog, "Writing log file                 ", 0},
+                    ActivityCase{Activity::Preparing, "Preparing to process message base", 0}));
 
 TEST_F(StatusPanelTest, AnErrorCodeShowsItsTextAndCodeZeroLeavesTheLastError) {
   status_.ShowBase(1, "Base");
-  status_.ShowActivity(3, kPreparing, 0, 0);
+  status_.ShowActivity(BaseError::NoMemory, Activity::Preparing, 0, 0);
   ExpectText(S(), 16, 22, "Insufficient memory to process index.", A(91, 92));
-  status_.ShowActivity(0, kReadingIndex, 1, 2);
+  status_.ShowActivity(BaseError::None, Activity::ReadingIndex, 1, 2);
   ExpectText(S(), 16, 22, "Insufficient memory to process index.", A(91, 92));
-  status_.ShowActivity(11, kReadingIndex, 2, 2);  // not an error code
+  status_.ShowActivity(static_cast<BaseError>(11), Activity::ReadingIndex, 2, 2);  // not an error code
   ExpectText(S(), 16, 22, "Insufficient memory to process index.", A(91, 92));
-  status_.ShowActivity(8, kProcessingIndex, 2, 2);
+  status_.ShowActivity(BaseError::AlreadyPacked, Activity::ProcessingIndex, 2, 2);
   ExpectText(S(), 16, 22, Padded("Message base is already packed.", 37), A(91, 92));
 }
 
 TEST_F(StatusPanelTest, AFailedCloseShowsTheErrorOnTheCurrentlyLineToo) {
-  status_.ShowActivity(0, kWritingBase, 3, 3);
-  status_.ShowActivity(9, kCloseFailedActivity, 0, 0);
+  status_.ShowActivity(BaseError::None, Activity::WritingBase, 3, 3);
+  status_.ShowActivity(BaseError::CloseFailed, Activity::CloseFailed, 0, 0);
   ExpectText(S(), 14, 17, Padded("Unable to close data files.", 33), A(45, 46));
   ExpectText(S(), 16, 22, Padded("Unable to close data files.", 37), A(91, 92));
   EXPECT_EQ(Counter(21), Padded("3 of 3", 25));  // no bar moves
 }
 
 TEST_F(StatusPanelTest, ANegativeTotalKeepsTheBarsTotal) {
-  status_.ShowActivity(0, kWritingBase, 3, 10);
-  status_.ShowActivity(0, kWritingBase, 4, -1);
+  status_.ShowActivity(BaseError::None, Activity::WritingBase, 3, 10);
+  status_.ShowActivity(BaseError::None, Activity::WritingBase, 4, -1);
   EXPECT_EQ(Counter(21), Padded("4 of 10", 25));
 }
 
@@ -124,7 +124,7 @@ TEST_F(StatusPanelTest, BarMessagesGoToTheirBarAndOtherIdsDoNothing) {
   const int rows[] = {19, 20, 21, 18};
   const int bases[] = {59, 69, 79, 49};
   for (int id = kReadingBar; id <= kFixingBar; ++id) {
-    status_.ShowActivity(0, id == kFixingBar ? kFixingBase : id, 1, 2);
+    status_.ShowActivity(BaseError::None, id == kFixingBar ? Activity::FixingBase : static_cast<Activity>(id), 1, 2);
     status_.ShowBarMessage(id, "Done.");
     ExpectText(S(), 13, rows[id], Padded("Done.", 30), A(bases[id] + 8, bases[id] + 9));
     EXPECT_EQ(Counter(rows[id]), std::string(25, ' '));

@@ -1,4 +1,4 @@
-#include "run/run_results.h"
+#include "core/run_results.h"
 
 #include <utility>
 
@@ -24,13 +24,13 @@ std::string_view BaseErrorText(int code) {
 
 void RunResults::Init() {
   bases_.fill(BaseResult{});
-  exitCode_ = 0;
+  exitCode_ = ExitCode::Ok;
   abort = AbortState::None;
   currentBase = 0;
 }
 
-void RunResults::RecordExitCode(uint8_t code) {
-  if (exitCode_ == 0) exitCode_ = code;
+void RunResults::RecordExitCode(ExitCode code) {
+  if (exitCode_ == ExitCode::Ok) exitCode_ = code;
 }
 
 void RunResults::RecordBaseError(BaseError code) { RecordBaseError(code, TakeIoCause().Text()); }

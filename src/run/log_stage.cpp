@@ -1,23 +1,23 @@
-#include "log/log_stage.h"
+#include "run/log_stage.h"
 
 #include <string>
 
+#include "core/run_results.h"
 #include "log/log_reducer.h"
-#include "run/run_results.h"
 #include "support/operator_notes.h"
 #include "support/program_title.h"
 
 namespace vendol {
 
-int RunLogStage(const RunOptions& options, ActivityLog& log, Console& console) {
+std::optional<ExitCode> RunLogStage(const RunOptions& options, ActivityLog& log, Console& console) {
   if (!OpenActivityLog(log, kProgramTitle, options.logPath)) {
     console.WriteLine("");
     console.WriteLine("Error opening log file " + options.logPath + ".  Program aborted!");
     NoteCause(console, options.logPath + ": cannot be opened");
     console.WriteLine("");
-    return kExitLogOpenFailed;
+    return ExitCode::LogOpenFailed;
   }
-  if (options.logSizeKB == 0) return 0;
+  if (options.logSizeKB == 0) return std::nullopt;
 
   console.Write("Processing log file. . .");
   const bool reduced = ReduceLogSize(log, options.logSizeKB);
@@ -27,9 +27,9 @@ int RunLogStage(const RunOptions& options, ActivityLog& log, Console& console) {
     console.WriteLine("Error reducing log file size.  Program aborted!");
     NoteCause(console, options.logPath + ": cannot be reduced");
     console.WriteLine("");
-    return kExitLogReduceFailed;
+    return ExitCode::LogReduceFailed;
   }
-  return 0;
+  return std::nullopt;
 }
 
 }  // namespace vendol

@@ -47,29 +47,32 @@ struct BaseResult {
 enum class AbortState : uint8_t { None = 0, BoardsError = 1, UserAbort = 2 };
 
 // Exit codes (DOS errorlevels).
-enum ExitCodes : uint8_t {
-  kExitOk = 0,
-  kExitHelp = 1,
-  kExitNoStatusFile = 2,
-  kExitStatusUnreadable = 3,
-  kExitLogOpenFailed = 4,
-  kExitBoardsError = 5,
-  kExitUserAbort = 6,
-  kExitFilesNotFound = 7,
-  kExitNoDiskSpace = 8,
-  kExitNoMemory = 9,
-  kExitBaseIoError = 10,
-  kExitOpenFailed = 11,
-  kExitBadLogSize = 12,
-  kExitLogReduceFailed = 13,
-  kExitBadColour = 14,
-  kExitRunLocked = 15,  // another run holds the message directory
+enum class ExitCode : uint8_t {
+  Ok = 0,
+  Help = 1,
+  NoStatusFile = 2,
+  StatusUnreadable = 3,
+  LogOpenFailed = 4,
+  BoardsError = 5,
+  UserAbort = 6,
+  FilesNotFound = 7,
+  NoDiskSpace = 8,
+  NoMemory = 9,
+  BaseIoError = 10,
+  OpenFailed = 11,
+  BadLogSize = 12,
+  LogReduceFailed = 13,
+  BadColour = 14,
+  RunLocked = 15,  // another run holds the message directory
 };
+
+// The number the shell and the exit line show.
+constexpr int ExitStatus(ExitCode code) { return static_cast<int>(code); }
 
 class RunResults final {
  public:
   RunResults() { Init(); }
-  // Every base to its initial values, exit code 0, no abort.
+  // Every base to its initial values, exit code Ok, no abort.
   void Init();
 
   BaseResult& Base(int number) { return bases_.at(static_cast<size_t>(number)); }
@@ -78,11 +81,11 @@ class RunResults final {
   int currentBase = 0;
   BaseResult& Current() { return Base(currentBase); }
 
-  uint8_t ExitCode() const { return exitCode_; }
+  ExitCode Code() const { return exitCode_; }
   // Sets the exit code only when none is recorded yet: the first cause wins.
-  void RecordExitCode(uint8_t code);
+  void RecordExitCode(ExitCode code);
   // Replaces the exit code (aborts at the end of the run).
-  void SetExitCode(uint8_t code) { exitCode_ = code; }
+  void SetExitCode(ExitCode code) { exitCode_ = code; }
   // Stores the error in the current base's firstError if that is unset, else in
   // its secondError, with its cause: the first I/O failure since the cause was
   // last taken, unless one is given.
@@ -93,7 +96,7 @@ class RunResults final {
 
  private:
   std::array<BaseResult, 256> bases_{};
-  uint8_t exitCode_ = 0;
+  ExitCode exitCode_ = ExitCode::Ok;
 };
 
 }  // namespace vendol

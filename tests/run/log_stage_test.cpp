@@ -1,9 +1,10 @@
-#include "log/log_stage.h"
+#include "run/log_stage.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "fixture/bbs_fixture.h"
@@ -24,7 +25,7 @@ using testing_support::kRunStart;
 
 class LogStageTest : public ::testing::Test {
  protected:
-  int RunStage(const std::string& logPath, uint8_t sizeKB) {
+  std::optional<ExitCode> RunStage(const std::string& logPath, uint8_t sizeKB) {
     RunOptions options;
     options.logPath = logPath;
     options.logSizeKB = sizeKB;
@@ -41,7 +42,7 @@ class LogStageTest : public ::testing::Test {
 };
 
 TEST_F(LogStageTest, OpensTheLogQuietlyWithoutASizeLimit) {
-  EXPECT_EQ(RunStage(path_, 0), 0);
+  EXPECT_EQ(RunStage(path_, 0), std::nullopt);
   EXPECT_EQ(output_, "");
   log_.logFile.Close();
   EXPECT_EQ(ReadFile(path_), kCurrentRecord);
@@ -49,13 +50,13 @@ TEST_F(LogStageTest, OpensTheLogQuietlyWithoutASizeLimit) {
 
 TEST_F(LogStageTest, LogThatCannotBeOpenedEndsWithCode4) {
   std::filesystem::create_directory(path_);
-  EXPECT_EQ(RunStage(path_, 4), 4);
+  EXPECT_EQ(RunStage(path_, 4), ExitCode::LogOpenFailed);
   EXPECT_EQ(output_, "\nError opening log file " + path_ + ".  Program aborted!\n\n");
 }
 
 TEST_F(LogStageTest, ReductionEndsItsLine) {
   WriteFile(path_, std::string(5000, 'x') + "\r\n");
-  EXPECT_EQ(RunStage(path_, 4), 0);
+  EXPECT_EQ(RunStage(path_, 4), std::nullopt);
   EXPECT_EQ(output_, "Processing log file. . .\n");
   log_.logFile.Close();
   EXPECT_NE(ReadFile(path_).find(" Shrank log from 5143 bytes to "), std::string::npos);
@@ -64,7 +65,7 @@ TEST_F(LogStageTest, ReductionEndsItsLine) {
 TEST_F(LogStageTest, FailedReductionEndsWithCode13) {
   WriteFile(path_, std::string(5000, 'x') + "\r\n");
   fs_.AddFault({FsOp::Rename, "", 0, -1});
-  EXPECT_EQ(RunStage(path_, 4), 13);
+  EXPECT_EQ(RunStage(path_, 4), ExitCode::LogReduceFailed);
   EXPECT_EQ(output_, "Processing log file. . .\n\nError reducing log file size.  Program aborted!\n\n");
 }
 
