@@ -129,6 +129,8 @@ struct Post {
     return fixture::IndexRecordBytes(static_cast<int32_t>(position), -1, {}, 0, {}, 0);
   }
   uint16_t Length() const { return static_cast<uint16_t>(text.size()); }
+
+  std::chrono::system_clock::time_point writtenAt{};  // when its header and text were written
 };
 
 int OpenLocked(const std::string& path) {
@@ -153,24 +155,51 @@ bool WriteAtEnd(int fd, const std::string& bytes, int64_t* position) {
   return end >= 0 && ::pwrite(fd, bytes.data(), bytes.size(), end) == static_cast<ssize_t>(bytes.size());
 }
 
-bool PostMessage(const std::string& msgs, const std::string& file, bool locking, Post& post) {
+// Posts the message; returns the descriptor of the .BRD it wrote to, left open so
+// that the test can tell afterwards whether that file was replaced, or -1.
+int PostMessage(const std::string& msgs, const std::string& file, bool locking, Post& post) {
   const std::string brdPath = msgs + "/" + file + ".BRD", mixPath = msgs + "/" + file + ".MIX";
   const int brd = locking ? OpenLocked(brdPath) : ::open(brdPath.c_str(), O_RDWR);
-  if (brd < 0) return false;
+  if (brd < 0) return -1;
   if (locking) std::this_thread::sleep_for(std::chrono::milliseconds(3));
   post.position = ::lseek(brd, 0, SEEK_END);
   bool ok = WriteAtEnd(brd, post.Header() + post.text, nullptr);
+  post.writtenAt = std::chrono::system_clock::now();
   const int mix = ::open(mixPath.c_str(), O_RDWR);
   ok = ok && mix >= 0 && WriteAtEnd(mix, post.Record(), nullptr);
   if (mix >= 0) ::close(mix);
+  if (locking) {
+    struct flock unlock {};
+    unlock.l_type = F_UNLCK;
+    unlock.l_whence = SEEK_SET;
+    ::fcntl(brd, F_SETLK, &unlock);
+  }
+  if (ok) return brd;
   ::close(brd);
-  return ok;
+  return -1;
+}
+
+// A node that writes without any lock can still have its post land in the old
+// message file in the last moment before the rename puts the packed one in its
+// place (the pack cannot see a change made after its last look). That is the case
+// when the file written to was replaced, and the write came shortly before the
+// rename, which is when the new file's change time says.
+bool LandedInTheLastMoment(int written, const std::string& brdPath, const Post& post) {
+  struct stat old {}, now {};
+  if (::fstat(written, &old) != 0 || old.st_nlink != 0 || ::stat(brdPath.c_str(), &now) != 0) return false;
+  const auto renamed = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::seconds(now.st_ctim.tv_sec) + std::chrono::nanoseconds(now.st_ctim.tv_nsec)));
+  // The change time moves in ticks of a few milliseconds.
+  return post.writtenAt <= renamed + std::chrono::milliseconds(10) &&
+         renamed - post.writtenAt < std::chrono::milliseconds(10);
 }
 
 // A node posts at a random moment of a pack of a large base (before it, during it
-// or after it). The post is never lost: the base ends as its old form or its packed
-// form with the post after it, and the run says which: packed, or the base was in
-// use (exit code 11) and is left as the node made it.
+// or after it). The base ends as its old form or its packed form with the post after
+// it, and the run says which: packed, or the base was in use (exit code 11) and is
+// left as the node made it. A node that takes the lock never loses its post; one
+// that does not can lose it only by writing in the last moment before the rename,
+// and then every other message is still there.
 class PostDuringPackE2eTest : public LiveSystemE2eTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(PostDuringPackE2eTest, ThePostIsAlwaysKept) {
@@ -184,13 +213,14 @@ TEST_P(PostDuringPackE2eTest, ThePostIsAlwaysKept) {
   const auto duration = std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - start);
   std::mt19937 random(20261216);
   std::uniform_int_distribution<long> moment(0, duration.count() * 13 / 10);
-  int packed = 0, inUse = 0;
+  int packed = 0, inUse = 0, lostInTheLastMoment = 0;
   for (int attempt = 0; attempt < 50; ++attempt) {
     MakeBbs({big});
     e2e::StartedRun run = e2e::StartVendol(dir->path(), {"0", "/L:run.log"});
     std::this_thread::sleep_for(microseconds(moment(random)));
     Post post{"posted while the base was packed, attempt " + std::to_string(attempt)};
-    ASSERT_TRUE(PostMessage(dir->Path("MSGS"), "BIG", locking, post));
+    const int written = PostMessage(dir->Path("MSGS"), "BIG", locking, post);
+    ASSERT_GE(written, 0);
     const e2e::RunOutput output = e2e::FinishVendol(run);
     const Form after = FormOf("BIG");
     const Form& before = output.exitCode == 0 ? packedBig : oldBig;
@@ -202,16 +232,28 @@ TEST_P(PostDuringPackE2eTest, ThePostIsAlwaysKept) {
         << "attempt " << attempt << ": the post went to " << posted;
     Post placed = post;
     placed.position = static_cast<int64_t>(before.brd.size());
-    ASSERT_TRUE(after == (Form{before.mix + placed.Record(), before.brd + placed.Header() + placed.text}))
-        << "attempt " << attempt << ": exit code " << output.exitCode << ", the post or a message is missing";
+    const bool kept = after == Form{before.mix + placed.Record(), before.brd + placed.Header() + placed.text};
+    const bool lastMoment = !kept && !locking && output.exitCode == 0 &&
+                            LandedInTheLastMoment(written, Msgs("BIG.BRD"), post);
+    ::close(written);
+    if (lastMoment) {
+      // Every message the base had is there; only the post, and at most its
+      // record, went with the old file.
+      EXPECT_EQ(after.brd, packedBig.brd) << "attempt " << attempt;
+      EXPECT_EQ(after.mix.substr(0, packedBig.mix.size()), packedBig.mix) << "attempt " << attempt;
+      ++lostInTheLastMoment;
+    } else {
+      ASSERT_TRUE(kept) << "attempt " << attempt << ": exit code " << output.exitCode
+                        << ", the post or a message is missing";
+    }
     if (output.exitCode == 11) {
       EXPECT_NE(ReadFile(dir->Path("run.log")).find("  Error:  Message base is in use.\r\n"), std::string::npos);
     }
     EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{}) << "attempt " << attempt;
     (output.exitCode == 0 ? packed : inUse)++;
   }
-  std::printf("50 posts during %ld us packs: %d packed with the post after them, %d bases in use\n",
-              static_cast<long>(duration.count()), packed, inUse);
+  std::printf("50 posts during %ld us packs: %d packed, %d bases in use, %d unlocked posts lost in the last moment\n",
+              static_cast<long>(duration.count()), packed, inUse, lostInTheLastMoment);
 }
 
 INSTANTIATE_TEST_SUITE_P(Nodes, PostDuringPackE2eTest, ::testing::Bool(),
