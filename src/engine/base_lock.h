@@ -44,9 +44,6 @@ class BaseLock final {
   // The files the replace renames onto: absolute, every link resolved.
   const std::string& IndexTarget() const { return indexTarget_; }
   const std::string& TextTarget() const { return textTarget_; }
-  // The snapshot's figures, for the replace record.
-  const FileInfo& IndexSnapshot() const { return indexSnapshot_; }
-  const FileInfo& TextSnapshot() const { return textSnapshot_; }
 
  private:
   BaseLockOutcome Open(const std::string& path, const FileInfo& tempDir, const std::string& tempDirectory,

@@ -1,7 +1,5 @@
 #include "run/replace_base_files.h"
 
-#include <cerrno>
-
 #include "platform/dos_path.h"
 #include "platform/fault_trap.h"
 #include "platform/io_status.h"

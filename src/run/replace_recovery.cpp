@@ -1,7 +1,5 @@
 #include "run/replace_recovery.h"
 
-#include <cerrno>
-
 #include "platform/dos_path.h"
 #include "platform/io_status.h"
 
