@@ -13,12 +13,12 @@ bool CheckWriteResult(PackContext& context, IndexTable& table, bool operationOk,
   FreeIndexTable(table);
   DiscardTempFiles(context);
   results.RecordBaseError(BaseError::MessageFileDamaged);
-  context.screen.ShowActivity(BaseError::MessageFileDamaged, Activity::WritingBase, written, total);
+  context.progress.ShowActivity(BaseError::MessageFileDamaged, Activity::WritingBase, written, total);
   if (target == WriteTarget::NewIndexFile) {
     BaseResult& base = results.Current();
     BaseError& field = base.secondError == BaseError::None ? base.firstError : base.secondError;
     field = BaseError::IndexDamaged;
-    context.screen.ShowActivity(BaseError::IndexDamaged, Activity::WritingBase, written, total);
+    context.progress.ShowActivity(BaseError::IndexDamaged, Activity::WritingBase, written, total);
   }
   return false;
 }

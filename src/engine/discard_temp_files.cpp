@@ -26,7 +26,7 @@ bool DiscardTempFiles(PackContext& context) {
   ok = fs.Remove(HostNameOf(files.tempText, files.tempTextPath)) && ok;
   ForgetTempFilesAtFault();
   ok = !LastIoFailed() && ok;
-  if (!ok) context.screen.ShowActivity(BaseError::CloseFailed, Activity::CloseFailed, 0, 0);
+  if (!ok) context.progress.ShowActivity(BaseError::CloseFailed, Activity::CloseFailed, 0, 0);
   return ok;
 }
 

@@ -1,17 +1,17 @@
 #pragma once
 // What the writers of a base work with: the host, the run's results, the status
 // panel and the base's four open files.
+#include "core/progress.h"
 #include "core/run_results.h"
 #include "engine/base_files.h"
 #include "platform/platform.h"
-#include "screen/status_screen.h"
 
 namespace vendol {
 
 struct PackContext {
   Platform& platform;
   RunResults& results;
-  StatusScreen& screen;
+  Progress& progress;
   BaseFiles& files;
 };
 

@@ -28,7 +28,7 @@ bool PackSession::FailForMemory() {
   FreeIndexTable(table_);
   DiscardTempFiles(context_);
   context_.results.RecordBaseError(BaseError::NoMemory);
-  context_.screen.ShowActivity(BaseError::NoMemory, Activity::WritingBase, written, total);
+  context_.progress.ShowActivity(BaseError::NoMemory, Activity::WritingBase, written, total);
   return false;
 }
 
@@ -72,7 +72,7 @@ bool PackSession::AppendText(const uint8_t* text, size_t bytes) {
   return Check(files_.tempText.WriteBlock(text, bytes), WriteTarget::NewMessageFile);
 }
 
-void PackSession::ShowProgress() { context_.screen.ShowActivity(BaseError::None, Activity::WritingBase, written, total); }
+void PackSession::ShowProgress() { context_.progress.ShowActivity(BaseError::None, Activity::WritingBase, written, total); }
 
 // The temporary files are written through user-space buffers; writing them out here
 // lets a failure reach the base with the code of the file that failed.
@@ -81,7 +81,7 @@ bool PackSession::Finish() {
   if (!Check(files_.tempText.Flush(), WriteTarget::NewMessageFile)) return false;
   ShowProgress();
   context_.results.Current().writtenCount = written;
-  context_.screen.ShowBarMessage(kWritingBar, MessageCountText("Wrote ", written));
+  context_.progress.ShowBarMessage(kWritingBar, MessageCountText("Wrote ", written));
   return true;
 }
 

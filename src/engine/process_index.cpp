@@ -30,12 +30,12 @@ void RemoveEntry(IndexTable& table, IndexEntry* previous, IndexEntry& entry, Cou
   counters.changed = true;
 }
 
-void RemoveDeleted(IndexTable& table, StatusScreen& screen, Counters& counters) {
+void RemoveDeleted(IndexTable& table, Progress& progress, Counters& counters) {
   IndexEntry* previous = nullptr;
   for (IndexEntry* entry = table.First(); entry != nullptr;) {
     IndexEntry* next = table.Next(*entry);
     if (++counters.visited % 2 == 0) {
-      screen.ShowActivity(BaseError::None, Activity::ProcessingIndex, counters.visited - counters.removed, table.messageCount);
+      progress.ShowActivity(BaseError::None, Activity::ProcessingIndex, counters.visited - counters.removed, table.messageCount);
     }
     if ((entry->record.status & kStatusDeleted) != 0) {
       RemoveEntry(table, previous, *entry, counters);
@@ -92,7 +92,7 @@ void Renumber(IndexTable& table, std::vector<int32_t>& numbers) {
 
 }  // namespace
 
-IndexProcessing ProcessIndex(IndexTable& table, RunResults& results, StatusScreen& screen) {
+IndexProcessing ProcessIndex(IndexTable& table, RunResults& results, Progress& progress) {
   if (table.Empty()) return IndexProcessing::AlreadyPacked;
   // Taken before anything changes, so that a refusal leaves the table as it was.
   std::vector<int32_t> numbers;
@@ -101,16 +101,16 @@ IndexProcessing ProcessIndex(IndexTable& table, RunResults& results, StatusScree
   } catch (const std::bad_alloc&) {
     return IndexProcessing::NoMemory;
   }
-  screen.ShowAbortHint(false);
+  progress.ShowAbortHint(false);
   Counters counters;
-  RemoveDeleted(table, screen, counters);
+  RemoveDeleted(table, progress, counters);
   EnforceLimit(table, counters);
   CutDanglingReferences(table, counters);
   Renumber(table, numbers);
   results.Current().removedCount = counters.removed;
-  screen.ShowActivity(BaseError::None, Activity::ProcessingIndex, table.messageCount, table.messageCount);
-  screen.ShowBarMessage(kPackingBar, MessageCountText("Removed ", counters.removed));
-  screen.ShowAbortHint(true);
+  progress.ShowActivity(BaseError::None, Activity::ProcessingIndex, table.messageCount, table.messageCount);
+  progress.ShowBarMessage(kPackingBar, MessageCountText("Removed ", counters.removed));
+  progress.ShowAbortHint(true);
   return counters.changed ? IndexProcessing::Packable : IndexProcessing::AlreadyPacked;
 }
 

@@ -3,9 +3,9 @@
 // between them into line: deleted messages go, then unprotected messages from the
 // start of the index while the base is above its message limit; references to
 // messages that are gone are cut, the others renumbered.
+#include "core/progress.h"
 #include "core/run_results.h"
 #include "engine/index_table.h"
-#include "screen/status_screen.h"
 
 namespace vendol {
 
@@ -17,6 +17,6 @@ enum class IndexProcessing {
 
 // Stores the removed count in the current base's result and shows its progress.
 // Does not look at the keyboard.
-IndexProcessing ProcessIndex(IndexTable& table, RunResults& results, StatusScreen& screen);
+IndexProcessing ProcessIndex(IndexTable& table, RunResults& results, Progress& progress);
 
 }  // namespace vendol

@@ -40,6 +40,12 @@ void SetIoFailed(const char* operation, const std::string& path, int errorNumber
   pendingFailure = true;
 }
 
+void ReportIoFailure(IoReport report, const char* operation, const std::string& path, int errorNumber,
+                     const char* reason) {
+  NoteIoCause(operation, path, errorNumber, reason);
+  if (report == IoReport::Pending) pendingFailure = true;
+}
+
 bool NotedIo(bool ok, const char* operation, const std::string& path) {
   if (!ok) NoteIoCause(operation, path, errno);
   return ok;

@@ -18,6 +18,16 @@ struct IoCause {
   std::string Text() const;
 };
 
+// How a file reports a failed operation. Always by the operation's result and the
+// kept cause; with Pending also as the pending failure, for callers that run
+// several operations and test once. A caller that judges every step by its result
+// uses ByResult, and nothing is left pending for whoever tests next.
+enum class IoReport { Pending, ByResult };
+
+// Keeps the cause and, with IoReport::Pending, marks the pending failure.
+void ReportIoFailure(IoReport report, const char* operation, const std::string& path, int errorNumber,
+                     const char* reason = nullptr);
+
 // True when a file operation since the last test failed; clears the failure (the
 // cause stays until it is taken).
 bool LastIoFailed();

@@ -20,12 +20,13 @@ constexpr size_t kJumpReadBytes = size_t{16} << 10;
 constexpr int64_t kWritebackStep = int64_t{8} << 20;
 }  // namespace
 
-RecordFile::RecordFile(FileSystem& fs, size_t recordSize) : fs_(fs), recordSize_(recordSize) {}
+RecordFile::RecordFile(FileSystem& fs, size_t recordSize, IoReport report)
+    : fs_(fs), recordSize_(recordSize), report_(report) {}
 
 RecordFile::~RecordFile() { CloseQuietly(); }
 
 bool RecordFile::Fail(const char* operation, const char* reason) {
-  SetIoFailed(operation, hostPath_, reason != nullptr ? 0 : errno, reason);
+  ReportIoFailure(report_, operation, hostPath_, reason != nullptr ? 0 : errno, reason);
   return false;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A file of fixed-size records (25, 1, 223 or 5666 bytes) over the host file system.
-// Every failing operation, a short read or write of a whole record included, sets the
-// pending I/O failure (io_status.h) and returns false / -1. Writes are buffered in
+// Every failing operation, a short read or write of a whole record included, returns
+// false / -1 and keeps its cause; by default it also sets the pending I/O failure
+// (io_status.h). Writes are buffered in
 // user space. Reads are served from two read-ahead windows: a walk that goes on
 // where a window ends refills it in large blocks, a jump elsewhere reads a small
 // block into the window used least recently. So a base whose headers and texts lie
@@ -13,12 +14,13 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/io_status.h"
 
 namespace vendol {
 
 class RecordFile final {
  public:
-  RecordFile(FileSystem& fs, size_t recordSize);
+  RecordFile(FileSystem& fs, size_t recordSize, IoReport report = IoReport::Pending);
   ~RecordFile();  // closes quietly
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
@@ -32,6 +34,9 @@ class RecordFile final {
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& HostPath() const { return hostPath_; }
   size_t RecordSize() const { return recordSize_; }
+  // How later failures are reported: a caller that judges each remaining step by
+  // its result switches to IoReport::ByResult.
+  void ReportFailures(IoReport report) { report_ = report; }
 
   // Positions at a record (0-based). Positions past the end are allowed.
   bool Seek(int64_t record);
@@ -82,6 +87,7 @@ class RecordFile final {
 
   FileSystem& fs_;
   size_t recordSize_;
+  IoReport report_;
   int fd_ = -1;
   std::string hostPath_;
   int64_t pos_ = 0;  // byte position

@@ -11,7 +11,7 @@ namespace vendol {
 
 bool BaseCheck::Run() {
   // The keyboard is not looked at while the check runs.
-  context_.screen.ShowAbortHint(false);
+  context_.progress.ShowAbortHint(false);
   if (!OpenFiles()) return outcome_;
   stage_ = Stage::Records;
   for (int64_t record = 0; record < recordCount_; ++record) {
@@ -21,7 +21,7 @@ bool BaseCheck::Run() {
   ReportFindings();
   if (!CloseFiles()) return outcome_;
   AddToMarkedBadCount();
-  context_.screen.ShowAbortHint(true);
+  context_.progress.ShowAbortHint(true);
   return true;
 }
 
@@ -83,15 +83,15 @@ bool BaseCheck::Mark(IndexRecord& record) {
 }
 
 void BaseCheck::ReportFindings() {
-  StatusScreen& screen = context_.screen;
+  Progress& progress = context_.progress;
   if (bad_ == 0) {
-    screen.ShowBarMessage(kFixingBar, BadCountText(0));
+    progress.ShowBarMessage(kFixingBar, BadCountText(0));
     return;
   }
   // Under repairOnError the failure that led here is already recorded.
   if (!context_.options.repairOnError) RecordFinding();
   ShowProgress(BaseError::InvalidIndexEntries, recordCount_ - 1, recordCount_);
-  screen.ShowBarMessage(kFixingBar, BadCountText(bad_));
+  progress.ShowBarMessage(kFixingBar, BadCountText(bad_));
 }
 
 bool BaseCheck::CloseFiles() {
@@ -119,7 +119,7 @@ void BaseCheck::AddToMarkedBadCount() {
 
 void BaseCheck::ShowProgress(BaseError error, int64_t current, int64_t total) {
   constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-  context_.screen.ShowActivity(error, Activity::FixingBase, static_cast<int32_t>(std::clamp<int64_t>(current, 0, kMax)),
+  context_.progress.ShowActivity(error, Activity::FixingBase, static_cast<int32_t>(std::clamp<int64_t>(current, 0, kMax)),
                                static_cast<int32_t>(std::clamp<int64_t>(total, 0, kMax)));
 }
 

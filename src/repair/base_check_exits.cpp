@@ -18,13 +18,13 @@ bool BaseCheck::Truncate() {
   const int64_t kept = current_;
   bad_ += recordCount_ - kept;
   ShowProgress(BaseError::None, kept - 1, kept - 1);
-  context_.screen.ShowBarMessage(kFixingBar, BadCountText(bad_));
+  context_.progress.ShowBarMessage(kFixingBar, BadCountText(bad_));
   AddToMarkedBadCount();
   context_.files.index.Close();
   if (LastIoFailed()) return FailWithIndexFinding();
   context_.files.text.Close();
   if (LastIoFailed()) return FailWithIndexFinding();
-  context_.screen.ShowAbortHint(true);
+  context_.progress.ShowAbortHint(true);
   return true;
 }
 
@@ -56,7 +56,7 @@ bool BaseCheck::FailurePath() {
   context_.results.RecordExitCode(ExitCode::BaseIoError);
   RecordFinding();
   ShowProgress(BaseError::IndexDamaged, current_, recordCount_);
-  context_.screen.ShowAbortHint(true);
+  context_.progress.ShowAbortHint(true);
   return false;
 }
 

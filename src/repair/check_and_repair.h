@@ -4,17 +4,17 @@
 // that the following pack drops it. With truncateOnError, a read or write error
 // cuts the index before the failing record so that the messages before it can
 // still be packed.
+#include "core/progress.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
 #include "engine/base_files.h"
-#include "screen/status_screen.h"
 
 namespace vendol {
 
 struct RepairContext {
   RunResults& results;      // the current base's entry and the exit code are written
   const RunOptions& options;
-  StatusScreen& screen;
+  Progress& progress;
   BaseFiles& files;         // indexPath and textPath set by the caller
 };
 

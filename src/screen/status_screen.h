@@ -1,12 +1,13 @@
 #pragma once
 // The full-screen status display: configuration panel, status panel, progress bars.
-// The rest of the program reports progress only through ShowBase, ShowActivity,
-// ShowBarMessage and ShowAbortHint.
+// The base loop names each base with ShowBase; the pack and the check report through
+// the Progress interface it implements.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/progress.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
 #include "platform/console.h"
@@ -36,20 +37,7 @@ struct ProgressBar {
   size_t shownUsed = 0;
 };
 
-enum BarId : int { kReadingBar = 0, kPackingBar = 1, kWritingBar = 2, kFixingBar = 3 };
-
-// The first four move the bar of the same number (BarId).
-enum class Activity : uint8_t {
-  ReadingIndex = 0,
-  ProcessingIndex = 1,
-  WritingBase = 2,
-  FixingBase = 3,
-  WritingLog = 4,
-  Preparing = 5,
-  CloseFailed = 6,  // no text of its own: the failure is shown in its place
-};
-
-class StatusScreen final {
+class StatusScreen final : public Progress {
  public:
   // Draws into console.Screen() and asks the console to show it.
   StatusScreen(Console& console, const ColourTable& colours);
@@ -57,9 +45,9 @@ class StatusScreen final {
   void DrawMainScreen(const BaseSelection& selection, bool truncateOnError, bool repairOnError,
                       bool checkFirst, const std::string& logPath);
   void ShowBase(uint16_t ordinal, std::string_view name);
-  void ShowActivity(BaseError error, Activity activity, int32_t current, int32_t total);
-  void ShowBarMessage(int bar, std::string_view text);
-  void ShowAbortHint(bool abortPossible);
+  void ShowActivity(BaseError error, Activity activity, int32_t current, int32_t total) override;
+  void ShowBarMessage(int bar, std::string_view text) override;
+  void ShowAbortHint(bool abortPossible) override;
 
   ProgressBar workingBar, readingBar, packingBar, writingBar, fixingBar;
 
