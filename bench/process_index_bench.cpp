@@ -58,10 +58,10 @@ void BM_ProcessIndex(benchmark::State& state) {
     std::optional<IndexTable> table;
     table.emplace(memory, kRecords, kLimit);
     for (int i = 0; i < kRecords; ++i) {
-      AddIndexRecord(*table, records[static_cast<size_t>(i)], static_cast<uint16_t>(i + 1));
+      table->Add(records[static_cast<size_t>(i)], static_cast<uint16_t>(i + 1));
     }
     state.ResumeTiming();
-    benchmark::DoNotOptimize(ProcessIndex(*table, results, screen));
+    benchmark::DoNotOptimize(ProcessIndex(*table, results.Current(), screen));
     kept = table->messageCount;
     state.PauseTiming();
     table.reset();

@@ -33,17 +33,20 @@ void RunResults::RecordExitCode(ExitCode code) {
   if (exitCode_ == ExitCode::Ok) exitCode_ = code;
 }
 
-void RunResults::RecordBaseError(BaseError code) { RecordBaseError(code, TakeIoCause().Text()); }
+void RecordBaseError(BaseResult& base, BaseError code) { RecordBaseError(base, code, TakeIoCause().Text()); }
 
-void RunResults::RecordBaseError(BaseError code, std::string cause) {
-  BaseResult& base = Current();
+void RecordBaseError(BaseResult& base, BaseError code, std::string cause) {
   if (base.firstError == BaseError::None) {
-    base.firstError = code;
-    base.firstCause = std::move(cause);
+    RecordEarlyBaseError(base, code, std::move(cause));
   } else {
     base.secondError = code;
     base.secondCause = std::move(cause);
   }
+}
+
+void RecordEarlyBaseError(BaseResult& base, BaseError code, std::string cause) {
+  base.firstError = code;
+  base.firstCause = std::move(cause);
 }
 
 }  // namespace vendol

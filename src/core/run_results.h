@@ -44,6 +44,15 @@ struct BaseResult {
   std::string secondCause;
 };
 
+// How every error of a base is recorded. The error goes into firstError if that is
+// unset, else into secondError, with its cause: the first I/O failure since the cause
+// was last taken (io_status.h), unless one is given.
+void RecordBaseError(BaseResult& base, BaseError code);
+void RecordBaseError(BaseResult& base, BaseError code, std::string cause);
+// A failure before anything of the base was read: its error is the base's first
+// one, also on a retry, where it replaces the error that led to the retry.
+void RecordEarlyBaseError(BaseResult& base, BaseError code, std::string cause);
+
 enum class AbortState : uint8_t { None = 0, BoardsError = 1, UserAbort = 2 };
 
 // Exit codes (DOS errorlevels).
@@ -86,11 +95,6 @@ class RunResults final {
   void RecordExitCode(ExitCode code);
   // Replaces the exit code (aborts at the end of the run).
   void SetExitCode(ExitCode code) { exitCode_ = code; }
-  // Stores the error in the current base's firstError if that is unset, else in
-  // its secondError, with its cause: the first I/O failure since the cause was
-  // last taken, unless one is given.
-  void RecordBaseError(BaseError code);
-  void RecordBaseError(BaseError code, std::string cause);
 
   AbortState abort = AbortState::None;
 

@@ -1,5 +1,6 @@
-#include "engine/pack_writer.h"
+#include "engine/check_write_result.h"
 
+#include "engine/discard_temp_files.h"
 #include "platform/io_status.h"
 
 namespace vendol {
@@ -10,16 +11,14 @@ bool CheckWriteResult(PackContext& context, IndexTable& table, bool operationOk,
   if (operationOk && !pendingFailure) return true;
   RunResults& results = context.results;
   results.RecordExitCode(ExitCode::BaseIoError);
-  FreeIndexTable(table);
+  table.Free();
   DiscardTempFiles(context);
-  results.RecordBaseError(BaseError::MessageFileDamaged);
+  // The damaged message file is shown first even when the new index is the file
+  // that failed; the base keeps the error of the file that failed.
+  const bool inIndex = target == WriteTarget::NewIndexFile;
+  RecordBaseError(context.base, inIndex ? BaseError::IndexDamaged : BaseError::MessageFileDamaged);
   context.progress.ShowActivity(BaseError::MessageFileDamaged, Activity::WritingBase, written, total);
-  if (target == WriteTarget::NewIndexFile) {
-    BaseResult& base = results.Current();
-    BaseError& field = base.secondError == BaseError::None ? base.firstError : base.secondError;
-    field = BaseError::IndexDamaged;
-    context.progress.ShowActivity(BaseError::IndexDamaged, Activity::WritingBase, written, total);
-  }
+  if (inIndex) context.progress.ShowActivity(BaseError::IndexDamaged, Activity::WritingBase, written, total);
   return false;
 }
 

@@ -1,4 +1,4 @@
-#include "engine/pack_writer.h"
+#include "engine/discard_temp_files.h"
 
 #include "platform/dos_path.h"
 #include "platform/fault_trap.h"

@@ -83,12 +83,4 @@ class IndexTable final {
   size_t charged_ = 0;
 };
 
-// The operations under the names the rest of the program uses.
-inline bool AddIndexRecord(IndexTable& table, const IndexRecord& record, uint16_t key) {
-  return table.Add(record, key);
-}
-inline bool TakeFirstIndexRecord(IndexTable& table, IndexRecord& out) { return table.TakeFirst(out); }
-inline int32_t IndexRecordCount(const IndexTable& table) { return table.messageCount; }
-inline void FreeIndexTable(IndexTable& table) { table.Free(); }
-
 }  // namespace vendol

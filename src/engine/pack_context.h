@@ -1,6 +1,6 @@
 #pragma once
-// What the writers of a base work with: the host, the run's results, the status
-// panel and the base's four open files.
+// What the pack of a base works with: the host, the run's exit code and abort state,
+// the result of the base it writes, where it shows progress, and the base's four files.
 #include "core/progress.h"
 #include "core/run_results.h"
 #include "engine/base_files.h"
@@ -11,6 +11,7 @@ namespace vendol {
 struct PackContext {
   Platform& platform;
   RunResults& results;
+  BaseResult& base;
   Progress& progress;
   BaseFiles& files;
 };

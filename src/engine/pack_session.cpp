@@ -8,7 +8,7 @@
 namespace vendol {
 
 PackSession::PackSession(PackContext& context, IndexTable& table)
-    : total(IndexRecordCount(table)), context_(context), table_(table), files_(context.files) {}
+    : total(table.messageCount), context_(context), table_(table), files_(context.files) {}
 
 bool PackSession::Check(bool ok, WriteTarget target) {
   return CheckWriteResult(context_, table_, ok, target, written, total);
@@ -18,16 +18,16 @@ bool PackSession::EscPressed() { return vendol::EscPressed(context_.platform.key
 
 bool PackSession::Abort() {
   DiscardTempFiles(context_);
-  FreeIndexTable(table_);
+  table_.Free();
   context_.results.abort = AbortState::UserAbort;
   return false;
 }
 
 bool PackSession::FailForMemory() {
   context_.results.RecordExitCode(ExitCode::NoMemory);
-  FreeIndexTable(table_);
+  table_.Free();
   DiscardTempFiles(context_);
-  context_.results.RecordBaseError(BaseError::NoMemory);
+  RecordBaseError(context_.base, BaseError::NoMemory);
   context_.progress.ShowActivity(BaseError::NoMemory, Activity::WritingBase, written, total);
   return false;
 }
@@ -80,7 +80,7 @@ bool PackSession::Finish() {
   if (!Check(files_.tempIndex.Flush(), WriteTarget::NewIndexFile)) return false;
   if (!Check(files_.tempText.Flush(), WriteTarget::NewMessageFile)) return false;
   ShowProgress();
-  context_.results.Current().writtenCount = written;
+  context_.base.writtenCount = written;
   context_.progress.ShowBarMessage(kWritingBar, MessageCountText("Wrote ", written));
   return true;
 }

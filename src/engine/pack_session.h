@@ -7,9 +7,15 @@
 #include "engine/index_table.h"
 #include "engine/message_header.h"
 #include "engine/pack_context.h"
-#include "engine/pack_writer.h"
+#include "engine/check_write_result.h"
+#include "engine/discard_temp_files.h"
 
 namespace vendol {
+
+// The block a writer wants for one message's text: the longest text a header's
+// 16-bit length can give. The fast writer is chosen, and loads a message, only while
+// a block this large is free; the lean writer's copy buffer is at most this large.
+constexpr size_t kWriterBlockBytes = 65535;
 
 class PackSession final {
  public:

@@ -1,4 +1,4 @@
-#include "engine/pack_writer.h"
+#include "engine/pack_writer_fast.h"
 
 #include <cstring>
 #include <new>
@@ -95,7 +95,7 @@ bool FillBatch(PackSession& session, MemoryBudget& memory, IndexTable& table, In
     if (load == Load::Failed) return false;
     if (load == Load::NoMemory) return session.FailForMemory();
     if (load == Load::NoRoom) break;
-    haveRecord = TakeFirstIndexRecord(table, record);
+    haveRecord = table.TakeFirst(record);
   }
   return true;
 }
@@ -129,7 +129,7 @@ bool WritePackedBaseFast(PackContext& context, IndexTable& table) {
   PackSession session(context, table);
   MemoryBudget& memory = context.platform.memory;
   IndexRecord record;
-  bool haveRecord = TakeFirstIndexRecord(table, record);
+  bool haveRecord = table.TakeFirst(record);
   Batch batch(memory);
   // The most a batch holds. Memory the system refuses fails the base like a budget
   // that is too small.

@@ -1,4 +1,4 @@
-#include "engine/pack_writer.h"
+#include "engine/pack_writer_lean.h"
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ bool WritePackedBaseLean(PackContext& context, IndexTable& table) {
   PackSession session(context, table);
   MemoryBudget& memory = context.platform.memory;
   IndexRecord record;
-  bool haveRecord = TakeFirstIndexRecord(table, record);
+  bool haveRecord = table.TakeFirst(record);
   BudgetBlock copyBuffer;
   // Without a single byte of buffer no text could ever be copied.
   if (!copyBuffer.Allocate(memory, std::min(memory.LargestBlock(), kWriterBlockBytes)) || copyBuffer.size() == 0) {
@@ -38,7 +38,7 @@ bool WritePackedBaseLean(PackContext& context, IndexTable& table) {
         !CopyText(session, copyBuffer, header.textLength)) {
       return false;
     }
-    haveRecord = TakeFirstIndexRecord(table, record);
+    haveRecord = table.TakeFirst(record);
     ++session.written;
   }
   copyBuffer.Release();

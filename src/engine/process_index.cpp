@@ -92,7 +92,7 @@ void Renumber(IndexTable& table, std::vector<int32_t>& numbers) {
 
 }  // namespace
 
-IndexProcessing ProcessIndex(IndexTable& table, RunResults& results, Progress& progress) {
+IndexProcessing ProcessIndex(IndexTable& table, BaseResult& base, Progress& progress) {
   if (table.Empty()) return IndexProcessing::AlreadyPacked;
   // Taken before anything changes, so that a refusal leaves the table as it was.
   std::vector<int32_t> numbers;
@@ -107,7 +107,7 @@ IndexProcessing ProcessIndex(IndexTable& table, RunResults& results, Progress& p
   EnforceLimit(table, counters);
   CutDanglingReferences(table, counters);
   Renumber(table, numbers);
-  results.Current().removedCount = counters.removed;
+  base.removedCount = counters.removed;
   progress.ShowActivity(BaseError::None, Activity::ProcessingIndex, table.messageCount, table.messageCount);
   progress.ShowBarMessage(kPackingBar, MessageCountText("Removed ", counters.removed));
   progress.ShowAbortHint(true);

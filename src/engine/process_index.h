@@ -15,8 +15,8 @@ enum class IndexProcessing {
   NoMemory,       // the system refused the memory for the renumbering; the table is untouched
 };
 
-// Stores the removed count in the current base's result and shows its progress.
+// Stores the removed count in the base's result and shows its progress.
 // Does not look at the keyboard.
-IndexProcessing ProcessIndex(IndexTable& table, RunResults& results, Progress& progress);
+IndexProcessing ProcessIndex(IndexTable& table, BaseResult& base, Progress& progress);
 
 }  // namespace vendol

@@ -21,7 +21,7 @@ constexpr int64_t kWritebackStep = int64_t{8} << 20;
 }  // namespace
 
 RecordFile::RecordFile(FileSystem& fs, size_t recordSize, IoReport report)
-    : fs_(fs), recordSize_(recordSize), report_(report) {}
+    : fs_(fs), recordSize_(recordSize), openReport_(report), report_(report) {}
 
 RecordFile::~RecordFile() { CloseQuietly(); }
 
@@ -34,6 +34,7 @@ bool RecordFile::FailClosed(const char* operation) { return Fail(operation, "the
 
 bool RecordFile::OpenWith(const std::string& path, OpenKind kind) {
   CloseQuietly();
+  report_ = openReport_;
   hostPath_ = vendol::HostPath(path);
   pos_ = 0;
   DropReadWindows();

@@ -34,8 +34,8 @@ class RecordFile final {
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& HostPath() const { return hostPath_; }
   size_t RecordSize() const { return recordSize_; }
-  // How later failures are reported: a caller that judges each remaining step by
-  // its result switches to IoReport::ByResult.
+  // How failures are reported until the file is next opened: a caller that judges
+  // each remaining step by its result switches to IoReport::ByResult.
   void ReportFailures(IoReport report) { report_ = report; }
 
   // Positions at a record (0-based). Positions past the end are allowed.
@@ -87,6 +87,7 @@ class RecordFile final {
 
   FileSystem& fs_;
   size_t recordSize_;
+  const IoReport openReport_;  // how each opening starts out
   IoReport report_;
   int fd_ = -1;
   std::string hostPath_;

@@ -104,15 +104,15 @@ bool BaseCheck::CloseFiles() {
 
 void BaseCheck::RecordFinding() {
   if (indexFinding_) {
-    context_.results.RecordBaseError(BaseError::InvalidIndexEntries);
+    RecordBaseError(context_.base, BaseError::InvalidIndexEntries);
   } else if (messageFinding_) {
-    context_.results.RecordBaseError(BaseError::MessageFileDamaged);
+    RecordBaseError(context_.base, BaseError::MessageFileDamaged);
   }
 }
 
 void BaseCheck::AddToMarkedBadCount() {
   // Starts at -1, so after the first check of a base it holds bad.
-  int32_t& count = context_.results.Current().markedBadCount;
+  int32_t& count = context_.base.markedBadCount;
   const int64_t sum = int64_t{count} + 1 + bad_;
   count = static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
 }

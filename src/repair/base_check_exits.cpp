@@ -48,11 +48,12 @@ bool BaseCheck::FailWithIndexFinding() {
 }
 
 bool BaseCheck::FailurePath() {
-  // Both closes are attempted and their outcome dropped, so nothing is left
-  // pending for the file operations after the check.
-  context_.files.index.Close();
-  context_.files.text.Close();
-  (void)LastIoFailed();
+  // Both closes are attempted and their outcome dropped: the check has failed
+  // already, and nothing may be left pending for the file operations after it.
+  for (RecordFile* file : {&context_.files.index, &context_.files.text}) {
+    file->ReportFailures(IoReport::ByResult);
+    file->Close();
+  }
   context_.results.RecordExitCode(ExitCode::BaseIoError);
   RecordFinding();
   ShowProgress(BaseError::IndexDamaged, current_, recordCount_);

@@ -12,8 +12,9 @@
 namespace vendol {
 
 struct RepairContext {
-  RunResults& results;      // the current base's entry and the exit code are written
+  RunResults& results;      // the exit code is written
   const RunOptions& options;
+  BaseResult& base;         // the base checked
   Progress& progress;
   BaseFiles& files;         // indexPath and textPath set by the caller
 };

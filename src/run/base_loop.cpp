@@ -1,46 +1,33 @@
 #include "run/base_loop.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/base_lock.h"
+#include "engine/discard_temp_files.h"
 #include "engine/free_space.h"
-#include "engine/index_record.h"
-#include "engine/index_table.h"
-#include "engine/pack_writer.h"
-#include "engine/process_index.h"
+#include "engine/pack_base.h"
 #include "log/date_time.h"
 #include "platform/dos_path.h"
 #include "platform/file_tests.h"
 #include "platform/fault_trap.h"
 #include "platform/io_status.h"
+#include "platform/keyboard.h"
 #include "repair/check_and_repair.h"
 #include "run/replace_base_files.h"
-#include "support/text_helpers.h"
 
 namespace vendol {
 namespace {
 
-// The largest index the 16-bit record positions can number.
-constexpr int64_t kMaxIndexRecords = 65535;
-constexpr size_t kFastWriterMemory = 150000;
-
 class BaseLoop {
  public:
-  BaseLoop(RunState& run, StatusScreen& screen)
-      : run_(run),
-        screen_(screen),
-        files_(run.platform.fs),
-        pack_{run.platform, run.results, screen, files_},
-        repair_{run.results, run.options, screen, files_} {}
+  BaseLoop(RunState& run, StatusScreen& screen) : run_(run), screen_(screen), files_(run.platform.fs) {}
 
   void Run();
 
  private:
   enum class Next { NextBase, SameBase, Leave };
 
-  bool EscPressed();
   bool BeginBase(int base);
   Next ProcessBase();
   // The base fails before anything was read; cause: why, for the operator (by
@@ -48,30 +35,26 @@ class BaseLoop {
   Next EarlyFailure(BaseError error, ExitCode exitCode, std::string cause = TakeIoCause().Text());
   // Nothing: the base is held. Otherwise how the base failed.
   std::optional<Next> HoldBase(BaseLock& lock);
-  bool OpenFiles(BaseLock& lock);
-  // False when the base's work ends here; `next` then says how the loop goes on.
-  bool ReadIndex(IndexTable& table, int32_t count, Next& next);
-  Next IndexReadFailed(int32_t position, int32_t count);
-  Next NoMemoryForIndex(int32_t count, std::string cause);
+  Next AfterPack(const PackResult& pack, BaseLock& lock, int32_t writtenBefore);
+  Next AfterIndexReadFailure(const std::string& cause);
+  Next AfterWriterFailure();
   Next Replace(BaseLock& lock, int32_t writtenBefore);
   // Nothing was replaced: the base's files are as they were, the temporary files go.
   void DropPack(BaseError error, int32_t writtenBefore);
-  Next AfterWriterFailure();
   void FinishBase();
+  bool Repair();
   BaseResult& Result() { return run_.results.Current(); }
+  // The pack's view of the run for the base now processed.
+  PackContext Pack() { return PackContext{run_.platform, run_.results, Result(), screen_, files_}; }
 
   RunState& run_;
   StatusScreen& screen_;
   BaseFiles files_;
-  PackContext pack_;
-  RepairContext repair_;
   BoardRecord board_;
   int lastBase_ = -1;
   uint16_t ordinal_ = 0;
   PackedDateTime start_ = 0;
 };
-
-bool BaseLoop::EscPressed() { return vendol::EscPressed(run_.platform.keyboard); }
 
 void BaseLoop::Run() {
   int base = 0;
@@ -80,7 +63,7 @@ void BaseLoop::Run() {
       ++base;
       continue;
     }
-    if (EscPressed()) run_.results.abort = AbortState::UserAbort;
+    if (EscPressed(run_.platform.keyboard)) run_.results.abort = AbortState::UserAbort;
     if (run_.results.abort != AbortState::None || run_.stopAfterFailedReplace) break;
     run_.results.currentBase = base;
     if (base != lastBase_ && !BeginBase(base)) continue;  // the abort now ends the loop
@@ -122,50 +105,10 @@ BaseLoop::Next BaseLoop::ProcessBase() {
   }
   BaseLock lock(fs);
   if (const std::optional<Next> failed = HoldBase(lock)) return *failed;
-  if (run_.options.checkFirst && !CheckAndRepairBase(repair_)) return Next::NextBase;
-  SetFaultPlace("reading a message base index");
-  if (!OpenFiles(lock)) return EarlyFailure(BaseError::TempFilesFailed, ExitCode::OpenFailed);
-
-  const int64_t records = files_.index.SizeInRecords();
-  if (records < 0 || records > kMaxIndexRecords) {
-    // Record positions are 16-bit: a larger index cannot be packed without losing
-    // messages, so the base is left as it is.
-    (void)LastIoFailed();
-    std::string cause = records < 0 ? TakeIoCause().Text() : files_.index.HostPath() + ": more than 65,535 records";
-    DiscardTempFiles(pack_);
-    return EarlyFailure(BaseError::IndexDamaged, ExitCode::BaseIoError, std::move(cause));
-  }
-  const auto count = static_cast<int32_t>(records);
-  if (!files_.ReserveBuffers()) return NoMemoryForIndex(count, "the system refused memory for the file buffers");
-  if (run_.platform.memory.TotalFree() < static_cast<size_t>(count) * kIndexRecordSize + 1024) {
-    return NoMemoryForIndex(count, "the index of " + std::to_string(count) + " records does not fit in the memory left");
-  }
-  IndexTable table(run_.platform.memory, count, board_.messageLimit);
-  Next next = Next::NextBase;
-  if (!ReadIndex(table, count, next)) return next;
-  screen_.ShowBarMessage(kReadingBar, CountText(count, " message read.", " messages read."));
-
-  SetFaultPlace("processing a message base index");
-  const IndexProcessing processing = ProcessIndex(table, run_.results, screen_);
-  if (processing == IndexProcessing::NoMemory) {
-    return NoMemoryForIndex(count, "the system refused memory for processing the index");
-  }
-  if (processing == IndexProcessing::AlreadyPacked) {
-    Result().alreadyPacked = true;
-    DiscardTempFiles(pack_);
-    Result().writtenCount = count;
-    screen_.ShowActivity(BaseError::AlreadyPacked, Activity::ProcessingIndex, count, count);
-    FinishBase();
-    return Next::NextBase;
-  }
-  SetFaultPlace("writing a packed message base");
-  const MemoryBudget& memory = run_.platform.memory;
-  const bool fast = memory.TotalFree() >= kFastWriterMemory && memory.LargestBlock() >= kWriterBlockBytes;
+  if (run_.options.checkFirst && !Repair()) return Next::NextBase;
   const int32_t writtenBefore = Result().writtenCount;
-  const bool written = fast ? WritePackedBaseFast(pack_, table) : WritePackedBaseLean(pack_, table);
-  if (!written) return AfterWriterFailure();
-  SetFaultPlace("replacing a message base");
-  return Replace(lock, writtenBefore);
+  PackContext pack = Pack();
+  return AfterPack(PackBase(pack, lock, board_.messageLimit), lock, writtenBefore);
 }
 
 std::optional<BaseLoop::Next> BaseLoop::HoldBase(BaseLock& lock) {
@@ -183,81 +126,38 @@ std::optional<BaseLoop::Next> BaseLoop::HoldBase(BaseLock& lock) {
 }
 
 BaseLoop::Next BaseLoop::EarlyFailure(BaseError error, ExitCode exitCode, std::string cause) {
-  Result().firstError = error;
-  Result().firstCause = std::move(cause);
-  Result().writtenCount = -2;
-  screen_.ShowActivity(error, Activity::Preparing, 0, 0);
-  run_.results.RecordExitCode(exitCode);
+  PackContext pack = Pack();
+  FailBaseEarly(pack, error, exitCode, std::move(cause));
   return Next::NextBase;
 }
 
-bool BaseLoop::OpenFiles(BaseLock& lock) {
-  // All four are attempted; one test covers them.
-  files_.index.OpenExisting(files_.indexPath);
-  files_.text.OpenExisting(files_.textPath);
-  files_.tempIndex.Create(files_.tempIndexPath);
-  files_.tempText.Create(files_.tempTextPath);
-  if (files_.tempIndex.IsOpen() && files_.tempText.IsOpen()) {
-    RemoveTempFilesAtFault(files_.tempIndex.HostPath(), files_.tempText.HostPath());
+BaseLoop::Next BaseLoop::AfterPack(const PackResult& pack, BaseLock& lock, int32_t writtenBefore) {
+  switch (pack.outcome) {
+    case PackOutcome::Written:
+      SetFaultPlace("replacing a message base");
+      return Replace(lock, writtenBefore);
+    case PackOutcome::AlreadyPacked:
+      FinishBase();
+      return Next::NextBase;
+    case PackOutcome::Failed:
+      return Next::NextBase;
+    case PackOutcome::IndexUnreadable:
+      return AfterIndexReadFailure(pack.readFailure);
+    case PackOutcome::WriteFailed:
+      return AfterWriterFailure();
+    case PackOutcome::Aborted:
+      break;
   }
-  // The base as the pack reads it, to be found again just before the replace.
-  const bool snapshot = lock.Snapshot();
-  if (!LastIoFailed() && snapshot) return true;
-  // Whatever did open is closed again; a temporary file that was made is removed.
-  DiscardTempFiles(pack_);
-  return false;
+  return Next::Leave;
 }
 
-BaseLoop::Next BaseLoop::NoMemoryForIndex(int32_t count, std::string cause) {
-  DiscardTempFiles(pack_);
-  Result().firstError = BaseError::NoMemory;
-  Result().firstCause = std::move(cause);
-  Result().writtenCount = count;
-  screen_.ShowActivity(BaseError::NoMemory, Activity::Preparing, 0, 0);
-  run_.results.RecordExitCode(ExitCode::NoMemory);
-  return Next::NextBase;
-}
-
-bool BaseLoop::ReadIndex(IndexTable& table, int32_t count, Next& next) {
-  IndexRecordBytes raw{};
-  for (int32_t i = 1; i <= count; ++i) {
-    files_.index.ReadRecord(raw.data());
-    if (EscPressed()) {
-      run_.results.abort = AbortState::UserAbort;
-      table.Free();
-      DiscardTempFiles(pack_);
-      next = Next::Leave;
-      return false;
-    }
-    if (LastIoFailed()) {
-      table.Free();
-      next = IndexReadFailed(i, count);
-      return false;
-    }
-    if (!AddIndexRecord(table, DecodeIndexRecord(raw), static_cast<uint16_t>(i))) {
-      table.Free();
-      next = NoMemoryForIndex(count, "the index of " + std::to_string(count) + " records does not fit in the memory left");
-      return false;
-    }
-    if (i % 2 == 0) screen_.ShowActivity(BaseError::None, Activity::ReadingIndex, i, count);
-  }
-  return true;
-}
-
-BaseLoop::Next BaseLoop::IndexReadFailed(int32_t position, int32_t count) {
-  const std::string cause = TakeIoCause().Text();
-  run_.results.RecordExitCode(ExitCode::BaseIoError);
-  DiscardTempFiles(pack_);
+// A repair may make the index readable; without one, or after a second failure,
+// the base is given up.
+BaseLoop::Next BaseLoop::AfterIndexReadFailure(const std::string& cause) {
   BaseResult& result = Result();
-  if (result.firstError == BaseError::None) {
-    result.firstError = BaseError::IndexDamaged;
-    result.firstCause = cause;
-  }
-  screen_.ShowActivity(BaseError::IndexDamaged, Activity::ReadingIndex, position, count);
-  if (result.secondError != BaseError::None || !run_.options.repairOnError || !CheckAndRepairBase(repair_)) {
+  if (result.secondError != BaseError::None || !run_.options.repairOnError || !Repair()) {
     result.writtenCount = -2;
-    result.secondError = BaseError::IndexDamaged;
-    result.secondCause = cause;
+    RecordBaseError(result, BaseError::IndexDamaged, cause);
     return Next::NextBase;
   }
   return Next::SameBase;
@@ -265,16 +165,20 @@ BaseLoop::Next BaseLoop::IndexReadFailed(int32_t position, int32_t count) {
 
 BaseLoop::Next BaseLoop::AfterWriterFailure() {
   if (run_.results.abort == AbortState::UserAbort) return Next::Leave;
-  if (Result().secondError == BaseError::None && run_.options.repairOnError && CheckAndRepairBase(repair_)) {
-    return Next::SameBase;
-  }
+  if (Result().secondError == BaseError::None && run_.options.repairOnError && Repair()) return Next::SameBase;
   return Next::NextBase;
 }
 
+bool BaseLoop::Repair() {
+  RepairContext repair{run_.results, run_.options, Result(), screen_, files_};
+  return CheckAndRepairBase(repair);
+}
+
 void BaseLoop::DropPack(BaseError error, int32_t writtenBefore) {
-  DiscardTempFiles(pack_);
+  PackContext pack = Pack();
+  DiscardTempFiles(pack);
   run_.results.RecordExitCode(error == BaseError::BaseInUse ? ExitCode::OpenFailed : ExitCode::BaseIoError);
-  run_.results.RecordBaseError(error);
+  RecordBaseError(Result(), error);
   screen_.ShowActivity(error, Activity::WritingBase, Result().writtenCount, -1);
   Result().writtenCount = writtenBefore;  // no message of the pack reached the base
 }
@@ -299,7 +203,7 @@ BaseLoop::Next BaseLoop::Replace(BaseLock& lock, int32_t writtenBefore) {
       // record on disk may still name this base: no later base may make temporary
       // files of its own, so the run stops here.
       run_.results.RecordExitCode(ExitCode::BaseIoError);
-      run_.results.RecordBaseError(BaseError::MessageFileDamaged);
+      RecordBaseError(Result(), BaseError::MessageFileDamaged);
       screen_.ShowActivity(BaseError::MessageFileDamaged, Activity::WritingBase, Result().writtenCount, -1);
       run_.stopAfterFailedReplace = true;
       return Next::Leave;

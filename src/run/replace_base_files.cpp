@@ -49,12 +49,15 @@ ReplaceOutcome WithdrawRecord(FileSystem& fs, const std::string& directory, Repl
 ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceFailure& failure) {
   const std::string newIndex = files.tempIndex.HostPath();
   const std::string newText = files.tempText.HostPath();
+  // Every step from here on is judged by its own result.
+  for (RecordFile* file : {&files.tempIndex, &files.tempText, &files.index, &files.text}) {
+    file->ReportFailures(IoReport::ByResult);
+  }
   FileInfo writtenIndex, writtenText;
   failure.inIndex = !CloseNewFile(files.tempIndex, &writtenIndex);
   const bool textClosed = CloseNewFile(files.tempText, &writtenText);
   // The base's files were only read; the lock keeps its own hold on them.
   const bool basesClosed = files.index.Close() && files.text.Close();
-  (void)LastIoFailed();  // every step above is judged by its own result
   if (failure.inIndex || !textClosed || !basesClosed) return ReplaceOutcome::FailedBeforehand;
 
   if (!TakePermissions(fs, newIndex, lock.IndexTarget())) {

@@ -59,12 +59,11 @@ bool WriteReplaceRecord(FileSystem& fs, const std::string& directory, const Repl
   const std::string text = std::string(kHeading) + "\n" + record.indexPath + "\n" + record.textPath + "\n" +
                            std::to_string(record.indexSize) + "\n" + std::to_string(record.textSize) + "\n" +
                            kEnd + "\n";
-  RecordFile file(fs, 1);
+  RecordFile file(fs, 1, IoReport::ByResult);
   bool ok = file.Create(PathIn(directory, kReplaceRecordName));
   ok = ok && file.WriteBlock(text.data(), text.size());
   ok = ok && file.Sync();
   ok = file.Close() && ok;
-  (void)LastIoFailed();  // judged by the results above
   return ok && fs.SyncDirectory(directory);
 }
 
@@ -77,11 +76,10 @@ RecordState ReadReplaceRecord(FileSystem& fs, const std::string& directory, Repl
   const std::string path = PathIn(directory, kReplaceRecordName);
   if (!fs.Stat(path, &info)) return RecordState::Unreadable;
   if (!info.exists) return RecordState::Absent;
-  RecordFile file(fs, 1);
+  RecordFile file(fs, 1, IoReport::ByResult);
   std::string bytes(kMaxRecordBytes, '\0');
   int64_t got = file.OpenForReading(path) ? file.ReadBlock(bytes.data(), bytes.size()) : -1;
   file.CloseQuietly();
-  (void)LastIoFailed();
   if (got < 0) return RecordState::Unreadable;
   bytes.resize(static_cast<size_t>(got));
   if (IsCutShort(bytes)) return RecordState::Incomplete;

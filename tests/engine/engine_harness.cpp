@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "engine/index_record.h"
-#include "engine/pack_writer.h"
 #include "engine/process_index.h"
 #include "platform/io_status.h"
 
@@ -28,7 +27,7 @@ PackHarness::PackHarness(const fixture::Base& base, HarnessOptions options)
       platform_{options.fs != nullptr ? *options.fs : DefaultFileSystem(), clock_, memory_,
                 options.keyboard != nullptr ? *options.keyboard : noKeys_, headless_.console()},
       files_(platform_.fs),
-      context_{platform_, results_, headless_.screen(), files_},
+      context_{platform_, results_, results_.Base(1), headless_.screen(), files_},
       table_(memory_, 0, base.messageLimit) {
   fixture::WriteBase(dir_.path(), base_);
   results_.currentBase = 1;
@@ -47,14 +46,14 @@ void PackHarness::ReadIndex() {
   IndexRecordBytes raw{};
   for (int64_t i = 1; i <= count; ++i) {
     files_.index.ReadRecord(raw.data());
-    if (!AddIndexRecord(table_, DecodeIndexRecord(raw), static_cast<uint16_t>(i))) {
+    if (!table_.Add(DecodeIndexRecord(raw), static_cast<uint16_t>(i))) {
       throw std::runtime_error("no memory for the index");
     }
   }
   if (LastIoFailed()) throw std::runtime_error("cannot read the index");
 }
 
-bool PackHarness::Process() { return ProcessIndex(table_, results_, headless_.screen()) == IndexProcessing::Packable; }
+bool PackHarness::Process() { return ProcessIndex(table_, results_.Base(1), headless_.screen()) == IndexProcessing::Packable; }
 
 void PackHarness::LeaveFree(size_t bytes) {
   if (memory_.TotalFree() > bytes) memory_.Take(memory_.TotalFree() - bytes);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/pack_writer.h"
+#include "engine/discard_temp_files.h"
 #include "engine_harness.h"
 #include "fixture/expected_pack.h"
 #include "fixture/faulty_file_system.h"

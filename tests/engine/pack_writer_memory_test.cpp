@@ -5,7 +5,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "engine/pack_writer.h"
+#include "engine/pack_writer_fast.h"
+#include "engine/pack_writer_lean.h"
 #include "engine_harness.h"
 #include "fixture/expected_pack.h"
 
@@ -65,7 +66,7 @@ Outcome Pack(bool lean, size_t freeForWriter, const Base& base) {
   const size_t ballast = harness.memory().Used() - before;
   Outcome out{};
   out.ok = lean ? harness.WriteLean() : harness.WriteFast();
-  FreeIndexTable(harness.table());
+  harness.table().Free();
   out.usedAfter = harness.memory().Used() - ballast;
   harness.CloseFiles();
   out.index = harness.TempIndex();

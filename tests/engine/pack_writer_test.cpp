@@ -1,4 +1,5 @@
-#include "engine/pack_writer.h"
+#include "engine/pack_writer_fast.h"
+#include "engine/pack_writer_lean.h"
 
 #include <gtest/gtest.h>
 

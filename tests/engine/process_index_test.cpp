@@ -48,12 +48,12 @@ class ProcessIndexTest : public ::testing::Test {
       record.refIndex = messages[i].refIndex;
       record.refCount = messages[i].refCount;
       record.refData.fill(0xAB);
-      ASSERT_TRUE(AddIndexRecord(*table_, record, static_cast<uint16_t>(i + 1)));
+      ASSERT_TRUE(table_->Add(record, static_cast<uint16_t>(i + 1)));
     }
   }
   bool Process() {
     results_.currentBase = 3;
-    return ProcessIndex(*table_, results_, headless_.screen()) == IndexProcessing::Packable;
+    return ProcessIndex(*table_, results_.Current(), headless_.screen()) == IndexProcessing::Packable;
   }
   std::vector<Survivor> Survivors() {
     std::vector<Survivor> out;
@@ -190,8 +190,8 @@ TEST_F(ProcessIndexTest, RemovalLooksUpTheChainAsItNowStands) {
   IndexRecord kept;
   kept.headerPos = 10;
   kept.refCount = 3;
-  ASSERT_TRUE(AddIndexRecord(*table_, removed, 7));
-  ASSERT_TRUE(AddIndexRecord(*table_, kept, 7));
+  ASSERT_TRUE(table_->Add(removed, 7));
+  ASSERT_TRUE(table_->Add(kept, 7));
   EXPECT_TRUE(Process());
   ASSERT_NE(table_->First(), nullptr);
   EXPECT_EQ(table_->First()->record.refCount, 2);
@@ -227,11 +227,11 @@ TEST(ProcessIndexModelTest, AgreesWithThePlainModel) {
       r.refIndex = m.refIndex;
       r.refCount = m.refCount;
       r.refData = m.refData;
-      ASSERT_TRUE(AddIndexRecord(table, r, static_cast<uint16_t>(i + 1)));
+      ASSERT_TRUE(table.Add(r, static_cast<uint16_t>(i + 1)));
     }
     RunResults results;
     HeadlessScreen headless;
-    const bool changed = ProcessIndex(table, results, headless.screen()) == IndexProcessing::Packable;
+    const bool changed = ProcessIndex(table, results.Current(), headless.screen()) == IndexProcessing::Packable;
     EXPECT_EQ(changed, count > 0 && expected.changed) << "round " << round;
     if (count > 0) {
       EXPECT_EQ(results.Current().removedCount, expected.removed) << "round " << round;

@@ -127,7 +127,7 @@ TEST_F(IoErrorTest, ReadErrorWithoutTruncationKeepsMarksAndRecordsTheFindings) {
     faulty.FailReadsFrom(".MIX", RecordOffset(7));
     BaseFiles faultyFiles{faulty};
     faultyFiles.SetPaths(dir.path() + "/", "GENERAL");
-    RepairContext context{results, options, screen, faultyFiles};
+    RepairContext context{results, options, results.Current(), screen, faultyFiles};
 
     EXPECT_FALSE(CheckAndRepairBase(context));
 

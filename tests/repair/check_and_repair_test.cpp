@@ -142,7 +142,7 @@ TEST_F(RepairTest, StatusOfABadRecord) {
     const std::string before = IndexBytes();
     results.Init();
     results.currentBase = kBase;
-    RepairContext context{results, options, screen, cleanFiles};
+    RepairContext context{results, options, results.Current(), screen, cleanFiles};
 
     EXPECT_TRUE(CheckAndRepairBase(context));
 

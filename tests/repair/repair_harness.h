@@ -134,7 +134,7 @@ class RepairTest : public ::testing::Test {
   }
 
   bool Check() {
-    RepairContext context{results, options, screen, files};
+    RepairContext context{results, options, results.Current(), screen, files};
     return CheckAndRepairBase(context);
   }
 

@@ -1,0 +1,189 @@
+#include "engine/pack_base.h"
+
+#include <utility>
+
+#include "engine/discard_temp_files.h"
+#include "engine/index_record.h"
+#include "engine/index_table.h"
+#include "engine/pack_session.h"
+#include "engine/pack_writer_fast.h"
+#include "engine/pack_writer_lean.h"
+#include "engine/process_index.h"
+#include "platform/fault_trap.h"
+#include "platform/io_status.h"
+#include "platform/keyboard.h"
+#include "support/text_helpers.h"
+
+namespace vendol {
+namespace {
+
+// The largest index the 16-bit record positions can number.
+constexpr int64_t kMaxIndexRecords = 65535;
+// The fast writer is chosen only while this much memory is free in all.
+constexpr size_t kFastWriterMemory = 150000;
+
+class BasePack {
+ public:
+  BasePack(PackContext& context, BaseLock& lock) : context_(context), lock_(lock), files_(context.files) {}
+
+  PackResult Run(uint16_t messageLimit);
+
+ private:
+  bool OpenFiles();
+  // The index's record count; false when the base's work ends here.
+  bool CountRecords(int32_t& count);
+  // False when the base's work ends here; result_ then says how.
+  bool ReadIndex(IndexTable& table, int32_t count);
+  void IndexReadFailed(int32_t position, int32_t count);
+  void NoMemoryForIndex(int32_t count, std::string cause);
+  PackOutcome Process(IndexTable& table, int32_t count);
+  PackOutcome Write(IndexTable& table);
+  void Discard() { DiscardTempFiles(context_); }
+
+  PackContext& context_;
+  BaseLock& lock_;
+  BaseFiles& files_;
+  PackResult result_;
+};
+
+PackResult BasePack::Run(uint16_t messageLimit) {
+  SetFaultPlace("reading a message base index");
+  if (!OpenFiles()) {
+    FailBaseEarly(context_, BaseError::TempFilesFailed, ExitCode::OpenFailed, TakeIoCause().Text());
+    return result_;
+  }
+  int32_t count = 0;
+  if (!CountRecords(count)) return result_;
+  if (!files_.ReserveBuffers()) {
+    NoMemoryForIndex(count, "the system refused memory for the file buffers");
+    return result_;
+  }
+  if (context_.platform.memory.TotalFree() < static_cast<size_t>(count) * kIndexRecordSize + 1024) {
+    NoMemoryForIndex(count, "the index of " + std::to_string(count) + " records does not fit in the memory left");
+    return result_;
+  }
+  IndexTable table(context_.platform.memory, count, messageLimit);
+  if (!ReadIndex(table, count)) return result_;
+  context_.progress.ShowBarMessage(kReadingBar, CountText(count, " message read.", " messages read."));
+  result_.outcome = Process(table, count);
+  return result_;
+}
+
+bool BasePack::OpenFiles() {
+  // All four are attempted; one test covers them.
+  files_.index.OpenExisting(files_.indexPath);
+  files_.text.OpenExisting(files_.textPath);
+  files_.tempIndex.Create(files_.tempIndexPath);
+  files_.tempText.Create(files_.tempTextPath);
+  if (files_.tempIndex.IsOpen() && files_.tempText.IsOpen()) {
+    RemoveTempFilesAtFault(files_.tempIndex.HostPath(), files_.tempText.HostPath());
+  }
+  // The base as the pack reads it, to be found again just before the replace.
+  const bool snapshot = lock_.Snapshot();
+  if (!LastIoFailed() && snapshot) return true;
+  // Whatever did open is closed again; a temporary file that was made is removed.
+  Discard();
+  return false;
+}
+
+bool BasePack::CountRecords(int32_t& count) {
+  const int64_t records = files_.index.SizeInRecords();
+  const bool unreadable = LastIoFailed() || records < 0;
+  if (!unreadable && records <= kMaxIndexRecords) {
+    count = static_cast<int32_t>(records);
+    return true;
+  }
+  // Record positions are 16-bit: a larger index cannot be packed without losing
+  // messages, so the base is left as it is.
+  std::string cause = unreadable ? TakeIoCause().Text() : files_.index.HostPath() + ": more than 65,535 records";
+  Discard();
+  FailBaseEarly(context_, BaseError::IndexDamaged, ExitCode::BaseIoError, std::move(cause));
+  return false;
+}
+
+bool BasePack::ReadIndex(IndexTable& table, int32_t count) {
+  IndexRecordBytes raw{};
+  for (int32_t i = 1; i <= count; ++i) {
+    files_.index.ReadRecord(raw.data());
+    if (EscPressed(context_.platform.keyboard)) {
+      context_.results.abort = AbortState::UserAbort;
+      table.Free();
+      Discard();
+      result_.outcome = PackOutcome::Aborted;
+      return false;
+    }
+    if (LastIoFailed()) {
+      table.Free();
+      IndexReadFailed(i, count);
+      return false;
+    }
+    if (!table.Add(DecodeIndexRecord(raw), static_cast<uint16_t>(i))) {
+      table.Free();
+      NoMemoryForIndex(count, "the index of " + std::to_string(count) + " records does not fit in the memory left");
+      return false;
+    }
+    if (i % 2 == 0) context_.progress.ShowActivity(BaseError::None, Activity::ReadingIndex, i, count);
+  }
+  return true;
+}
+
+void BasePack::IndexReadFailed(int32_t position, int32_t count) {
+  result_.outcome = PackOutcome::IndexUnreadable;
+  result_.readFailure = TakeIoCause().Text();
+  context_.results.RecordExitCode(ExitCode::BaseIoError);
+  Discard();
+  if (context_.base.firstError == BaseError::None) {
+    RecordBaseError(context_.base, BaseError::IndexDamaged, result_.readFailure);
+  }
+  context_.progress.ShowActivity(BaseError::IndexDamaged, Activity::ReadingIndex, position, count);
+}
+
+void BasePack::NoMemoryForIndex(int32_t count, std::string cause) {
+  result_.outcome = PackOutcome::Failed;
+  Discard();
+  RecordEarlyBaseError(context_.base, BaseError::NoMemory, std::move(cause));
+  context_.base.writtenCount = count;
+  context_.progress.ShowActivity(BaseError::NoMemory, Activity::Preparing, 0, 0);
+  context_.results.RecordExitCode(ExitCode::NoMemory);
+}
+
+PackOutcome BasePack::Process(IndexTable& table, int32_t count) {
+  SetFaultPlace("processing a message base index");
+  switch (ProcessIndex(table, context_.base, context_.progress)) {
+    case IndexProcessing::NoMemory:
+      NoMemoryForIndex(count, "the system refused memory for processing the index");
+      return PackOutcome::Failed;
+    case IndexProcessing::AlreadyPacked:
+      context_.base.alreadyPacked = true;
+      Discard();
+      context_.base.writtenCount = count;
+      context_.progress.ShowActivity(BaseError::AlreadyPacked, Activity::ProcessingIndex, count, count);
+      return PackOutcome::AlreadyPacked;
+    case IndexProcessing::Packable:
+      break;
+  }
+  return Write(table);
+}
+
+PackOutcome BasePack::Write(IndexTable& table) {
+  SetFaultPlace("writing a packed message base");
+  const MemoryBudget& memory = context_.platform.memory;
+  const bool fast = memory.TotalFree() >= kFastWriterMemory && memory.LargestBlock() >= kWriterBlockBytes;
+  if (fast ? WritePackedBaseFast(context_, table) : WritePackedBaseLean(context_, table)) return PackOutcome::Written;
+  return context_.results.abort == AbortState::UserAbort ? PackOutcome::Aborted : PackOutcome::WriteFailed;
+}
+
+}  // namespace
+
+PackResult PackBase(PackContext& context, BaseLock& lock, uint16_t messageLimit) {
+  return BasePack(context, lock).Run(messageLimit);
+}
+
+void FailBaseEarly(PackContext& context, BaseError error, ExitCode exitCode, std::string cause) {
+  RecordEarlyBaseError(context.base, error, std::move(cause));
+  context.base.writtenCount = -2;
+  context.progress.ShowActivity(error, Activity::Preparing, 0, 0);
+  context.results.RecordExitCode(exitCode);
+}
+
+}  // namespace vendol

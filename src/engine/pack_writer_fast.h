@@ -1,0 +1,12 @@
+#pragma once
+// The writer of the packed base that loads whole messages in batches while the
+// memory budget allows and then writes them out. Its bytes, preconditions and
+// results are those of the lean writer (pack_writer_lean.h).
+#include "engine/index_table.h"
+#include "engine/pack_context.h"
+
+namespace vendol {
+
+bool WritePackedBaseFast(PackContext& context, IndexTable& table);
+
+}  // namespace vendol

@@ -1,0 +1,22 @@
+#pragma once
+// Writes the packed base: for every entry left in the index table, in chain order,
+// the message's record goes to TEMP$$$$.IDX with its new header position, and its
+// header and text go back to back to TEMP$$$$.MSG. The lean writer copies each text
+// through one buffer of at most kWriterBlockBytes; the fast writer
+// (pack_writer_fast.h) writes the same bytes faster when memory allows.
+//
+// Preconditions: the table has been processed; the old .BRD is open, the two
+// temporary files have just been created, and the old .MIX is open (not read).
+//
+// True: every message was written, the table is drained, the four files are still
+// open and the base's writtenCount is set. False: the base failed (its error and
+// exit code recorded) or the operator pressed Esc (AbortState UserAbort); either way
+// the table has been released and the temporary files discarded.
+#include "engine/index_table.h"
+#include "engine/pack_context.h"
+
+namespace vendol {
+
+bool WritePackedBaseLean(PackContext& context, IndexTable& table);
+
+}  // namespace vendol
