@@ -1,0 +1,44 @@
+// How a base's errors are recorded: the first error stays, later ones go to the
+// second error, and an early failure always becomes the first.
+#include <gtest/gtest.h>
+
+#include "core/run_results.h"
+#include "platform/io_status.h"
+
+namespace vendol {
+namespace {
+
+TEST(BaseErrorTest, FirstStaysAndLaterOnesReplaceTheSecond) {
+  BaseResult base;
+  RecordBaseError(base, BaseError::MessageFileDamaged, "first");
+  RecordBaseError(base, BaseError::IndexDamaged, "second");
+  RecordBaseError(base, BaseError::InvalidIndexEntries, "third");
+  EXPECT_EQ(base.firstError, BaseError::MessageFileDamaged);
+  EXPECT_EQ(base.firstCause, "first");
+  EXPECT_EQ(base.secondError, BaseError::InvalidIndexEntries);
+  EXPECT_EQ(base.secondCause, "third");
+}
+
+TEST(BaseErrorTest, AnEarlyFailureOnARetryReplacesTheFirstError) {
+  BaseResult base;
+  RecordBaseError(base, BaseError::IndexDamaged, "read");
+  RecordEarlyBaseError(base, BaseError::TempFilesFailed, "create");
+  EXPECT_EQ(base.firstError, BaseError::TempFilesFailed);
+  EXPECT_EQ(base.firstCause, "create");
+  EXPECT_EQ(base.secondError, BaseError::None);
+}
+
+TEST(BaseErrorTest, WithoutACauseTheFirstFileFailureIsTakenOnce) {
+  (void)TakeIoCause();
+  SetIoFailed("write", "MSGS/TRADE.BRD", 0, "disk full");
+  SetIoFailed("close", "MSGS/TRADE.BRD", 0, "later");
+  ASSERT_TRUE(LastIoFailed());
+  BaseResult base;
+  RecordBaseError(base, BaseError::MessageFileDamaged);
+  RecordBaseError(base, BaseError::IndexDamaged);
+  EXPECT_EQ(base.firstCause, "MSGS/TRADE.BRD: write: disk full");
+  EXPECT_EQ(base.secondCause, "");
+}
+
+}  // namespace
+}  // namespace vendol

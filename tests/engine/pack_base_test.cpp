@@ -1,0 +1,103 @@
+// The pack of one held base, from opening its files to the written temporary files,
+// on real bases in a temporary directory: how each way it ends leaves the base's
+// result, the exit code and the temporary files.
+#include "engine/pack_base.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/base_lock.h"
+#include "engine/engine_harness.h"
+#include "fixture/bbs_fixture.h"
+
+namespace vendol {
+namespace {
+
+using fixture::kDeleted;
+using fixture::Msg;
+
+fixture::Base ThreeMessages(uint8_t secondStatus) {
+  return fixture::MakeBase("Trade Talk", "TRADE", {Msg("one"), Msg("two", secondStatus), Msg("three")});
+}
+
+fixture::Base HundredMessages() {
+  std::vector<fixture::Message> messages(100, Msg("text"));
+  return fixture::MakeBase("Big", "BIG", messages);
+}
+
+// An index one record longer than 16-bit record numbers can count.
+void GrowIndexPastTheLimit(const fixture::TempDir& dir) {
+  fixture::WriteFile(dir.Path("TRADE.MIX"), std::string(size_t{65536} * 25, '\0'));
+}
+
+struct Case {
+  const char* what;
+  std::function<fixture::Base()> base;
+  std::function<void(const fixture::TempDir&)> afterWriting;
+  size_t memoryBytes;
+  long escAfterPolls;
+  PackOutcome outcome;
+  BaseError firstError;
+  int32_t writtenCount;
+  ExitCode exitCode;
+  bool tempFilesLeft;
+  const char* causeHolds;
+};
+
+class PackBaseTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PackBaseTest, EndsAsTheBaseAndTheMemoryAllow) {
+  const Case& c = GetParam();
+  SCOPED_TRACE(c.what);
+  fixture::TempDir dir;
+  const fixture::Base base = c.base();
+  fixture::WriteBase(dir.path(), base);
+  if (c.afterWriting) c.afterWriting(dir);
+
+  enginetest::HeadlessScreen headless;
+  ScriptedKeyboard keyboard(c.escAfterPolls);
+  FixedClock clock{DateTime{}};
+  MemoryBudget memory(c.memoryBytes);
+  Platform platform{DefaultFileSystem(), clock, memory, keyboard, headless.console()};
+  RunResults results;
+  BaseFiles files(platform.fs);
+  files.SetPaths(dir.path() + "/", base.fileName);
+  BaseLock lock(platform.fs);
+  ASSERT_EQ(lock.Take(files.indexPath, files.textPath, dir.path()), BaseLockOutcome::Held);
+  PackContext context{platform, results, results.Current(), headless.screen(), files};
+
+  const PackResult packed = PackBase(context, lock, base.messageLimit);
+
+  EXPECT_EQ(packed.outcome, c.outcome);
+  const BaseResult& result = results.Current();
+  EXPECT_EQ(result.firstError, c.firstError);
+  EXPECT_EQ(result.secondError, BaseError::None);
+  EXPECT_EQ(result.writtenCount, c.writtenCount);
+  EXPECT_EQ(results.Code(), c.exitCode);
+  EXPECT_NE(result.firstCause.find(c.causeHolds), std::string::npos) << result.firstCause;
+  EXPECT_EQ(fixture::FileExists(dir.Path("TEMP$$$$.IDX")), c.tempFilesLeft);
+  EXPECT_EQ(fixture::FileExists(dir.Path("TEMP$$$$.MSG")), c.tempFilesLeft);
+  EXPECT_EQ(results.abort == AbortState::UserAbort, c.outcome == PackOutcome::Aborted);
+}
+
+constexpr size_t kPlenty = MemoryBudget::kDefaultBytes;
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, PackBaseTest,
+    ::testing::Values(
+        Case{"a deleted message to drop", [] { return ThreeMessages(kDeleted); }, nullptr, kPlenty, -1,
+             PackOutcome::Written, BaseError::None, 2, ExitCode::Ok, true, ""},
+        Case{"nothing to drop", [] { return ThreeMessages(0); }, nullptr, kPlenty, -1, PackOutcome::AlreadyPacked,
+             BaseError::None, 3, ExitCode::Ok, false, ""},
+        Case{"an index too long to number", [] { return ThreeMessages(kDeleted); }, GrowIndexPastTheLimit, kPlenty,
+             -1, PackOutcome::Failed, BaseError::IndexDamaged, -2, ExitCode::BaseIoError, false,
+             "more than 65,535 records"},
+        Case{"an index larger than the memory left", HundredMessages, nullptr, 2000, -1, PackOutcome::Failed,
+             BaseError::NoMemory, 100, ExitCode::NoMemory, false, "does not fit in the memory left"},
+        Case{"Esc while the index is read", [] { return ThreeMessages(kDeleted); }, nullptr, kPlenty, 0,
+             PackOutcome::Aborted, BaseError::None, -1, ExitCode::Ok, false, ""}));
+
+}  // namespace
+}  // namespace vendol
