@@ -1,13 +1,12 @@
 #include "run/bbs_config.h"
 
-#include "platform/file_tests.h"
-
 #include <algorithm>
 #include <limits>
 #include <vector>
 
 #include "core/run_results.h"
 #include "platform/dos_path.h"
+#include "platform/file_kind.h"
 #include "platform/io_status.h"
 #include "support/little_endian.h"
 #include "support/operator_notes.h"

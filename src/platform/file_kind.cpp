@@ -1,4 +1,4 @@
-#include "platform/file_tests.h"
+#include "platform/file_kind.h"
 
 #include "platform/dos_path.h"
 
