@@ -113,12 +113,12 @@ BaseLoop::Next BaseLoop::ProcessBase() {
   FileSystem& fs = run_.platform.fs;
   for (const std::string* path : {&files_.indexPath, &files_.textPath}) {
     if (!IsRegularFile(fs, *path)) {
-      return EarlyFailure(BaseError::FilesNotFound, ExitCode::FilesNotFound, HostPath(*path) + ": no such file");
+      return EarlyFailure(BaseError::FilesNotFound, ExitCode::FilesNotFound, HostPath(fs, *path) + ": no such file");
     }
   }
   if (!CheckFreeSpace(fs, messagePath + board_.fileName)) {
     return EarlyFailure(BaseError::NoDiskSpace, ExitCode::NoDiskSpace,
-                        DirectoryOf(HostPath(files_.textPath)) + ": less free space than twice the base's size");
+                        DirectoryOf(HostPath(fs, files_.textPath)) + ": less free space than twice the base's size");
   }
   BaseLock lock(fs);
   if (const std::optional<Next> failed = HoldBase(lock)) return *failed;
@@ -169,8 +169,9 @@ BaseLoop::Next BaseLoop::ProcessBase() {
 }
 
 std::optional<BaseLoop::Next> BaseLoop::HoldBase(BaseLock& lock) {
-  const std::string tempDirectory = DirectoryOf(HostPath(files_.tempIndexPath));
-  switch (lock.Take(HostPath(files_.indexPath), HostPath(files_.textPath), tempDirectory)) {
+  FileSystem& fs = run_.platform.fs;
+  const std::string tempDirectory = DirectoryOf(HostPath(fs, files_.tempIndexPath));
+  switch (lock.Take(HostPath(fs, files_.indexPath), HostPath(fs, files_.textPath), tempDirectory)) {
     case BaseLockOutcome::Held:
       return std::nullopt;
     case BaseLockOutcome::InUse:
