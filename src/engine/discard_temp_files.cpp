@@ -9,8 +9,8 @@ namespace {
 
 // The host name the file was created under, or the one its DOS name maps to when
 // it never opened.
-std::string HostNameOf(const RecordFile& file, const std::string& dosPath) {
-  return file.HostPath().empty() ? HostPath(dosPath) : file.HostPath();
+std::string HostNameOf(FileSystem& fs, const RecordFile& file, const std::string& dosPath) {
+  return file.HostPath().empty() ? HostPath(fs, dosPath) : file.HostPath();
 }
 
 }  // namespace
@@ -22,8 +22,8 @@ bool DiscardTempFiles(PackContext& context) {
   ok = files.text.Close() && ok;
   ok = files.tempIndex.Close() && ok;
   ok = files.tempText.Close() && ok;
-  ok = fs.Remove(HostNameOf(files.tempIndex, files.tempIndexPath)) && ok;
-  ok = fs.Remove(HostNameOf(files.tempText, files.tempTextPath)) && ok;
+  ok = fs.Remove(HostNameOf(fs, files.tempIndex, files.tempIndexPath)) && ok;
+  ok = fs.Remove(HostNameOf(fs, files.tempText, files.tempTextPath)) && ok;
   ForgetTempFilesAtFault();
   ok = !LastIoFailed() && ok;
   if (!ok) context.progress.ShowActivity(BaseError::CloseFailed, Activity::CloseFailed, 0, 0);

@@ -16,7 +16,7 @@ bool CheckFreeSpace(FileSystem& fs, const std::string& basePath) {
   const int64_t second = found.count >= 2 ? found.sizes[2] : 0;
   const int64_t need = 2 * (first + second);
   int64_t free = -1;
-  if (!fs.FreeBytes(DirectoryOf(HostPath(basePath)), &free)) free = -1;
+  if (!fs.FreeBytes(DirectoryOf(HostPath(fs, basePath)), &free)) free = -1;
   return free > need;
 }
 

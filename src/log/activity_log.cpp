@@ -36,7 +36,10 @@ bool OpenOrCreate(ActivityLog& log) {
 
 bool OpenActivityLog(ActivityLog& log, const std::string& title, const std::string& path) {
   log.title = LogTitle(title);
-  log.path = FullPath(path);
+  if (!AbsolutePath(log.fs, path, &log.path)) {
+    NoteIoCause("getcwd", path, errno);
+    return false;
+  }
   // Flushed here so that a full disk is noticed now, and so that the size the
   // reduction measures next includes this run's own record.
   bool ok = OpenOrCreate(log) && log.logFile.WriteLine(RunSeparator()) &&

@@ -29,7 +29,8 @@ constexpr size_t kMaxLogTitle = 34;
 
 // Opens the log at `path` for appending, or creates it, and writes the separator
 // and the start line. False when the file can be neither opened nor created, or
-// the two lines cannot be written; nothing about the file is promised then.
+// the two lines cannot be written, or a relative path cannot be made absolute;
+// nothing about the file is promised then.
 bool OpenActivityLog(ActivityLog& log, const std::string& title, const std::string& path);
 
 // Writes " " + text as one line. A line that cannot be written is lost; the run

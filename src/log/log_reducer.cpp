@@ -34,10 +34,10 @@ int32_t LogSize(ActivityLog& log) {
   return any ? found.sizes[1] : 0;
 }
 
-std::string TempPathFor(const std::string& logPath) {
+std::string TempPathFor(FileSystem& fs, const std::string& logPath) {
   std::string dir = DirectoryOf(logPath);
   if (dir.back() != '/') dir += '/';
-  return HostPath(dir + kLogReduceTempName);
+  return HostPath(fs, dir + kLogReduceTempName);
 }
 
 // Drops whole lines from the front until at least `excess` bytes plus the margin
@@ -119,7 +119,7 @@ bool ReduceLogSize(ActivityLog& log, uint8_t limitKB) {
 
   std::string target;
   if (!Step(log.fs.ResolvePath(log.path, &target))) return false;
-  const std::string tempPath = TempPathFor(target);
+  const std::string tempPath = TempPathFor(log.fs, target);
   // A log that is itself named LOGSIZE.$$$ would be emptied by creating the copy.
   if (tempPath == target) return false;
   FileInfo oldLog;

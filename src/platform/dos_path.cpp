@@ -1,37 +1,32 @@
 #include "platform/dos_path.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/case_blind.h"
+#include "platform/drive_variable.h"
 
 namespace vendol {
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
+// A path whose query fails counts as missing: the directory listing decides then.
+bool Exists(FileSystem& fs, const std::string& path) {
+  FileInfo info;
+  return fs.Stat(path, &info) && info.exists;
 }
 
 // The on-disk spelling of `name` inside `dir`: the exact name when it exists,
 // else the first case-blind match in byte order, else the name as given.
-std::string MatchComponent(const std::string& dir, const std::string& name) {
-  if (name == "." || name == ".." || Exists(PathIn(dir, name))) return name;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return name;
-  std::vector<std::string> matches;
-  while (const dirent* e = ::readdir(d)) {
-    if (SameIgnoringCase(e->d_name, name)) matches.emplace_back(e->d_name);
+std::string MatchComponent(FileSystem& fs, const std::string& dir, const std::string& name) {
+  if (name == "." || name == ".." || Exists(fs, PathIn(dir, name))) return name;
+  std::vector<DirEntry> entries;
+  if (!fs.ListDirectory(dir.empty() ? "." : dir, &entries)) return name;
+  const std::string* first = nullptr;
+  for (const DirEntry& entry : entries) {
+    if (SameIgnoringCase(entry.name, name) && (first == nullptr || entry.name < *first)) first = &entry.name;
   }
-  ::closedir(d);
-  if (matches.empty()) return name;
-  return *std::min_element(matches.begin(), matches.end());
+  return first != nullptr ? *first : name;
 }
 
 std::vector<std::string> SplitComponents(const std::string& path) {
@@ -53,61 +48,36 @@ bool HasDrive(const std::string& path) {
   return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
 }
 
-std::string DriveVariable(const std::string& path) {
-  return std::string("VENDOL_DRIVE_") + static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-}
-
-// The host directory of the path's drive; empty when the variable is not set.
-std::string DriveRoot(const std::string& path) {
-  const char* root = std::getenv(DriveVariable(path).c_str());
-  return root != nullptr ? root : "";
+// The host directory of the path's drive; empty when none stands for it.
+std::string DriveRoot(FileSystem& fs, const std::string& path) {
+  std::string root;
+  if (!fs.DriveDirectory(path[0], &root)) root.clear();
+  return root;
 }
 
 // Replaces a drive prefix by its host directory and unifies the separators.
-std::string UnixSpelling(const std::string& dosPath) {
+std::string UnixSpelling(FileSystem& fs, const std::string& dosPath) {
   std::string path = dosPath;
   std::replace(path.begin(), path.end(), '\\', '/');
   if (HasDrive(path)) {
-    const std::string root = DriveRoot(path);
+    const std::string root = DriveRoot(fs, path);
     path = (root.empty() ? std::string("/") : root) + "/" + path.substr(2);
   }
   return path;
 }
 
-std::string CurrentDirectory() {
-  std::vector<char> buffer(4096);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (buffer.size() > (1u << 20)) return "/";
-    buffer.resize(buffer.size() * 2);
-  }
-  return buffer.data();
+// The directory a host path is taken from: the root for an absolute one, else the
+// current directory; empty when that cannot be had.
+std::string BaseOf(FileSystem& fs, const std::string& hostPath) {
+  if (!hostPath.empty() && hostPath.front() == '/') return "/";
+  std::string directory;
+  return fs.CurrentDirectory(&directory) ? directory : "";
 }
 
-}  // namespace
-
-std::string PathIn(const std::string& directory, const std::string& name) {
-  if (directory.empty()) return name;
-  return directory.back() == '/' ? directory + name : directory + "/" + name;
-}
-
-std::string HostPath(const std::string& dosPath) {
-  const std::string path = UnixSpelling(dosPath);
-  if (path.empty()) return path;
-  const bool absolute = path.front() == '/';
-  const bool trailingSlash = path.back() == '/';
-  std::string result = absolute ? "/" : "";
-  for (const std::string& part : SplitComponents(path)) {
-    result = PathIn(result, MatchComponent(result, part));
-  }
-  if (trailingSlash && !result.empty() && result.back() != '/') result += '/';
-  return result;
-}
-
-std::string FullPath(const std::string& dosPath) {
-  std::string host = HostPath(dosPath);
-  if (host.empty() || host.front() != '/') host = PathIn(CurrentDirectory(), host);
+// The absolute path with "." and ".." resolved.
+std::string Resolved(const std::string& absolutePath) {
   std::vector<std::string> kept;
-  for (const std::string& part : SplitComponents(host)) {
+  for (const std::string& part : SplitComponents(absolutePath)) {
     if (part == ".") continue;
     if (part == "..") {
       if (!kept.empty()) kept.pop_back();
@@ -120,8 +90,42 @@ std::string FullPath(const std::string& dosPath) {
   return result.empty() ? "/" : result;
 }
 
-std::string UnsetDriveVariable(const std::string& dosPath) {
-  return HasDrive(dosPath) && DriveRoot(dosPath).empty() ? DriveVariable(dosPath) : "";
+}  // namespace
+
+std::string PathIn(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+std::string HostPath(FileSystem& fs, const std::string& dosPath) {
+  const std::string path = UnixSpelling(fs, dosPath);
+  if (path.empty()) return path;
+  const bool absolute = path.front() == '/';
+  const bool trailingSlash = path.back() == '/';
+  std::string result = absolute ? "/" : "";
+  for (const std::string& part : SplitComponents(path)) {
+    result = PathIn(result, MatchComponent(fs, result, part));
+  }
+  if (trailingSlash && !result.empty() && result.back() != '/') result += '/';
+  return result;
+}
+
+std::string FullPath(FileSystem& fs, const std::string& dosPath) {
+  const std::string host = HostPath(fs, dosPath);
+  const std::string base = BaseOf(fs, host);
+  return Resolved(PathIn(base.empty() ? "/" : base, host));
+}
+
+bool AbsolutePath(FileSystem& fs, const std::string& dosPath, std::string* full) {
+  const std::string host = HostPath(fs, dosPath);
+  const std::string base = BaseOf(fs, host);
+  if (base.empty()) return false;
+  *full = Resolved(PathIn(base, host));
+  return true;
+}
+
+std::string UnsetDriveVariable(FileSystem& fs, const std::string& dosPath) {
+  return HasDrive(dosPath) && DriveRoot(fs, dosPath).empty() ? DriveVariable(dosPath[0]) : "";
 }
 
 std::string DirectoryOf(const std::string& hostPath) {

@@ -5,19 +5,28 @@
 // directory in the environment variable VENDOL_DRIVE_X; without it the drive is
 // dropped and the path starts at the root. A component that does not exist under
 // its exact name is matched without regard to ASCII case (the exact name wins, then
-// the first match in byte order); a name that matches nothing is kept as given.
+// the first match in byte order); a name that matches nothing is kept as given, and
+// so is one whose directory cannot be read. Every question to the host goes through
+// the file system passed in.
 #include <string>
+
+#include "platform/file_system.h"
 
 namespace vendol {
 
 // The host path for a DOS or host path.
-std::string HostPath(const std::string& dosPath);
+std::string HostPath(FileSystem& fs, const std::string& dosPath);
 // The absolute host path with "." and ".." resolved and existing components in
-// their on-disk case. Relative paths are taken from the current directory.
-std::string FullPath(const std::string& dosPath);
+// their on-disk case. Relative paths are taken from the current directory, or from
+// the root when the current directory cannot be had.
+std::string FullPath(FileSystem& fs, const std::string& dosPath);
+// FullPath for a file that is to be written: false, with `full` untouched, when a
+// relative path cannot be made absolute, since taking it from the root would name
+// another file.
+bool AbsolutePath(FileSystem& fs, const std::string& dosPath, std::string* full);
 // "VENDOL_DRIVE_X" when the DOS path starts with drive X: and that variable is not
 // set (the drive letter is then dropped); empty otherwise.
-std::string UnsetDriveVariable(const std::string& dosPath);
+std::string UnsetDriveVariable(FileSystem& fs, const std::string& dosPath);
 // Directory part of a host path ("." when it has none).
 std::string DirectoryOf(const std::string& hostPath);
 // Last component of a host path.

@@ -37,7 +37,7 @@ bool SearchFiles(FileSystem& fs, const std::string& pattern, std::vector<FoundEn
   const size_t nameStart = slash != std::string::npos ? slash + 1 : (hasDrive ? 2 : 0);
   const std::string namePattern = unified.substr(nameStart);
   const std::string dirPart = unified.substr(0, nameStart);
-  std::string dir = dirPart.empty() ? "." : HostPath(dirPart);
+  std::string dir = dirPart.empty() ? "." : HostPath(fs, dirPart);
   if (dir.empty()) dir = ".";
   std::vector<DirEntry> entries;
   if (!fs.ListDirectory(dir, &entries)) return false;

@@ -79,6 +79,11 @@ class FileSystem {
   // The absolute path with every symbolic link, "." and ".." resolved. False when a
   // component is missing or cannot be read.
   virtual bool ResolvePath(const std::string& path, std::string* resolved) = 0;
+  // The absolute path of the process's current directory. False when it cannot be had.
+  virtual bool CurrentDirectory(std::string* path) = 0;
+  // The host directory that the operator named for DOS drive `drive` (either case).
+  // False, with `directory` empty, when no directory stands for the drive.
+  virtual bool DriveDirectory(char drive, std::string* directory) = 0;
   // Opens a directory and takes an exclusive lock on it that the kernel drops when
   // the descriptor is closed or the process ends, however it ends. Returns the
   // descriptor holding the lock (release it with Close), or -1; errno EWOULDBLOCK
@@ -111,6 +116,8 @@ class PosixFileSystem final : public FileSystem {
   bool CopyPermissions(const std::string& path, const FileInfo& like) override;
   bool StatOpen(int fd, FileInfo* info) override;
   bool ResolvePath(const std::string& path, std::string* resolved) override;
+  bool CurrentDirectory(std::string* path) override;
+  bool DriveDirectory(char drive, std::string* directory) override;
   int LockDirectory(const std::string& dir) override;
   bool LockFile(int fd) override;
   void StartWriteback(int fd, int64_t offset, int64_t length) override;

@@ -40,6 +40,10 @@ class ForwardingFileSystem : public FileSystem {
   bool ResolvePath(const std::string& path, std::string* resolved) override {
     return inner_.ResolvePath(path, resolved);
   }
+  bool CurrentDirectory(std::string* path) override { return inner_.CurrentDirectory(path); }
+  bool DriveDirectory(char drive, std::string* directory) override {
+    return inner_.DriveDirectory(drive, directory);
+  }
   int LockDirectory(const std::string& dir) override { return inner_.LockDirectory(dir); }
   bool LockFile(int fd) override { return inner_.LockFile(fd); }
   void StartWriteback(int fd, int64_t offset, int64_t length) override {

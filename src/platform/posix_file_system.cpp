@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
+#include "platform/drive_variable.h"
 #include "platform/file_system.h"
 
 namespace vendol {
@@ -125,6 +127,24 @@ bool PosixFileSystem::ResolvePath(const std::string& path, std::string* resolved
   *resolved = full;
   std::free(full);
   return true;
+}
+
+bool PosixFileSystem::CurrentDirectory(std::string* path) {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    // Only a buffer too small is worth another try, and only up to a bound.
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return false;
+    buffer.resize(buffer.size() * 2);
+  }
+  *path = buffer.data();
+  return true;
+}
+
+// An empty variable names no directory, the same as one that is not set.
+bool PosixFileSystem::DriveDirectory(char drive, std::string* directory) {
+  const char* value = std::getenv(DriveVariable(drive).c_str());
+  *directory = value != nullptr ? value : "";
+  return !directory->empty();
 }
 
 int PosixFileSystem::LockDirectory(const std::string& dir) {

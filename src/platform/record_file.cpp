@@ -35,7 +35,7 @@ bool RecordFile::FailClosed(const char* operation) { return Fail(operation, "the
 bool RecordFile::OpenWith(const std::string& path, OpenKind kind) {
   CloseQuietly();
   report_ = openReport_;
-  hostPath_ = vendol::HostPath(path);
+  hostPath_ = vendol::HostPath(fs_, path);
   pos_ = 0;
   DropReadWindows();
   writeBuffer_.clear();

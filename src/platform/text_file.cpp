@@ -11,6 +11,15 @@ constexpr size_t kChunk = size_t{64} << 10;
 constexpr size_t kLineLimit = 255;
 constexpr char kEndOfFile = 26;
 constexpr size_t kEofMarkWindow = 128;
+
+// Opens the host file the path maps to, mapped once so that a failure is kept under
+// the very name that was tried.
+int OpenMapped(FileSystem& fs, const std::string& path, OpenKind kind, const char* operation) {
+  const std::string hostPath = HostPath(fs, path);
+  const int fd = fs.Open(hostPath, kind);
+  if (fd < 0) SetIoFailed(operation, hostPath, errno);
+  return fd;
+}
 }  // namespace
 
 TextReader::TextReader(FileSystem& fs) : fs_(fs) {}
@@ -25,11 +34,8 @@ bool TextReader::Open(const std::string& path) {
   buffer_.clear();
   next_ = 0;
   ended_ = false;
-  fd_ = fs_.Open(HostPath(path), OpenKind::ReadOnly);
-  if (fd_ < 0) {
-    SetIoFailed("open", HostPath(path), errno);
-    return false;
-  }
+  fd_ = OpenMapped(fs_, path, OpenKind::ReadOnly, "open");
+  if (fd_ < 0) return false;
   return true;
 }
 
@@ -99,22 +105,16 @@ bool TextWriter::Create(const std::string& path) {
   if (fd_ >= 0) Close();
   pending_.clear();
   offset_ = 0;
-  fd_ = fs_.Open(HostPath(path), OpenKind::CreateFresh);
-  if (fd_ < 0) {
-    SetIoFailed("create", HostPath(path), errno);
-    return false;
-  }
+  fd_ = OpenMapped(fs_, path, OpenKind::CreateFresh, "create");
+  if (fd_ < 0) return false;
   return true;
 }
 
 bool TextWriter::OpenAppend(const std::string& path) {
   if (fd_ >= 0) Close();
   pending_.clear();
-  fd_ = fs_.Open(HostPath(path), OpenKind::ReadWrite);
-  if (fd_ < 0) {
-    SetIoFailed("open", HostPath(path), errno);
-    return false;
-  }
+  fd_ = OpenMapped(fs_, path, OpenKind::ReadWrite, "open");
+  if (fd_ < 0) return false;
   const int64_t size = fs_.Size(fd_);
   bool ok = size >= 0;
   offset_ = ok ? size : 0;

@@ -9,8 +9,8 @@
 #include "engine/pack_base.h"
 #include "log/date_time.h"
 #include "platform/dos_path.h"
-#include "platform/file_tests.h"
 #include "platform/fault_trap.h"
+#include "platform/file_kind.h"
 #include "platform/io_status.h"
 #include "platform/keyboard.h"
 #include "repair/check_and_repair.h"
@@ -96,12 +96,12 @@ BaseLoop::Next BaseLoop::ProcessBase() {
   FileSystem& fs = run_.platform.fs;
   for (const std::string* path : {&files_.indexPath, &files_.textPath}) {
     if (!IsRegularFile(fs, *path)) {
-      return EarlyFailure(BaseError::FilesNotFound, ExitCode::FilesNotFound, HostPath(*path) + ": no such file");
+      return EarlyFailure(BaseError::FilesNotFound, ExitCode::FilesNotFound, HostPath(fs, *path) + ": no such file");
     }
   }
   if (!CheckFreeSpace(fs, messagePath + board_.fileName)) {
     return EarlyFailure(BaseError::NoDiskSpace, ExitCode::NoDiskSpace,
-                        DirectoryOf(HostPath(files_.textPath)) + ": less free space than twice the base's size");
+                        DirectoryOf(HostPath(fs, files_.textPath)) + ": less free space than twice the base's size");
   }
   BaseLock lock(fs);
   if (const std::optional<Next> failed = HoldBase(lock)) return *failed;
@@ -112,8 +112,9 @@ BaseLoop::Next BaseLoop::ProcessBase() {
 }
 
 std::optional<BaseLoop::Next> BaseLoop::HoldBase(BaseLock& lock) {
-  const std::string tempDirectory = DirectoryOf(HostPath(files_.tempIndexPath));
-  switch (lock.Take(HostPath(files_.indexPath), HostPath(files_.textPath), tempDirectory)) {
+  FileSystem& fs = run_.platform.fs;
+  const std::string tempDirectory = DirectoryOf(HostPath(fs, files_.tempIndexPath));
+  switch (lock.Take(HostPath(fs, files_.indexPath), HostPath(fs, files_.textPath), tempDirectory)) {
     case BaseLockOutcome::Held:
       return std::nullopt;
     case BaseLockOutcome::InUse:

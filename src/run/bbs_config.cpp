@@ -1,13 +1,12 @@
 #include "run/bbs_config.h"
 
-#include "platform/file_tests.h"
-
 #include <algorithm>
 #include <limits>
 #include <vector>
 
 #include "core/run_results.h"
 #include "platform/dos_path.h"
+#include "platform/file_kind.h"
 #include "platform/io_status.h"
 #include "support/little_endian.h"
 #include "support/operator_notes.h"
@@ -52,7 +51,7 @@ BoardRecord DecodeBoardRecord(const unsigned char* record) {
 std::optional<ExitCode> ReadStatusFile(FileSystem& fs, Console& console, StatusRecord& status) {
   if (!StatusFilePresent(fs)) {
     console.WriteLine("Can't find STATUS.DAT");
-    console.Note(FullPath(kStatusFileName) + ": no such file (start Vendol in the BBS's main directory)");
+    console.Note(FullPath(fs, kStatusFileName) + ": no such file (start Vendol in the BBS's main directory)");
     console.NewLine();
     return ExitCode::NoStatusFile;
   }
@@ -63,7 +62,7 @@ std::optional<ExitCode> ReadStatusFile(FileSystem& fs, Console& console, StatusR
   if (LastIoFailed()) {
     console.NewLine();
     console.WriteLine("Error reading STATUS.DAT  Program aborted!");
-    NoteCause(console, FullPath(kStatusFileName) + ": unreadable");
+    NoteCause(fs, console, FullPath(fs, kStatusFileName) + ": unreadable");
     console.NewLine();
     file.CloseQuietly();
     return ExitCode::StatusUnreadable;
@@ -73,7 +72,7 @@ std::optional<ExitCode> ReadStatusFile(FileSystem& fs, Console& console, StatusR
   return std::nullopt;
 }
 
-BoardsFile::BoardsFile(FileSystem& fs) : file_(fs, kBoardRecordSize) {}
+BoardsFile::BoardsFile(FileSystem& fs) : fs_(fs), file_(fs, kBoardRecordSize) {}
 
 bool BoardsFile::Open(const std::string& dataPath, Console& console) {
   file_.OpenExisting(dataPath + kBoardsFileName);
@@ -81,8 +80,8 @@ bool BoardsFile::Open(const std::string& dataPath, Console& console) {
     file_.CloseQuietly();
     console.NewLine();
     console.WriteLine("Error reading BOARDS.DAT.  Program aborted!");
-    NoteCause(console, FullPath(dataPath + kBoardsFileName) + ": unreadable");
-    NoteDriveHint(console, "STATUS.DAT's data path", dataPath);
+    NoteCause(fs_, console, FullPath(fs_, dataPath + kBoardsFileName) + ": unreadable");
+    NoteDriveHint(fs_, console, "STATUS.DAT's data path", dataPath);
     console.NewLine();
     return false;
   }

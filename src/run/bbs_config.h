@@ -72,6 +72,7 @@ class BoardsFile final {
   const IoCause& LastFailure() const { return failure_; }
 
  private:
+  FileSystem& fs_;  // also asked when a failure is explained
   RecordFile file_;
   IoCause failure_;
 };

@@ -130,7 +130,7 @@ bool VersionRequested(const std::vector<std::string>& args) {
   return HasArgument(args, "--VERSION") && !HelpRequested(args);
 }
 
-void ParseOptions(const std::vector<std::string>& args, RunOptions& options, RunResults& results,
+void ParseOptions(FileSystem& fs, const std::vector<std::string>& args, RunOptions& options, RunResults& results,
                   Console& console) {
   const int logIndex = LogArgumentIndex(args);
   const std::string text = UpperCaseText(CommandLineText(WithoutLogPath(args, logIndex)));
@@ -151,7 +151,10 @@ void ParseOptions(const std::vector<std::string>& args, RunOptions& options, Run
   // The path is taken as typed: upper-casing it would name another file on a
   // case-sensitive file system.
   if (logIndex >= 0 && Contains(text, kLogSwitch)) {
-    options.logPath = FullPath(args[static_cast<size_t>(logIndex)].substr(kLogSwitch.size()));
+    // Without the current directory the path stays as typed, to be made absolute
+    // when the log is opened.
+    const std::string typed = args[static_cast<size_t>(logIndex)].substr(kLogSwitch.size());
+    if (!AbsolutePath(fs, typed, &options.logPath)) options.logPath = typed;
   }
 
   if (options.repairOnError) options.checkFirst = false;

@@ -10,6 +10,7 @@
 #include "core/run_options.h"
 #include "core/run_results.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 
 namespace vendol {
 
@@ -26,7 +27,7 @@ void ShowUsage(Console& console);
 // Reads /F, /A, /T, /S: and /L:. An invalid /S: size is reported, leaves the log
 // unreduced and records exit code 12; the run goes on. The switch tests do not
 // look inside the /L: path, and the path keeps its case.
-void ParseOptions(const std::vector<std::string>& args, RunOptions& options, RunResults& results,
+void ParseOptions(FileSystem& fs, const std::vector<std::string>& args, RunOptions& options, RunResults& results,
                   Console& console);
 // Adds the bases the arguments name to selection; baseCount is the number of
 // records in BOARDS.DAT. Invalid arguments are reported and add nothing.

@@ -40,11 +40,11 @@ void ReportToOperator(RunState& run) {
     console.Note(FailedBaseLine(number, base));
     filesMissing = filesMissing || base.firstError == BaseError::FilesNotFound;
   }
-  if (filesMissing) NoteDriveHint(console, "STATUS.DAT's message path", run.status.messagePath);
+  if (filesMissing) NoteDriveHint(run.platform.fs, console, "STATUS.DAT's message path", run.status.messagePath);
   const IoCause& boards = run.boards.LastFailure();
   if (run.results.abort == AbortState::BoardsError && !boards.empty()) {
     console.Note("reading a base's record of BOARDS.DAT failed, so no further base was started (" +
-                 FullPath(boards.path) + ": " + boards.operation + ": " + boards.reason + ")");
+                 FullPath(run.platform.fs, boards.path) + ": " + boards.operation + ": " + boards.reason + ")");
   }
   if (run.results.abort == AbortState::None && run.selection.none()) {
     console.Note("no message base was selected, so nothing was packed");

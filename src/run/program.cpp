@@ -26,7 +26,7 @@ namespace {
 // on, or the exit code that ends the program here.
 std::optional<ExitCode> TakeRunLock(RunState& run, RunLock& lock, ActivityLog* log) {
   SetFaultPlace("locking the message directory");
-  const std::string directory = HostPath(run.status.messagePath);
+  const std::string directory = HostPath(run.platform.fs, run.status.messagePath);
   std::string line;
   switch (lock.Take(directory)) {
     case RunLockOutcome::Taken:
@@ -41,7 +41,7 @@ std::optional<ExitCode> TakeRunLock(RunState& run, RunLock& lock, ActivityLog* l
       break;
   }
   run.platform.console.WriteLine(line);
-  NoteCause(run.platform.console, line);
+  NoteCause(run.platform.fs, run.platform.console, line);
   if (log != nullptr) WriteLogLine(*log, line);
   return ExitCode::RunLocked;
 }
@@ -60,7 +60,7 @@ std::optional<ExitCode> StartUp(RunState& run, RunLock& lock, std::unique_ptr<Ac
   if (colours == ColourLoad::BadValue) return ExitCode::BadColour;
 
   SetFaultPlace("reading the configuration");
-  ParseOptions(run.args, run.options, run.results, platform.console);
+  ParseOptions(platform.fs, run.args, run.options, run.results, platform.console);
   if (const auto status = ReadStatusFile(platform.fs, platform.console, run.status)) return status;
 
   if (!run.options.logPath.empty()) {

@@ -12,7 +12,7 @@ namespace {
 
 // The file a base's DOS name leads to, as the replace record names it.
 bool ResolvedBaseFile(FileSystem& fs, const std::string& dosPath, std::string* resolved) {
-  return fs.ResolvePath(HostPath(dosPath), resolved);
+  return fs.ResolvePath(HostPath(fs, dosPath), resolved);
 }
 
 bool IsBaseOf(RunState& run, const ReplaceRecord& record) {
@@ -42,7 +42,7 @@ std::string ShownName(const std::string& directory, const std::string& path) {
 
 std::optional<ExitCode> FinishReplaceOfEarlierRun(RunState& run, ActivityLog* log) {
   SetFaultPlace("finishing an interrupted replace");
-  std::string directory = HostPath(run.status.messagePath);
+  std::string directory = HostPath(run.platform.fs, run.status.messagePath);
   if (directory.empty()) directory = ".";
   ReplaceRecord finished;
   const BaseFilesCheck namesABase = [&run](const ReplaceRecord& record) { return IsBaseOf(run, record); };
@@ -63,8 +63,9 @@ std::optional<ExitCode> FinishReplaceOfEarlierRun(RunState& run, ActivityLog* lo
       code = ExitCode::BaseIoError;
       break;
   }
-  run.platform.console.WriteLine(line);
-  if (code) NoteCause(run.platform.console, PathIn(directory, kReplaceRecordName) + ": cannot be followed");
+  Console& console = run.platform.console;
+  console.WriteLine(line);
+  if (code) NoteCause(run.platform.fs, console, PathIn(directory, kReplaceRecordName) + ": cannot be followed");
   if (log != nullptr) WriteLogLine(*log, line);
   return code;
 }

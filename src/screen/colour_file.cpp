@@ -78,7 +78,7 @@ std::string ReadConfigLine(TextReader& file) {
 }
 
 ColourLoad LoadColours(FileSystem& fs, Console& console, ColourTable& table) {
-  const std::string path = HostPath(kColourFileName);
+  const std::string path = HostPath(fs, kColourFileName);
   FileInfo info;
   if (!fs.Stat(path, &info)) return ColourLoad::Unreadable;
   if (!info.exists || info.isDirectory) return ColourLoad::Loaded;  // a directory search would not list it

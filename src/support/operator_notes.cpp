@@ -5,18 +5,18 @@
 
 namespace vendol {
 
-void NoteCause(Console& console, const std::string& fallback) {
+void NoteCause(FileSystem& fs, Console& console, const std::string& fallback) {
   IoCause cause = TakeIoCause();
   if (cause.empty()) {
     console.Note(fallback);
     return;
   }
-  if (!cause.path.empty()) cause.path = FullPath(cause.path);
+  if (!cause.path.empty()) cause.path = FullPath(fs, cause.path);
   console.Note(cause.Text());
 }
 
-void NoteDriveHint(Console& console, const std::string& what, const std::string& dosPath) {
-  const std::string variable = UnsetDriveVariable(dosPath);
+void NoteDriveHint(FileSystem& fs, Console& console, const std::string& what, const std::string& dosPath) {
+  const std::string variable = UnsetDriveVariable(fs, dosPath);
   if (variable.empty()) return;
   console.Note("hint: " + what + " \"" + dosPath + "\" names drive " + dosPath.substr(0, 2) + ", but " + variable +
                " is not set, so it was taken from the root; set " + variable + " to the directory that stands for " +

@@ -5,15 +5,16 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/file_system.h"
 
 namespace vendol {
 
 // Notes the first I/O failure kept since the cause was last taken, its path made
 // absolute ("/srv/bbs/STATUS.DAT: open: Permission denied"); `fallback` when none
 // was kept. Takes the cause.
-void NoteCause(Console& console, const std::string& fallback);
+void NoteCause(FileSystem& fs, Console& console, const std::string& fallback);
 // When the DOS path starts with a drive letter whose VENDOL_DRIVE_X is not set,
 // notes which variable would name its directory.
-void NoteDriveHint(Console& console, const std::string& what, const std::string& dosPath);
+void NoteDriveHint(FileSystem& fs, Console& console, const std::string& what, const std::string& dosPath);
 
 }  // namespace vendol

@@ -9,6 +9,7 @@
 #include "fixture/bbs_fixture.h"
 #include "fixture/faulty_file_system.h"
 #include "log/log_test_support.h"
+#include "platform/dos_path.h"
 #include "platform/io_status.h"
 
 namespace vendol {
@@ -147,22 +148,36 @@ TEST_F(ActivityLogTest, DanglingLinkAsLogFailsAndStays) {
   EXPECT_FALSE(stdfs::exists(dir_.Path("elsewhere.log")));
 }
 
-TEST(ActivityLogFaultTest, UnwritableStartLineFailsTheOpening) {
+class ActivityLogFaultTest : public ::testing::Test {
+ protected:
   FaultyFileSystem fs;
-  FixedClock clock(kRunStart);
+  FixedClock clock{kRunStart};
   TempDir dir;
-  ActivityLog log(fs, clock);
+  ActivityLog log{fs, clock};
+};
+
+// Taken from the root instead, the relative name would make a log in "/".
+TEST_F(ActivityLogFaultTest, RelativePathWithoutTheCurrentDirectoryFails) {
+  fs.AddFault({FsOp::CurrentDirectory, "", 0, -1});
+  (void)TakeIoCause();  // a cause kept before would be reported instead
+  const std::string name = "vendol-log-" + NameOf(dir.path()) + ".log";
+  {
+    CurrentDirectoryGuard inDir(dir.path());
+    EXPECT_FALSE(OpenActivityLog(log, "Vendol v1.1", name));
+  }
+  EXPECT_EQ(TakeIoCause().operation, "getcwd");
+  EXPECT_FALSE(stdfs::exists("/" + name));
+  EXPECT_TRUE(stdfs::is_empty(dir.path()));
+}
+
+TEST_F(ActivityLogFaultTest, UnwritableStartLineFailsTheOpening) {
   fs.AddFault({FsOp::Write, "", 0, -1});
   EXPECT_FALSE(OpenActivityLog(log, "Vendol v1.1", dir.Path("pack.log")));
   EXPECT_FALSE(log.logFile.IsOpen());
   EXPECT_FALSE(LastIoFailed());
 }
 
-TEST(ActivityLogFaultTest, LostLinesDoNotStopTheRun) {
-  FaultyFileSystem fs;
-  FixedClock clock(kRunStart);
-  TempDir dir;
-  ActivityLog log(fs, clock);
+TEST_F(ActivityLogFaultTest, LostLinesDoNotStopTheRun) {
   const std::string path = dir.Path("pack.log");
   ASSERT_TRUE(OpenActivityLog(log, "Vendol v1.1", path));
   fs.AddFault({FsOp::Write, "", 0, -1});

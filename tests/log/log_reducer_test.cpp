@@ -198,10 +198,17 @@ TEST_P(ReducerFaultLoopTest, EveryFailingStepLeavesAWholeLog) {
     EXPECT_FALSE(LastIoFailed());
     log.logFile.Close();
     const std::string after = ReadFile(path);
+    const std::string complete = shortened + " Shrank log from 9000 bytes to 3333 bytes.\r\n";
     if (!injected) {
       EXPECT_TRUE(reduced);
-      EXPECT_EQ(after, shortened + " Shrank log from 9000 bytes to 3333 bytes.\r\n");
+      EXPECT_EQ(after, complete);
       break;
+    }
+    // A failed look-up while a name is mapped to its on-disk case is answered by the
+    // directory listing instead, so it may leave the reduction whole and unharmed.
+    if (reduced && GetParam() == FsOp::Stat) {
+      EXPECT_EQ(after, complete) << "occurrence " << occurrence;
+      continue;
     }
     EXPECT_FALSE(reduced) << "occurrence " << occurrence;
     if (after != before + kCurrentRecord) {

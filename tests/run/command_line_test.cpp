@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fixture/bbs_fixture.h"
+#include "fixture/faulty_file_system.h"
 #include "run/console_lines.h"
 
 namespace vendol {
@@ -77,12 +78,12 @@ struct Parsed {
   Lines lines;
 };
 
-Parsed Parse(const Args& args) {
+Parsed Parse(const Args& args, FileSystem& fs = DefaultFileSystem()) {
   Parsed parsed;
   RunResults results;
   std::string sink;
   auto console = MakeCapturingConsole(&sink);
-  ParseOptions(args, parsed.options, results, *console);
+  ParseOptions(fs, args, parsed.options, results, *console);
   parsed.exitCode = results.Code();
   parsed.lines = SplitLines(sink);
   return parsed;
@@ -166,6 +167,13 @@ TEST(ParseOptionsTest, LogPathNeitherSwitchesNorChangesCase) {
     EXPECT_EQ(parsed.options.logSizeKB, c.sizeKB) << ::testing::PrintToString(c.args);
     EXPECT_TRUE(parsed.lines.empty()) << ::testing::PrintToString(c.args);
   }
+}
+
+// Taken from the root instead, the path would name another file.
+TEST(ParseOptionsTest, LogPathStaysAsTypedWithoutTheCurrentDirectory) {
+  fixture::FaultyFileSystem fs;
+  fs.AddFault({fixture::FsOp::CurrentDirectory, "", 0, -1});
+  EXPECT_EQ(Parse({"=", "/L:logs/../Pack.log"}, fs).options.logPath, "logs/../Pack.log");
 }
 
 class LogPathDirectoryTest : public ::testing::Test {

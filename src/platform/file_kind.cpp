@@ -1,4 +1,4 @@
-#include "platform/file_tests.h"
+#include "platform/file_kind.h"
 
 #include "platform/dos_path.h"
 
@@ -6,7 +6,7 @@ namespace vendol {
 
 bool IsRegularFile(FileSystem& fs, const std::string& path) {
   FileInfo info;
-  return fs.Stat(HostPath(path), &info) && info.exists && info.isRegular;
+  return fs.Stat(HostPath(fs, path), &info) && info.exists && info.isRegular;
 }
 
 }  // namespace vendol
