@@ -9,6 +9,7 @@
 #include "engine/pack_writer_fast.h"
 #include "engine/pack_writer_lean.h"
 #include "engine/process_index.h"
+#include "platform/dos_path.h"
 #include "platform/fault_trap.h"
 #include "platform/io_status.h"
 #include "platform/keyboard.h"
@@ -70,14 +71,16 @@ PackResult BasePack::Run(uint16_t messageLimit) {
 }
 
 bool BasePack::OpenFiles() {
+  // Named before they are made, so that a fault between the making and the naming
+  // cannot leave them behind. Nothing else may hold these names: the run lock keeps
+  // other runs out, and a replace an earlier run left behind was finished first.
+  FileSystem& fs = context_.platform.fs;
+  RemoveTempFilesAtFault(HostPath(fs, files_.tempIndexPath), HostPath(fs, files_.tempTextPath));
   // All four are attempted; one test covers them.
   files_.index.OpenExisting(files_.indexPath);
   files_.text.OpenExisting(files_.textPath);
   files_.tempIndex.Create(files_.tempIndexPath);
   files_.tempText.Create(files_.tempTextPath);
-  if (files_.tempIndex.IsOpen() && files_.tempText.IsOpen()) {
-    RemoveTempFilesAtFault(files_.tempIndex.HostPath(), files_.tempText.HostPath());
-  }
   // The base as the pack reads it, to be found again just before the replace.
   const bool snapshot = lock_.Snapshot();
   if (!LastIoFailed() && snapshot) return true;
