@@ -15,7 +15,7 @@
 #include "run/operator_report.h"
 #include "run/run_summary.h"
 #include "screen/colour_file.h"
-#include "screen/exit_handler.h"
+#include "screen/closing_lines.h"
 #include "screen/status_screen.h"
 #include "support/operator_notes.h"
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "screen/draw_text.h"
-#include "screen/exit_handler.h"
 #include "screen/status_screen.h"
 #include "screen/text_fill.h"
+#include "screen/title_row.h"
 
 namespace vendol {
 namespace {
