@@ -42,7 +42,7 @@ std::optional<ExitCode> TakeRunLock(RunState& run, RunLock& lock, ActivityLog* l
   }
   run.platform.console.WriteLine(line);
   NoteCause(run.platform.fs, run.platform.console, line);
-  if (log != nullptr) WriteLogLine(*log, line);
+  if (log != nullptr) log->WriteLine(line);
   return ExitCode::RunLocked;
 }
 
