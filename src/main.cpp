@@ -7,7 +7,8 @@
 #include "platform/platform.h"
 #include "run/command_line.h"
 #include "run/program.h"
-#include "screen/exit_handler.h"
+#include "screen/closing_lines.h"
+#include "screen/screen_start.h"
 
 int main(int argc, char** argv) {
   using namespace vendol;

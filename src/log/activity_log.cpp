@@ -17,48 +17,52 @@ std::string LogTitle(const std::string& title) {
   return trimmed;
 }
 
+}  // namespace
+
+ActivityLog::ActivityLog(FileSystem& fs, Clock& clock) : fs_(fs), clock_(clock), file_(fs, IoReport::ByResult) {}
+
 // Appends to a regular file, creates a missing one, and refuses anything else:
 // creating a fresh file would first remove whatever holds the name, and a device
 // or a dangling link named as the log must not be removed.
-bool OpenOrCreate(ActivityLog& log) {
+bool ActivityLog::OpenOrCreate() {
   FileInfo info;
-  if (!log.fs.Stat(log.path, &info)) {
-    NoteIoCause("stat", log.path, errno);
+  if (!fs_.Stat(path_, &info)) {
+    NoteIoCause("stat", path_, errno);
     return false;
   }
-  if (!info.exists) return log.logFile.Create(log.path);
-  if (info.isRegular) return log.logFile.OpenAppend(log.path);
-  NoteIoCause("open", log.path, 0, info.isDirectory ? "a directory, not a file" : "not a regular file");
+  if (!info.exists) return file_.Create(path_);
+  if (info.isRegular) return file_.OpenAppend(path_);
+  NoteIoCause("open", path_, 0, info.isDirectory ? "a directory, not a file" : "not a regular file");
   return false;
 }
 
-}  // namespace
-
-bool OpenActivityLog(ActivityLog& log, const std::string& title, const std::string& path) {
-  log.title = LogTitle(title);
-  if (!AbsolutePath(log.fs, path, &log.path)) {
+bool ActivityLog::Open(const std::string& title, const std::string& path) {
+  title_ = LogTitle(title);
+  if (!AbsolutePath(fs_, path, &path_)) {
     NoteIoCause("getcwd", path, errno);
     return false;
   }
   // Flushed here so that a full disk is noticed now, and so that the size the
   // reduction measures next includes this run's own record.
-  bool ok = OpenOrCreate(log) && log.logFile.WriteLine(RunSeparator()) &&
-            log.logFile.WriteLine(RunStartLine(log.title, log.clock)) && log.logFile.Flush();
-  if (!ok && log.logFile.IsOpen()) log.logFile.Close();
-  if (LastIoFailed()) ok = false;
-  return ok;
+  if (OpenOrCreate() && BeginRunRecord() && file_.Flush()) return true;
+  file_.Close();
+  return false;
 }
 
-void WriteLogLine(ActivityLog& log, const std::string& text) {
-  log.logFile.WriteLine(" " + text);
-  (void)LastIoFailed();  // a lost log line does not stop the run
+bool ActivityLog::BeginRunRecord() {
+  return file_.WriteLine(RunSeparator()) && file_.WriteLine(RunStartLine(title_, clock_));
 }
 
-void CloseActivityLog(ActivityLog& log) {
-  if (log.title == "program") log.title = "Program";
-  log.logFile.WriteLine(RunEndLine(log.title, log.clock));
-  log.logFile.Close();
-  (void)LastIoFailed();
+void ActivityLog::WriteLine(const std::string& text) { file_.WriteLine(" " + text); }
+
+void ActivityLog::Close() {
+  if (title_ == "program") title_ = "Program";
+  file_.WriteLine(RunEndLine(title_, clock_));
+  file_.Close();
 }
+
+bool ActivityLog::Release() { return file_.Close(); }
+
+bool ActivityLog::Reopen() { return file_.OpenAppend(path_); }
 
 }  // namespace vendol

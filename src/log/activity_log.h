@@ -2,7 +2,9 @@
 // The activity log: a text file that every run appends one run record to.
 //
 // A run record is the separator line, the start line, result lines that each
-// begin with one space, and the end line. Lines end with CR LF.
+// begin with one space, and the end line. Lines end with CR LF. The log judges
+// each of its steps by its result and leaves no pending I/O failure behind, so
+// that writing it never disturbs whoever tests that failure next.
 #include <string>
 
 #include "platform/clock.h"
@@ -11,33 +13,46 @@
 
 namespace vendol {
 
-struct ActivityLog {
-  ActivityLog(FileSystem& fileSystem, Clock& systemClock)
-      : logFile(fileSystem), fs(fileSystem), clock(systemClock) {}
+constexpr size_t kMaxLogTitle = 34;
+
+class ActivityLog final {
+ public:
+  ActivityLog(FileSystem& fs, Clock& clock);
   ActivityLog(const ActivityLog&) = delete;
   ActivityLog& operator=(const ActivityLog&) = delete;
 
-  std::string title;  // at most 34 characters
-  std::string path;   // absolute host path, in its on-disk case
-  TextWriter logFile;  // open for appending between opening and closing
+  // Opens the log at `path` for appending, or creates it, and writes the separator
+  // and the start line. False when the file can be neither opened nor created, or
+  // the two lines cannot be written, or a relative path cannot be made absolute;
+  // nothing about the file is promised then.
+  bool Open(const std::string& title, const std::string& path);
+  // Writes " " + text as one line. A line that cannot be written is lost; the run
+  // goes on.
+  void WriteLine(const std::string& text);
+  // Writes the end line and closes the log. Failures are not reported.
+  void Close();
 
-  FileSystem& fs;
-  Clock& clock;
+  // For the size reduction, which puts a shortened copy in the file's place: closes
+  // the file as it is, without an end line, and opens it for appending again.
+  bool Release();
+  bool Reopen();
+  // Writes the separator and the start line as of now: a log the reduction left
+  // empty must still begin with a run record.
+  bool BeginRunRecord();
+
+  bool IsOpen() const { return file_.IsOpen(); }
+  const std::string& Title() const { return title_; }  // at most 34 characters
+  const std::string& Path() const { return path_; }    // absolute host path, in its on-disk case
+  FileSystem& Files() const { return fs_; }
+
+ private:
+  bool OpenOrCreate();
+
+  FileSystem& fs_;
+  Clock& clock_;
+  std::string title_;
+  std::string path_;
+  TextWriter file_;  // open for appending between opening and closing
 };
-
-constexpr size_t kMaxLogTitle = 34;
-
-// Opens the log at `path` for appending, or creates it, and writes the separator
-// and the start line. False when the file can be neither opened nor created, or
-// the two lines cannot be written, or a relative path cannot be made absolute;
-// nothing about the file is promised then.
-bool OpenActivityLog(ActivityLog& log, const std::string& title, const std::string& path);
-
-// Writes " " + text as one line. A line that cannot be written is lost; the run
-// goes on.
-void WriteLogLine(ActivityLog& log, const std::string& text);
-
-// Writes the end line and closes the log. Failures are not reported.
-void CloseActivityLog(ActivityLog& log);
 
 }  // namespace vendol

@@ -4,7 +4,6 @@
 
 #include "log/log_lines.h"
 #include "platform/dos_path.h"
-#include "platform/io_status.h"
 #include "platform/text_file.h"
 #include "support/file_size_lookup.h"
 
@@ -20,18 +19,12 @@ constexpr int64_t kReportAllowance = 164;
 // What each line read counts for: its text and a CR LF.
 constexpr int64_t kLineEndBytes = 2;
 
-// True when the step succeeded and no file operation since the last test failed.
-bool Step(bool ok) {
-  const bool failed = LastIoFailed();
-  return ok && !failed;
-}
-
-// The size the directory search reports for the log, 0 when it finds nothing.
+// The size the directory search reports for the log, 0 when it finds nothing. A
+// log that cannot be found is no failure; the search marks none either, as it
+// works on the file system alone.
 int32_t LogSize(ActivityLog& log) {
   FoundFiles found{};
-  const bool any = FileSizeLookup(log.fs, log.path, found);
-  (void)LastIoFailed();  // a log that cannot be found is not a failure
-  return any ? found.sizes[1] : 0;
+  return FileSizeLookup(log.Files(), log.Path(), found) ? found.sizes[1] : 0;
 }
 
 std::string TempPathFor(FileSystem& fs, const std::string& logPath) {
@@ -60,28 +53,29 @@ bool SkipToSeparator(TextReader& reader) {
   return false;
 }
 
+// Copies the separator and every line left; false when a line can be neither read
+// nor written.
 bool CopyRest(TextReader& reader, TextWriter& out) {
   if (!out.WriteLine(RunSeparator())) return false;
   std::string line;
   while (reader.ReadLine(&line)) {
     if (!out.WriteLine(line)) return false;
   }
-  return true;
+  return !reader.ReadFailed();
 }
 
 // Writes the run records to keep into tempPath and closes both files. A separator
 // that is the log's last line starts no record worth keeping.
-bool WriteKeptRecords(ActivityLog& log, const std::string& tempPath, int64_t excess) {
-  TextWriter kept(log.fs);
-  if (!Step(kept.Create(tempPath))) return false;
-  TextReader reader(log.fs);
-  if (!Step(reader.Open(log.path))) return false;
+bool WriteKeptRecords(FileSystem& fs, const std::string& logPath, const std::string& tempPath, int64_t excess) {
+  TextWriter kept(fs, IoReport::ByResult);
+  if (!kept.Create(tempPath)) return false;
+  TextReader reader(fs, IoReport::ByResult);
+  if (!reader.Open(logPath)) return false;
   SkipLines(reader, excess);
   const bool copy = SkipToSeparator(reader) && !reader.AtEnd();
-  if (!Step(true)) return false;
-  if (copy && !Step(CopyRest(reader, kept))) return false;
-  if (!Step(reader.Close())) return false;
-  return Step(kept.Close());
+  if (reader.ReadFailed()) return false;
+  if (copy && !CopyRest(reader, kept)) return false;
+  return reader.Close() && kept.Close();
 }
 
 bool SyncFile(FileSystem& fs, const std::string& path) {
@@ -95,11 +89,24 @@ bool SyncFile(FileSystem& fs, const std::string& path) {
 // never missing: after a failure it is either the old log or the new one. The
 // rename goes onto the file the log's name leads to, so a log name that is a
 // symbolic link stays one.
-bool ReplaceLog(ActivityLog& log, const std::string& tempPath, const std::string& target, const FileInfo& oldLog) {
-  if (!Step(SyncFile(log.fs, tempPath))) return false;
-  if (!Step(log.fs.CopyPermissions(tempPath, oldLog))) return false;
-  if (!Step(log.fs.Rename(tempPath, target))) return false;
-  return Step(log.fs.SyncDirectory(DirectoryOf(target)));
+bool ReplaceLog(FileSystem& fs, const std::string& tempPath, const std::string& target, const FileInfo& oldLog) {
+  return SyncFile(fs, tempPath) && fs.CopyPermissions(tempPath, oldLog) && fs.Rename(tempPath, target) &&
+         fs.SyncDirectory(DirectoryOf(target));
+}
+
+// Puts a copy without the oldest `excess` bytes' records in the log's place. The
+// log is released meanwhile; it is open for appending again only when all went well.
+bool ShortenLog(ActivityLog& log, int64_t excess) {
+  FileSystem& fs = log.Files();
+  std::string target;
+  if (!fs.ResolvePath(log.Path(), &target)) return false;
+  const std::string tempPath = TempPathFor(fs, target);
+  // A log that is itself named LOGSIZE.$$$ would be emptied by creating the copy.
+  if (tempPath == target) return false;
+  FileInfo oldLog;
+  if (!fs.Stat(target, &oldLog) || !oldLog.isRegular) return false;
+  return log.Release() && WriteKeptRecords(fs, log.Path(), tempPath, excess) &&
+         ReplaceLog(fs, tempPath, target, oldLog) && log.Reopen();
 }
 
 std::string ReportLine(const std::string& title, int32_t oldSize, int32_t newSize) {
@@ -107,7 +114,7 @@ std::string ReportLine(const std::string& title, int32_t oldSize, int32_t newSiz
   const std::string newText = std::to_string(newSize);
   const int64_t reported = int64_t{newSize} + static_cast<int64_t>(oldText.size() + newText.size() + title.size()) +
                            kReportAllowance;
-  return " Shrank log from " + oldText + " bytes to " + std::to_string(reported) + " bytes.";
+  return "Shrank log from " + oldText + " bytes to " + std::to_string(reported) + " bytes.";
 }
 
 }  // namespace
@@ -116,27 +123,13 @@ bool ReduceLogSize(ActivityLog& log, uint8_t limitKB) {
   const int32_t oldSize = LogSize(log);
   const int32_t limit = int32_t{limitKB} * 1024;
   if (oldSize <= limit) return true;
-
-  std::string target;
-  if (!Step(log.fs.ResolvePath(log.path, &target))) return false;
-  const std::string tempPath = TempPathFor(log.fs, target);
-  // A log that is itself named LOGSIZE.$$$ would be emptied by creating the copy.
-  if (tempPath == target) return false;
-  FileInfo oldLog;
-  if (!Step(log.fs.Stat(target, &oldLog)) || !oldLog.isRegular) return false;
-  if (!Step(log.logFile.Close())) return false;
-  if (!WriteKeptRecords(log, tempPath, int64_t{oldSize} - limit)) return false;
-  if (!ReplaceLog(log, tempPath, target, oldLog)) return false;
-  if (!Step(log.logFile.OpenAppend(log.path))) return false;
+  if (!ShortenLog(log, int64_t{oldSize} - limit)) return false;
 
   const int32_t newSize = LogSize(log);
-  if (newSize == 0) {
-    // Nothing was kept: the log must still begin with a run record.
-    log.logFile.WriteLine(RunSeparator());
-    log.logFile.WriteLine(RunStartLine(log.title, log.clock));
-  }
-  log.logFile.WriteLine(ReportLine(log.title, oldSize, newSize));
-  (void)LastIoFailed();  // these lines are like any result line: lost if unwritable
+  // Nothing was kept: the log must still begin with a run record.
+  if (newSize == 0) log.BeginRunRecord();
+  // Like any result line: lost if unwritable.
+  log.WriteLine(ReportLine(log.Title(), oldSize, newSize));
   return true;
 }
 

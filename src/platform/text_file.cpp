@@ -11,18 +11,9 @@ constexpr size_t kChunk = size_t{64} << 10;
 constexpr size_t kLineLimit = 255;
 constexpr char kEndOfFile = 26;
 constexpr size_t kEofMarkWindow = 128;
-
-// Opens the host file the path maps to, mapped once so that a failure is kept under
-// the very name that was tried.
-int OpenMapped(FileSystem& fs, const std::string& path, OpenKind kind, const char* operation) {
-  const std::string hostPath = HostPath(fs, path);
-  const int fd = fs.Open(hostPath, kind);
-  if (fd < 0) SetIoFailed(operation, hostPath, errno);
-  return fd;
-}
 }  // namespace
 
-TextReader::TextReader(FileSystem& fs) : fs_(fs) {}
+TextReader::TextReader(FileSystem& fs, IoReport report) : fs_(fs), report_(report) {}
 
 TextReader::~TextReader() {
   if (fd_ >= 0) (void)fs_.Close(fd_);
@@ -34,9 +25,15 @@ bool TextReader::Open(const std::string& path) {
   buffer_.clear();
   next_ = 0;
   ended_ = false;
-  fd_ = OpenMapped(fs_, path, OpenKind::ReadOnly, "open");
-  if (fd_ < 0) return false;
-  return true;
+  readFailed_ = false;
+  hostPath_ = HostPath(fs_, path);
+  fd_ = fs_.Open(hostPath_, OpenKind::ReadOnly);
+  return fd_ >= 0 || Fail("open");
+}
+
+bool TextReader::Fail(const char* operation) {
+  ReportIoFailure(report_, operation, hostPath_, errno);
+  return false;
 }
 
 // Makes at least one unread byte available; false at the end or on a failure.
@@ -47,7 +44,10 @@ bool TextReader::Fill() {
   next_ = 0;
   const int64_t got = fs_.ReadAt(fd_, buffer_.data(), kChunk, offset_);
   if (got <= 0) {
-    if (got < 0) SetIoFailed();
+    if (got < 0) {
+      readFailed_ = true;
+      Fail("read");
+    }
     buffer_.clear();
     ended_ = true;
     return false;
@@ -89,11 +89,10 @@ bool TextReader::Close() {
   if (fd_ < 0) return true;
   const bool ok = fs_.Close(fd_);
   fd_ = -1;
-  if (!ok) SetIoFailed();
-  return ok;
+  return ok || Fail("close");
 }
 
-TextWriter::TextWriter(FileSystem& fs) : fs_(fs) {}
+TextWriter::TextWriter(FileSystem& fs, IoReport report) : fs_(fs), report_(report) {}
 
 TextWriter::~TextWriter() {
   if (fd_ < 0) return;
@@ -105,43 +104,46 @@ bool TextWriter::Create(const std::string& path) {
   if (fd_ >= 0) Close();
   pending_.clear();
   offset_ = 0;
-  fd_ = OpenMapped(fs_, path, OpenKind::CreateFresh, "create");
-  if (fd_ < 0) return false;
-  return true;
+  hostPath_ = HostPath(fs_, path);
+  fd_ = fs_.Open(hostPath_, OpenKind::CreateFresh);
+  return fd_ >= 0 || Fail("create");
+}
+
+bool TextWriter::Fail(const char* operation, const char* reason) {
+  ReportIoFailure(report_, operation, hostPath_, reason != nullptr ? 0 : errno, reason);
+  return false;
 }
 
 bool TextWriter::OpenAppend(const std::string& path) {
   if (fd_ >= 0) Close();
   pending_.clear();
-  fd_ = OpenMapped(fs_, path, OpenKind::ReadWrite, "open");
-  if (fd_ < 0) return false;
+  hostPath_ = HostPath(fs_, path);
+  fd_ = fs_.Open(hostPath_, OpenKind::ReadWrite);
+  if (fd_ < 0) return Fail("open");
+  if (CutEndOfFileMark()) return true;
+  (void)fs_.Close(fd_);
+  fd_ = -1;
+  return false;
+}
+
+// Places the write position at the end of the file. An end-of-file mark near the
+// end is cut off first, so new text replaces it.
+bool TextWriter::CutEndOfFileMark() {
   const int64_t size = fs_.Size(fd_);
-  bool ok = size >= 0;
-  offset_ = ok ? size : 0;
-  if (ok && size > 0) {
-    // An end-of-file mark near the end is cut off, so new text replaces it.
-    const int64_t from = size > static_cast<int64_t>(kEofMarkWindow) ? size - static_cast<int64_t>(kEofMarkWindow) : 0;
-    std::string tail(static_cast<size_t>(size - from), '\0');
-    ok = fs_.ReadAt(fd_, tail.data(), tail.size(), from) == static_cast<int64_t>(tail.size());
-    const size_t mark = tail.find(kEndOfFile);
-    if (ok && mark != std::string::npos) {
-      offset_ = from + static_cast<int64_t>(mark);
-      ok = fs_.Truncate(fd_, offset_);
-    }
-  }
-  if (!ok) {
-    (void)fs_.Close(fd_);
-    fd_ = -1;
-    SetIoFailed();
-  }
-  return ok;
+  offset_ = size >= 0 ? size : 0;
+  if (size <= 0) return size == 0 || Fail("size");
+  const int64_t from = size > static_cast<int64_t>(kEofMarkWindow) ? size - static_cast<int64_t>(kEofMarkWindow) : 0;
+  std::string tail(static_cast<size_t>(size - from), '\0');
+  const int64_t got = fs_.ReadAt(fd_, tail.data(), tail.size(), from);
+  if (got != static_cast<int64_t>(tail.size())) return Fail("read", got < 0 ? nullptr : "unexpected end of file");
+  const size_t mark = tail.find(kEndOfFile);
+  if (mark == std::string::npos) return true;
+  offset_ = from + static_cast<int64_t>(mark);
+  return fs_.Truncate(fd_, offset_) || Fail("truncate");
 }
 
 bool TextWriter::Write(const std::string& text) {
-  if (fd_ < 0) {
-    SetIoFailed();
-    return false;
-  }
+  if (fd_ < 0) return Fail("write", "the file is not open");
   pending_ += text;
   return pending_.size() < kChunk || Flush();
 }
@@ -153,8 +155,7 @@ bool TextWriter::Flush() {
   const bool ok = fs_.WriteAt(fd_, pending_.data(), pending_.size(), offset_);
   if (ok) offset_ += static_cast<int64_t>(pending_.size());
   pending_.clear();
-  if (!ok) SetIoFailed();
-  return ok;
+  return ok || Fail("write");
 }
 
 bool TextWriter::Close() {
@@ -162,7 +163,7 @@ bool TextWriter::Close() {
   const bool flushed = Flush();
   const bool closed = fs_.Close(fd_);
   fd_ = -1;
-  if (!closed) SetIoFailed();
+  if (!closed) Fail("close");
   return flushed && closed;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
-// Plain text files: read line by line, write lines ended by CR LF.
+// Plain text files: read line by line, write lines ended by CR LF. Every failing
+// operation returns false and keeps its cause; by default it also sets the pending
+// I/O failure (io_status.h).
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/io_status.h"
 
 namespace vendol {
 
@@ -10,33 +13,40 @@ namespace vendol {
 // kept to its first 255 characters; the rest of a longer line is skipped.
 class TextReader final {
  public:
-  explicit TextReader(FileSystem& fs);
+  explicit TextReader(FileSystem& fs, IoReport report = IoReport::Pending);
   ~TextReader();
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
   bool Open(const std::string& path);  // DOS or host path
   // Reads the next line into *line. False at the end of the file or on a read
-  // failure (which also sets the pending I/O failure).
+  // failure.
   bool ReadLine(std::string* line);
   // True when no further line can be read.
   bool AtEnd();
+  // True when a read failed since the file was opened, for a caller that reports by
+  // result and must tell a failure from the end of the file.
+  bool ReadFailed() const { return readFailed_; }
   bool Close();
 
  private:
   bool Fill();
+  bool Fail(const char* operation);
   FileSystem& fs_;
+  IoReport report_;
+  std::string hostPath_;
   int fd_ = -1;
   int64_t offset_ = 0;
   std::string buffer_;
   size_t next_ = 0;
   bool ended_ = false;
+  bool readFailed_ = false;
 };
 
 // Writes lines ended by CR LF.
 class TextWriter final {
  public:
-  explicit TextWriter(FileSystem& fs);
+  explicit TextWriter(FileSystem& fs, IoReport report = IoReport::Pending);
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
@@ -53,7 +63,11 @@ class TextWriter final {
   bool Close();
 
  private:
+  bool CutEndOfFileMark();
+  bool Fail(const char* operation, const char* reason = nullptr);
   FileSystem& fs_;
+  IoReport report_;
+  std::string hostPath_;
   int fd_ = -1;
   int64_t offset_ = 0;
   std::string pending_;

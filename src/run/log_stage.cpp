@@ -10,10 +10,10 @@
 namespace vendol {
 
 std::optional<ExitCode> RunLogStage(const RunOptions& options, ActivityLog& log, Console& console) {
-  if (!OpenActivityLog(log, kProgramTitle, options.logPath)) {
+  if (!log.Open(kProgramTitle, options.logPath)) {
     console.WriteLine("");
     console.WriteLine("Error opening log file " + options.logPath + ".  Program aborted!");
-    NoteCause(log.fs, console, options.logPath + ": cannot be opened");
+    NoteCause(log.Files(), console, options.logPath + ": cannot be opened");
     console.WriteLine("");
     return ExitCode::LogOpenFailed;
   }
@@ -25,7 +25,7 @@ std::optional<ExitCode> RunLogStage(const RunOptions& options, ActivityLog& log,
   if (!reduced) {
     console.WriteLine("");
     console.WriteLine("Error reducing log file size.  Program aborted!");
-    NoteCause(log.fs, console, options.logPath + ": cannot be reduced");
+    NoteCause(log.Files(), console, options.logPath + ": cannot be reduced");
     console.WriteLine("");
     return ExitCode::LogReduceFailed;
   }

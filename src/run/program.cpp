@@ -15,7 +15,7 @@
 #include "run/operator_report.h"
 #include "run/run_summary.h"
 #include "screen/colour_file.h"
-#include "screen/exit_handler.h"
+#include "screen/closing_lines.h"
 #include "screen/status_screen.h"
 #include "support/operator_notes.h"
 
@@ -42,7 +42,7 @@ std::optional<ExitCode> TakeRunLock(RunState& run, RunLock& lock, ActivityLog* l
   }
   run.platform.console.WriteLine(line);
   NoteCause(run.platform.fs, run.platform.console, line);
-  if (log != nullptr) WriteLogLine(*log, line);
+  if (log != nullptr) log->WriteLine(line);
   return ExitCode::RunLocked;
 }
 

@@ -66,7 +66,7 @@ std::optional<ExitCode> FinishReplaceOfEarlierRun(RunState& run, ActivityLog* lo
   Console& console = run.platform.console;
   console.WriteLine(line);
   if (code) NoteCause(run.platform.fs, console, PathIn(directory, kReplaceRecordName) + ": cannot be followed");
-  if (log != nullptr) WriteLogLine(*log, line);
+  if (log != nullptr) log->WriteLine(line);
   return code;
 }
 

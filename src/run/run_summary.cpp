@@ -18,41 +18,41 @@ bool WorkedOn(const BaseResult& base) {
 }
 
 void WriteBaseBlock(int number, const BaseResult& base, ActivityLog& log) {
-  WriteLogLine(log, "Base #" + NumberText(static_cast<int16_t>(number)) + ":  \"" + base.name + "\"");
+  log.WriteLine("Base #" + NumberText(static_cast<int16_t>(number)) + ":  \"" + base.name + "\"");
   if (base.alreadyPacked) {
-    WriteLogLine(log, " Message base is already packed.");
-    WriteLogLine(log, "");
+    log.WriteLine(" Message base is already packed.");
+    log.WriteLine("");
     return;
   }
   if (base.firstError != BaseError::None) {
-    WriteLogLine(log, " Error:  " + std::string(BaseErrorText(base.firstError)));
+    log.WriteLine(" Error:  " + std::string(BaseErrorText(base.firstError)));
   }
   if (base.secondError != BaseError::None) {
-    WriteLogLine(log, " Second error:  " + std::string(BaseErrorText(base.secondError)));
-    WriteLogLine(log, " Aborted processing of this message base.");
-    WriteLogLine(log, "");
+    log.WriteLine(" Second error:  " + std::string(BaseErrorText(base.secondError)));
+    log.WriteLine(" Aborted processing of this message base.");
+    log.WriteLine("");
     return;
   }
   if (base.markedBadCount > 0) {
-    WriteLogLine(log, " Marked " + CountText(base.markedBadCount, " bad message.", " bad messages."));
+    log.WriteLine(" Marked " + CountText(base.markedBadCount, " bad message.", " bad messages."));
   }
   if (base.removedCount >= 0) {
-    WriteLogLine(log, " Removed " + CountText(base.removedCount, " message.", " messages."));
+    log.WriteLine(" Removed " + CountText(base.removedCount, " message.", " messages."));
   }
   if (base.writtenCount >= 0) {
-    WriteLogLine(log, " " + CountText(base.writtenCount, " message ", " messages ") + "written to disk.");
+    log.WriteLine(" " + CountText(base.writtenCount, " message ", " messages ") + "written to disk.");
   }
-  if (base.elapsedSeconds >= 0) WriteLogLine(log, TookLine(base.elapsedSeconds));
-  WriteLogLine(log, "");
+  if (base.elapsedSeconds >= 0) log.WriteLine(TookLine(base.elapsedSeconds));
+  log.WriteLine("");
 }
 
 void WriteAbortLines(AbortState abort, ActivityLog& log) {
   if (abort == AbortState::BoardsError) {
-    WriteLogLine(log, "Error reading BOARDS.DAT!  Program aborted.");
-    WriteLogLine(log, "");
+    log.WriteLine("Error reading BOARDS.DAT!  Program aborted.");
+    log.WriteLine("");
   } else if (abort == AbortState::UserAbort) {
-    WriteLogLine(log, "User aborted program!");
-    WriteLogLine(log, "");
+    log.WriteLine("User aborted program!");
+    log.WriteLine("");
   }
 }
 
@@ -65,7 +65,7 @@ void WriteRunSummary(const RunResults& results, ActivityLog& log, StatusScreen& 
     if (WorkedOn(base)) WriteBaseBlock(number, base, log);
   }
   WriteAbortLines(results.abort, log);
-  CloseActivityLog(log);
+  log.Close();
 }
 
 }  // namespace vendol

@@ -1,7 +1,7 @@
+#include "screen/base_list.h"
+
 #include <string>
 #include <vector>
-
-#include "screen/main_screen.h"
 
 namespace vendol {
 namespace {

@@ -1,11 +1,10 @@
+#include "screen/status_panel.h"
+
 #include <array>
 #include <string>
-#include <string_view>
 
-#include "core/run_results.h"
 #include "screen/draw_text.h"
-#include "screen/progress_bar.h"
-#include "screen/status_screen.h"
+#include "screen/frame_box.h"
 #include "screen/text_fill.h"
 
 namespace vendol {
@@ -24,64 +23,63 @@ constexpr std::array<std::string_view, 6> kActivityTexts = {
     "Preparing to process message base",
 };
 
-bool IsErrorCode(BaseError error) { return !BaseErrorText(error).empty(); }
+void DrawStatusLabels(ScreenBuffer& screen, const ColourTable& colours, bool repairing) {
+  DrawText(screen, colours, 3, 15, 29, 30, "Working:");
+  DrawText(screen, colours, 45, 15, 35, 36, "Base");
+  DrawText(screen, colours, 3, 16, 39, 40, "Message Base Name:");
+  DrawText(screen, colours, 3, 17, 43, 44, "Currently:");
+  // Without a repair mode the "Fixing:" row is greyed out.
+  if (repairing) {
+    DrawText(screen, colours, 3, 18, 47, 48, "Fixing:");
+  } else {
+    DrawText(screen, colours, 3, 18, 49, 50, "Fixing:");
+  }
+  DrawText(screen, colours, 45, 18, 55, 56, "Message");
+  DrawText(screen, colours, 3, 19, 59, 60, "Reading:");
+  DrawText(screen, colours, 45, 19, 65, 66, "Message");
+  DrawText(screen, colours, 3, 20, 69, 70, "Packing:");
+  DrawText(screen, colours, 45, 20, 75, 76, "Message");
+  DrawText(screen, colours, 3, 21, 79, 80, "Writing:");
+  DrawText(screen, colours, 45, 21, 85, 86, "Message");
+  DrawText(screen, colours, 3, 22, 89, 90, "Last Error:");
+}
 
 }  // namespace
 
-StatusScreen::StatusScreen(Console& console, const ColourTable& colours)
-    : console_(console), colours_(colours) {}
-
-void StatusScreen::ShowBase(uint16_t ordinal, std::string_view name) {
-  ScreenBuffer& s = screen();
-  DrawText(s, colours_, 23, 16, 41, 42, FitField(name, kNameWidth));
-  ResetBar(s, colours_, fixingBar);
-  ResetBar(s, colours_, readingBar);
-  ResetBar(s, colours_, packingBar);
-  ResetBar(s, colours_, writingBar);
-  UpdateBar(s, colours_, workingBar, ordinal, -1);
-  DrawText(s, colours_, 16, 22, 91, 92, FitField("None", kErrorWidth));
-  console_.Refresh(true);
+void DrawStatusPanel(ScreenBuffer& screen, const ColourTable& colours, bool repairing) {
+  DrawBox(screen, colours, 1, 14, 78, 23, "Program Status");
+  DrawStatusLabels(screen, colours, repairing);
 }
 
-void StatusScreen::ShowActivity(BaseError error, Activity activity, int32_t current, int32_t total) {
-  ScreenBuffer& s = screen();
-  if (IsErrorCode(error)) {
-    DrawText(s, colours_, 16, 22, 91, 92, FitField(BaseErrorText(error), kErrorWidth));
-  }
-  ProgressBar* bars[] = {&readingBar, &packingBar, &writingBar, &fixingBar};
-  const auto index = static_cast<size_t>(activity);
-  if (activity <= Activity::FixingBase) UpdateBar(s, colours_, *bars[index], current, total);
-  if (activity <= Activity::Preparing) {
-    if (activity != shownActivity_) {  // the field holds that very text already
-      DrawText(s, colours_, 14, 17, 45, 46, kActivityTexts[index]);
-      shownActivity_ = activity;
-    }
-  } else if (activity == Activity::CloseFailed) {
-    shownActivity_.reset();
-    // This activity has no text of its own: the failure is the news.
-    const std::string_view text = IsErrorCode(error) ? BaseErrorText(error) : "";
-    DrawText(s, colours_, 14, 17, 45, 46, FitField(text, kActivityWidth));
-  }
-  console_.Refresh(false);
+ProgressBar PanelBar(uint8_t row, uint8_t colourBase, int32_t total) {
+  ProgressBar bar;
+  bar.filledCells = 0;
+  bar.column = 13;
+  bar.row = row;
+  bar.counterColumn = 53;
+  bar.colourBase = colourBase;
+  bar.total = total;
+  return bar;
 }
 
-void StatusScreen::ShowBarMessage(int bar, std::string_view text) {
-  ProgressBar* bars[] = {&readingBar, &packingBar, &writingBar, &fixingBar};
-  if (bar < kReadingBar || bar > kFixingBar) return;
-  WriteBarMessage(screen(), colours_, *bars[bar], text);
-  console_.Refresh(true);
+void DrawBaseName(ScreenBuffer& screen, const ColourTable& colours, std::string_view name) {
+  DrawText(screen, colours, 23, 16, 41, 42, FitField(name, kNameWidth));
 }
 
-void StatusScreen::ShowAbortHint(bool abortPossible) {
-  ScreenBuffer& s = screen();
-  if (abortPossible) {
-    DrawAbortHint(s, colours_);
-  } else {
-    DrawText(s, colours_, 1, 25, 3, 4, "Wait. . ." + Replicate(32, ' '));
-  }
-  // A phase begins or ends here: the picture must be current before the pause in
-  // reading keys, however little time has passed.
-  console_.Refresh(true);
+void DrawActivityText(ScreenBuffer& screen, const ColourTable& colours, Activity activity) {
+  DrawText(screen, colours, 14, 17, 45, 46, kActivityTexts[static_cast<size_t>(activity)]);
+}
+
+void DrawCurrentlyText(ScreenBuffer& screen, const ColourTable& colours, std::string_view text) {
+  DrawText(screen, colours, 14, 17, 45, 46, FitField(text, kActivityWidth));
+}
+
+void DrawLastError(ScreenBuffer& screen, const ColourTable& colours, std::string_view text) {
+  DrawText(screen, colours, 16, 22, 91, 92, FitField(text, kErrorWidth));
+}
+
+void DrawWaitHint(ScreenBuffer& screen, const ColourTable& colours) {
+  DrawText(screen, colours, 1, 25, 3, 4, "Wait. . ." + Replicate(32, ' '));
 }
 
 }  // namespace vendol

@@ -7,7 +7,7 @@
 
 #include "e2e/run_binary.h"
 #include "fixture/bbs_fixture.h"
-#include "screen/exit_handler.h"
+#include "screen/title_row.h"
 
 namespace vendol {
 namespace {

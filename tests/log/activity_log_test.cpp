@@ -39,12 +39,12 @@ class ActivityLogTest : public ::testing::Test {
 
 TEST_F(ActivityLogTest, NewLogHoldsOneCompleteRunRecord) {
   const std::string path = dir_.Path("pack.log");
-  ASSERT_TRUE(OpenActivityLog(log_, "Vendol v1.1", path));
-  WriteLogLine(log_, "Base #3:  \"General\"");
-  WriteLogLine(log_, "");
-  WriteLogLine(log_, "  indented");
+  ASSERT_TRUE(log_.Open("Vendol v1.1", path));
+  log_.WriteLine("Base #3:  \"General\"");
+  log_.WriteLine("");
+  log_.WriteLine("  indented");
   clock_.Set(kRunEnd);
-  CloseActivityLog(log_);
+  log_.Close();
 
   EXPECT_EQ(ReadFile(path), kSeparatorLine + kStartLine + " Base #3:  \"General\"\r\n" + " \r\n" +
                                 "   indented\r\n" + kEndLine);
@@ -53,9 +53,9 @@ TEST_F(ActivityLogTest, NewLogHoldsOneCompleteRunRecord) {
 
 TEST_F(ActivityLogTest, EndLineShowsTheMomentItIsWritten) {
   const std::string path = dir_.Path("pack.log");
-  ASSERT_TRUE(OpenActivityLog(log_, "Vendol v1.1", path));
+  ASSERT_TRUE(log_.Open("Vendol v1.1", path));
   clock_.Set(DateTime{1995, 3, 9, 4, 0, 30, 0});  // past midnight
-  CloseActivityLog(log_);
+  log_.Close();
   EXPECT_EQ(ReadFile(path), kCurrentRecord + "Vendol v1.1 ended on Thu, Mar 09 1995 at 00:30 AM\r\n");
 }
 
@@ -70,8 +70,8 @@ class AppendTest : public ActivityLogTest, public ::testing::WithParamInterface<
 TEST_P(AppendTest, NewRecordFollowsTheOldText) {
   const std::string path = dir_.Path("pack.log");
   WriteFile(path, GetParam().before);
-  ASSERT_TRUE(OpenActivityLog(log_, "Vendol v1.1", path));
-  log_.logFile.Close();
+  ASSERT_TRUE(log_.Open("Vendol v1.1", path));
+  log_.Release();
   EXPECT_EQ(ReadFile(path), GetParam().kept + kCurrentRecord);
 }
 
@@ -99,8 +99,8 @@ class TitleTest : public ActivityLogTest, public ::testing::WithParamInterface<T
 
 TEST_P(TitleTest, TitleIsTrimmedDefaultedAndCut) {
   const std::string path = dir_.Path("pack.log");
-  ASSERT_TRUE(OpenActivityLog(log_, GetParam().given, path));
-  CloseActivityLog(log_);
+  ASSERT_TRUE(log_.Open(GetParam().given, path));
+  log_.Close();
   EXPECT_EQ(ReadFile(path), kSeparatorLine + "Initializing " + GetParam().startTitle +
                                 " on Wed, Mar 08, 1995, at 09:05 PM\r\n" + GetParam().endTitle +
                                 " ended on Wed, Mar 08 1995 at 09:05 PM\r\n");
@@ -121,29 +121,29 @@ TEST_F(ActivityLogTest, RelativePathIsStoredInFullWithItsOnDiskCase) {
   WriteFile(dir_.Path("Pack.Log"), "old\r\n");
   {
     CurrentDirectoryGuard inDir(dir_.path());
-    ASSERT_TRUE(OpenActivityLog(log_, "Vendol v1.1", "PACK.LOG"));
+    ASSERT_TRUE(log_.Open("Vendol v1.1", "PACK.LOG"));
   }
-  EXPECT_EQ(log_.path, (stdfs::canonical(dir_.path()) / "Pack.Log").string());
-  log_.logFile.Close();
+  EXPECT_EQ(log_.Path(), (stdfs::canonical(dir_.path()) / "Pack.Log").string());
+  log_.Release();
   EXPECT_EQ(ReadFile(dir_.Path("Pack.Log")), "old\r\n" + kCurrentRecord);
   EXPECT_EQ(std::distance(stdfs::directory_iterator(dir_.path()), stdfs::directory_iterator{}), 1);
 }
 
 TEST_F(ActivityLogTest, DirectoryAsLogFails) {
   stdfs::create_directory(dir_.Path("logs"));
-  EXPECT_FALSE(OpenActivityLog(log_, "Vendol v1.1", dir_.Path("logs")));
+  EXPECT_FALSE(log_.Open("Vendol v1.1", dir_.Path("logs")));
   EXPECT_TRUE(stdfs::is_directory(dir_.Path("logs")));
-  EXPECT_FALSE(LastIoFailed());  // the failure was tested and cleared
+  EXPECT_FALSE(LastIoFailed());  // the failure is told by the result alone
 }
 
 TEST_F(ActivityLogTest, MissingDirectoryOnThePathFails) {
-  EXPECT_FALSE(OpenActivityLog(log_, "Vendol v1.1", dir_.Path("missing/pack.log")));
+  EXPECT_FALSE(log_.Open("Vendol v1.1", dir_.Path("missing/pack.log")));
 }
 
 // Creating the log fresh would remove whatever holds the name first.
 TEST_F(ActivityLogTest, DanglingLinkAsLogFailsAndStays) {
   stdfs::create_symlink(dir_.Path("elsewhere.log"), dir_.Path("pack.log"));
-  EXPECT_FALSE(OpenActivityLog(log_, "Vendol v1.1", dir_.Path("pack.log")));
+  EXPECT_FALSE(log_.Open("Vendol v1.1", dir_.Path("pack.log")));
   EXPECT_TRUE(stdfs::is_symlink(dir_.Path("pack.log")));
   EXPECT_FALSE(stdfs::exists(dir_.Path("elsewhere.log")));
 }
@@ -163,7 +163,7 @@ TEST_F(ActivityLogFaultTest, RelativePathWithoutTheCurrentDirectoryFails) {
   const std::string name = "vendol-log-" + NameOf(dir.path()) + ".log";
   {
     CurrentDirectoryGuard inDir(dir.path());
-    EXPECT_FALSE(OpenActivityLog(log, "Vendol v1.1", name));
+    EXPECT_FALSE(log.Open("Vendol v1.1", name));
   }
   EXPECT_EQ(TakeIoCause().operation, "getcwd");
   EXPECT_FALSE(stdfs::exists("/" + name));
@@ -172,19 +172,19 @@ TEST_F(ActivityLogFaultTest, RelativePathWithoutTheCurrentDirectoryFails) {
 
 TEST_F(ActivityLogFaultTest, UnwritableStartLineFailsTheOpening) {
   fs.AddFault({FsOp::Write, "", 0, -1});
-  EXPECT_FALSE(OpenActivityLog(log, "Vendol v1.1", dir.Path("pack.log")));
-  EXPECT_FALSE(log.logFile.IsOpen());
+  EXPECT_FALSE(log.Open("Vendol v1.1", dir.Path("pack.log")));
+  EXPECT_FALSE(log.IsOpen());
   EXPECT_FALSE(LastIoFailed());
 }
 
 TEST_F(ActivityLogFaultTest, LostLinesDoNotStopTheRun) {
   const std::string path = dir.Path("pack.log");
-  ASSERT_TRUE(OpenActivityLog(log, "Vendol v1.1", path));
+  ASSERT_TRUE(log.Open("Vendol v1.1", path));
   fs.AddFault({FsOp::Write, "", 0, -1});
-  WriteLogLine(log, "lost");
-  CloseActivityLog(log);
+  log.WriteLine("lost");
+  log.Close();
   EXPECT_FALSE(LastIoFailed());  // no failure left pending for later file operations
-  EXPECT_FALSE(log.logFile.IsOpen());
+  EXPECT_FALSE(log.IsOpen());
   EXPECT_EQ(ReadFile(path), kCurrentRecord);
 }
 

@@ -46,10 +46,10 @@ class ReducerTest : public ::testing::Test {
   // Writes `before` as the log and opens it, which appends the current record.
   void OpenWith(const std::string& before) {
     WriteFile(path_, before);
-    ASSERT_TRUE(OpenActivityLog(log_, "Vendol v1.1", path_));
+    ASSERT_TRUE(log_.Open("Vendol v1.1", path_));
   }
   std::string CloseAndRead() {
-    log_.logFile.Close();
+    log_.Release();
     return ReadFile(path_);
   }
 
@@ -73,7 +73,7 @@ class ReduceCaseTest : public ReducerTest, public ::testing::WithParamInterface<
 TEST_P(ReduceCaseTest, KeepsWholeRecordsAndReportsTheSizes) {
   OpenWith(GetParam().before);
   ASSERT_TRUE(ReduceLogSize(log_, 4));
-  WriteLogLine(log_, "next");  // the log is open for appending again
+  log_.WriteLine("next");  // the log is open for appending again
   EXPECT_EQ(CloseAndRead(), GetParam().kept + kCurrentRecord + GetParam().report + "\r\n" + " next\r\n");
   EXPECT_FALSE(FileExists(tempPath_));
   EXPECT_FALSE(LastIoFailed());
@@ -116,7 +116,7 @@ TEST_P(LimitTest, LogAtTheLimitIsUntouched) {
   const std::string before = Filler(limit - kCurrentRecord.size(), 'x');
   OpenWith(before);
   ASSERT_TRUE(ReduceLogSize(log_, static_cast<uint8_t>(GetParam())));
-  WriteLogLine(log_, "next");
+  log_.WriteLine("next");
   EXPECT_EQ(CloseAndRead(), before + kCurrentRecord + " next\r\n");
   EXPECT_FALSE(FileExists(tempPath_));
 }
@@ -136,7 +136,7 @@ TEST_F(ReducerTest, ReducedLogKeepsTheModeOfTheOld) {
   WriteFile(path_, Record(4000, 'a') + Record(1000, 'b'));
   stdfs::permissions(path_, stdfs::perms::owner_read | stdfs::perms::owner_write | stdfs::perms::group_read,
                      stdfs::perm_options::replace);
-  ASSERT_TRUE(OpenActivityLog(log_, "Vendol v1.1", path_));
+  ASSERT_TRUE(log_.Open("Vendol v1.1", path_));
   ASSERT_TRUE(ReduceLogSize(log_, 4));
   EXPECT_EQ(stdfs::status(path_).permissions(),
             stdfs::perms::owner_read | stdfs::perms::owner_write | stdfs::perms::group_read);
@@ -145,9 +145,9 @@ TEST_F(ReducerTest, ReducedLogKeepsTheModeOfTheOld) {
 TEST_F(ReducerTest, LogNamedLikeTheCopyIsNotEmptied) {
   const std::string before = Record(4000, 'a') + Record(1000, 'b');
   WriteFile(tempPath_, before);
-  ASSERT_TRUE(OpenActivityLog(log_, "Vendol v1.1", tempPath_));
+  ASSERT_TRUE(log_.Open("Vendol v1.1", tempPath_));
   EXPECT_FALSE(ReduceLogSize(log_, 4));
-  log_.logFile.Close();
+  log_.Release();
   EXPECT_EQ(ReadFile(tempPath_), before + kCurrentRecord);
 }
 
@@ -157,7 +157,7 @@ class ReducerFaultTest : public ::testing::Test {
  protected:
   void Open() {
     WriteFile(path_, kBefore);
-    ASSERT_TRUE(OpenActivityLog(log_, "Vendol v1.1", path_));
+    ASSERT_TRUE(log_.Open("Vendol v1.1", path_));
   }
 
   const std::string kBefore = Record(4000, 'a') + Record(1850, 'b') + Record(3009, 'c');
@@ -189,14 +189,14 @@ TEST_P(ReducerFaultLoopTest, EveryFailingStepLeavesAWholeLog) {
     ActivityLog log(fs, clock);
     const std::string path = dir.Path("pack.log");
     WriteFile(path, before);
-    ASSERT_TRUE(OpenActivityLog(log, "Vendol v1.1", path));
+    ASSERT_TRUE(log.Open("Vendol v1.1", path));
 
     fs.AddFault({GetParam(), "", occurrence, 1});
     const bool reduced = ReduceLogSize(log, 4);
     const bool injected = fs.InjectedFailures() > 0;
     fs.ClearFaults();
     EXPECT_FALSE(LastIoFailed());
-    log.logFile.Close();
+    log.Release();
     const std::string after = ReadFile(path);
     const std::string complete = shortened + " Shrank log from 9000 bytes to 3333 bytes.\r\n";
     if (!injected) {
@@ -241,9 +241,20 @@ TEST_F(ReducerFaultTest, UnwritableCopyKeepsTheOldLog) {
 
 TEST_F(ReducerFaultTest, LogThatCannotBeFoundIsNotReduced) {
   Open();
-  log_.path = dir_.Path("moved.log");
+  stdfs::rename(path_, dir_.Path("moved.log"));
   EXPECT_TRUE(ReduceLogSize(log_, 4));
-  log_.logFile.Close();
+  log_.Release();
+  EXPECT_EQ(ReadFile(dir_.Path("moved.log")), kOriginal);
+}
+
+// The search marks no pending failure: nothing is left for later file operations.
+TEST_F(ReducerFaultTest, LogWhoseDirectoryCannotBeSearchedIsNotReduced) {
+  Open();
+  fs_.AddFault({FsOp::ListDirectory, "", 0, -1});
+  EXPECT_TRUE(ReduceLogSize(log_, 4));
+  fs_.ClearFaults();
+  EXPECT_FALSE(LastIoFailed());
+  log_.Release();
   EXPECT_EQ(ReadFile(path_), kOriginal);
 }
 

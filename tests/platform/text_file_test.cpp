@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "fixture/bbs_fixture.h"
+#include "fixture/faulty_file_system.h"
 #include "platform/io_status.h"
 
 namespace vendol {
 namespace {
 
+using fixture::FaultyFileSystem;
+using fixture::FsOp;
 using fixture::ReadFile;
 using fixture::TempDir;
 using fixture::WriteFile;
@@ -95,6 +98,56 @@ TEST(TextWriterTest, CreateAndAppendFailures) {
   EXPECT_TRUE(writer.WriteLine(""));
   EXPECT_TRUE(writer.Close());
   EXPECT_EQ(ReadFile(dir.Path("fresh")), "\r\n");
+}
+
+// Reporting by result: a failure is told by the result and its kept cause, and
+// nothing is left pending for whoever tests next.
+class TextFileByResultTest : public ::testing::Test {
+ protected:
+  TextFileByResultTest() { (void)TakeIoCause(); }
+
+  void ExpectCauseOnly(const std::string& operation, const std::string& name) {
+    EXPECT_FALSE(LastIoFailed());
+    const IoCause cause = TakeIoCause();
+    EXPECT_EQ(cause.operation, operation);
+    EXPECT_EQ(cause.path, dir_.Path(name));
+  }
+
+  TempDir dir_;
+  FaultyFileSystem fs_;
+};
+
+TEST_F(TextFileByResultTest, FailedWriteKeepsItsCauseOnly) {
+  TextWriter writer(fs_, IoReport::ByResult);
+  ASSERT_TRUE(writer.Create(dir_.Path("out.txt")));
+  fs_.AddFault({FsOp::Write, "", 0, -1});
+  EXPECT_TRUE(writer.WriteLine("kept in the buffer"));
+  EXPECT_FALSE(writer.Close());
+  ExpectCauseOnly("write", "out.txt");
+  EXPECT_FALSE(writer.Write("after the close"));
+  EXPECT_FALSE(LastIoFailed());
+}
+
+TEST_F(TextFileByResultTest, FailedReadIsToldFromTheEnd) {
+  WriteFile(dir_.Path("in.txt"), "one\r\n");
+  TextReader reader(fs_, IoReport::ByResult);
+  ASSERT_TRUE(reader.Open(dir_.Path("in.txt")));
+  fs_.AddFault({FsOp::Read, "", 0, -1});
+  std::string line;
+  EXPECT_FALSE(reader.ReadLine(&line));
+  EXPECT_TRUE(reader.ReadFailed());
+  ExpectCauseOnly("read", "in.txt");
+  ASSERT_TRUE(reader.Open(dir_.Path("in.txt")));
+  EXPECT_FALSE(reader.ReadFailed());  // a fresh open starts clean
+}
+
+TEST_F(TextFileByResultTest, AppendThatCannotReadTheEndFailsWithACause) {
+  WriteFile(dir_.Path("log.txt"), "old\r\n");
+  TextWriter writer(fs_, IoReport::ByResult);
+  fs_.AddFault({FsOp::Read, "", 0, -1});
+  EXPECT_FALSE(writer.OpenAppend(dir_.Path("log.txt")));
+  EXPECT_FALSE(writer.IsOpen());
+  ExpectCauseOnly("read", "log.txt");
 }
 
 }  // namespace

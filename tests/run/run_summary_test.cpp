@@ -23,7 +23,7 @@ class RunSummaryTest : public ::testing::Test {
  protected:
   // The log lines the summary wrote between the start and the end line.
   std::vector<std::string> Summary() {
-    EXPECT_TRUE(OpenActivityLog(log_, "Vendol v1.1", path_));
+    EXPECT_TRUE(log_.Open("Vendol v1.1", path_));
     WriteRunSummary(results_, log_, screen_);
     std::vector<std::string> lines;
     const std::string text = ReadFile(path_);

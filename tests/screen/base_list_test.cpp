@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/main_screen.h"
+#include "screen/base_list.h"
 
 namespace vendol {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/fault_trap.h"
-#include "screen/exit_handler.h"
+#include "screen/bug_report.h"
 
 namespace vendol {
 namespace {

@@ -1,0 +1,35 @@
+#include "screen/closing_lines.h"
+
+#include <string>
+
+#include "screen/title_row.h"
+#include "support/pause.h"
+
+namespace vendol {
+
+void ShowFinalMessage(StatusScreen& screen, AbortState state) {
+  ScreenBuffer& buffer = screen.screen();
+  const ColourTable& colours = screen.colours();
+  buffer.GotoXY(1, 25);
+  buffer.SetColours(colours[3], colours[4]);
+  switch (state) {
+    case AbortState::None: buffer.Write("All done. . .                  "); break;
+    case AbortState::BoardsError: buffer.Write("Error reading BOARDS.DAT!  Program aborted. . ."); break;
+    case AbortState::UserAbort: buffer.Write("User abort!. . .               "); break;
+  }
+  Console& console = screen.console();
+  console.Refresh(true);
+  Pause(console, 2);
+  console.EndFullScreen();
+  console.Write(TitleRow());
+}
+
+void ExitHandler(Console& console, ExitCode exitCode) {
+  if (exitCode == ExitCode::Help) return;
+  console.NewLine();
+  console.Write("Exiting with errorlevel " + std::to_string(ExitStatus(exitCode)) + ".");
+  console.NewLine();
+  console.NewLine();
+}
+
+}  // namespace vendol
