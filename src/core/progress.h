@@ -8,9 +8,10 @@
 
 namespace vendol {
 
-enum BarId : int { kReadingBar = 0, kPackingBar = 1, kWritingBar = 2, kFixingBar = 3 };
+// The four progress bars, top to bottom as the activities that move them count.
+enum class Bar : uint8_t { Reading = 0, Packing = 1, Writing = 2, Fixing = 3 };
 
-// The first four move the bar of the same number (BarId).
+// The first four move the bar of the same number (Bar).
 enum class Activity : uint8_t {
   ReadingIndex = 0,
   ProcessingIndex = 1,
@@ -28,7 +29,7 @@ class Progress {
   // error it met (BaseError::None while all is well).
   virtual void ShowActivity(BaseError error, Activity activity, int32_t current, int32_t total) = 0;
   // A text in place of a bar's percentage, such as the count of messages read.
-  virtual void ShowBarMessage(int bar, std::string_view text) = 0;
+  virtual void ShowBarMessage(Bar bar, std::string_view text) = 0;
   // Whether Esc can stop the run at this point.
   virtual void ShowAbortHint(bool abortPossible) = 0;
 };

@@ -6,20 +6,21 @@
 
 namespace vendol {
 
-std::string_view BaseErrorText(int code) {
+std::string_view BaseErrorText(BaseError code) {
   switch (code) {
-    case 1: return "Message base files not found.";
-    case 2: return "Insufficient space on disk to pack.";
-    case 3: return "Insufficient memory to process index.";
-    case 4: return "Index file has invalid entries.";
-    case 5: return "Index file is damaged.";
-    case 6: return "Message file is damaged.";
-    case 7: return "Unable to create temporary files.";
-    case 8: return "Message base is already packed.";
-    case 9: return "Unable to close data files.";
-    case 10: return "Message base is in use.";
-    default: return "";
+    case BaseError::None: break;
+    case BaseError::FilesNotFound: return "Message base files not found.";
+    case BaseError::NoDiskSpace: return "Insufficient space on disk to pack.";
+    case BaseError::NoMemory: return "Insufficient memory to process index.";
+    case BaseError::InvalidIndexEntries: return "Index file has invalid entries.";
+    case BaseError::IndexDamaged: return "Index file is damaged.";
+    case BaseError::MessageFileDamaged: return "Message file is damaged.";
+    case BaseError::TempFilesFailed: return "Unable to create temporary files.";
+    case BaseError::AlreadyPacked: return "Message base is already packed.";
+    case BaseError::CloseFailed: return "Unable to close data files.";
+    case BaseError::BaseInUse: return "Message base is in use.";
   }
+  return "";
 }
 
 void RunResults::Init() {

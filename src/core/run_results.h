@@ -25,9 +25,8 @@ enum class BaseError : uint8_t {
   BaseInUse = 10,
 };
 
-// The text of codes 1..10; the empty text for any other code.
-std::string_view BaseErrorText(int code);
-inline std::string_view BaseErrorText(BaseError code) { return BaseErrorText(static_cast<int>(code)); }
+// The text of every error but None, which has the empty text.
+std::string_view BaseErrorText(BaseError code);
 
 struct BaseResult {
   std::string name;  // up to 40 characters, colour codes removed

@@ -23,6 +23,7 @@ struct BaseFiles {
 
   // messagePath + fileName + ".MIX" / ".BRD"; the temporary files beside them.
   void SetPaths(const std::string& messagePath, const std::string& fileName) {
+    basePath = messagePath + fileName;
     indexPath = messagePath + fileName + ".MIX";
     textPath = messagePath + fileName + ".BRD";
     tempIndexPath = messagePath + kTempIndexName;
@@ -36,6 +37,7 @@ struct BaseFiles {
            tempText.ReserveBuffers(true);
   }
 
+  std::string basePath;  // messagePath + fileName, without an extension
   std::string indexPath, textPath, tempIndexPath, tempTextPath;
   RecordFile index, text, tempIndex, tempText;
 };

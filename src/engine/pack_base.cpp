@@ -65,7 +65,7 @@ PackResult BasePack::Run(uint16_t messageLimit) {
   }
   IndexTable table(context_.platform.memory, count, messageLimit);
   if (!ReadIndex(table, count)) return result_;
-  context_.progress.ShowBarMessage(kReadingBar, CountText(count, " message read.", " messages read."));
+  context_.progress.ShowBarMessage(Bar::Reading, CountText(count, " message read.", " messages read."));
   result_.outcome = Process(table, count);
   return result_;
 }
@@ -180,6 +180,14 @@ PackOutcome BasePack::Write(IndexTable& table) {
 
 PackResult PackBase(PackContext& context, BaseLock& lock, uint16_t messageLimit) {
   return BasePack(context, lock).Run(messageLimit);
+}
+
+void DropWrittenPack(PackContext& context, BaseError error, int32_t writtenBefore) {
+  DiscardTempFiles(context);
+  context.results.RecordExitCode(error == BaseError::BaseInUse ? ExitCode::OpenFailed : ExitCode::BaseIoError);
+  RecordBaseError(context.base, error);
+  context.progress.ShowActivity(error, Activity::WritingBase, context.base.writtenCount, -1);
+  context.base.writtenCount = writtenBefore;
 }
 
 void FailBaseEarly(PackContext& context, BaseError error, ExitCode exitCode, std::string cause) {

@@ -81,7 +81,7 @@ bool PackSession::Finish() {
   if (!Check(files_.tempText.Flush(), WriteTarget::NewMessageFile)) return false;
   ShowProgress();
   context_.base.writtenCount = written;
-  context_.progress.ShowBarMessage(kWritingBar, MessageCountText("Wrote ", written));
+  context_.progress.ShowBarMessage(Bar::Writing, MessageCountText("Wrote ", written));
   return true;
 }
 

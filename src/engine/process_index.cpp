@@ -109,7 +109,7 @@ IndexProcessing ProcessIndex(IndexTable& table, BaseResult& base, Progress& prog
   Renumber(table, numbers);
   base.removedCount = counters.removed;
   progress.ShowActivity(BaseError::None, Activity::ProcessingIndex, table.messageCount, table.messageCount);
-  progress.ShowBarMessage(kPackingBar, MessageCountText("Removed ", counters.removed));
+  progress.ShowBarMessage(Bar::Packing, MessageCountText("Removed ", counters.removed));
   progress.ShowAbortHint(true);
   return counters.changed ? IndexProcessing::Packable : IndexProcessing::AlreadyPacked;
 }

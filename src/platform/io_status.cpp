@@ -51,6 +51,8 @@ bool NotedIo(bool ok, const char* operation, const std::string& path) {
   return ok;
 }
 
+void ForgetIoCause() { firstCause = IoCause{}; }
+
 IoCause TakeIoCause() {
   IoCause cause = firstCause;
   firstCause = IoCause{};

@@ -44,5 +44,7 @@ void NoteIoCause(const char* operation, const std::string& path, int errorNumber
 bool NotedIo(bool ok, const char* operation, const std::string& path);
 // The first cause kept since it was last taken (empty when none), and forgets it.
 IoCause TakeIoCause();
+// Forgets the kept cause: what failed before belongs to no failure still to come.
+void ForgetIoCause();
 
 }  // namespace vendol

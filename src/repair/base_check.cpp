@@ -85,13 +85,13 @@ bool BaseCheck::Mark(IndexRecord& record) {
 void BaseCheck::ReportFindings() {
   Progress& progress = context_.progress;
   if (bad_ == 0) {
-    progress.ShowBarMessage(kFixingBar, BadCountText(0));
+    progress.ShowBarMessage(Bar::Fixing, BadCountText(0));
     return;
   }
   // Under repairOnError the failure that led here is already recorded.
   if (!context_.options.repairOnError) RecordFinding();
   ShowProgress(BaseError::InvalidIndexEntries, recordCount_ - 1, recordCount_);
-  progress.ShowBarMessage(kFixingBar, BadCountText(bad_));
+  progress.ShowBarMessage(Bar::Fixing, BadCountText(bad_));
 }
 
 bool BaseCheck::CloseFiles() {

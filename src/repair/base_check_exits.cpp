@@ -18,7 +18,7 @@ bool BaseCheck::Truncate() {
   const int64_t kept = current_;
   bad_ += recordCount_ - kept;
   ShowProgress(BaseError::None, kept - 1, kept - 1);
-  context_.progress.ShowBarMessage(kFixingBar, BadCountText(bad_));
+  context_.progress.ShowBarMessage(Bar::Fixing, BadCountText(bad_));
   AddToMarkedBadCount();
   context_.files.index.Close();
   if (LastIoFailed()) return FailWithIndexFinding();

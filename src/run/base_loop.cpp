@@ -1,16 +1,12 @@
 #include "run/base_loop.h"
 
-#include <optional>
 #include <string>
 
 #include "engine/base_lock.h"
-#include "engine/discard_temp_files.h"
-#include "engine/free_space.h"
+#include "engine/hold_base.h"
 #include "engine/pack_base.h"
 #include "log/date_time.h"
-#include "platform/dos_path.h"
 #include "platform/fault_trap.h"
-#include "platform/file_kind.h"
 #include "platform/io_status.h"
 #include "platform/keyboard.h"
 #include "repair/check_and_repair.h"
@@ -30,17 +26,10 @@ class BaseLoop {
 
   bool BeginBase(int base);
   Next ProcessBase();
-  // The base fails before anything was read; cause: why, for the operator (by
-  // default the first I/O failure since the base began).
-  Next EarlyFailure(BaseError error, ExitCode exitCode, std::string cause = TakeIoCause().Text());
-  // Nothing: the base is held. Otherwise how the base failed.
-  std::optional<Next> HoldBase(BaseLock& lock);
   Next AfterPack(const PackResult& pack, BaseLock& lock, int32_t writtenBefore);
   Next AfterIndexReadFailure(const std::string& cause);
   Next AfterWriterFailure();
   Next Replace(BaseLock& lock, int32_t writtenBefore);
-  // Nothing was replaced: the base's files are as they were, the temporary files go.
-  void DropPack(BaseError error, int32_t writtenBefore);
   void FinishBase();
   bool Repair();
   BaseResult& Result() { return run_.results.Current(); }
@@ -89,47 +78,15 @@ bool BaseLoop::BeginBase(int base) {
 
 BaseLoop::Next BaseLoop::ProcessBase() {
   SetFaultPlace("checking a message base");
-  (void)TakeIoCause();  // what failed before belongs to no failure of this base
+  ForgetIoCause();  // what failed before belongs to no failure of this base
   screen_.ShowActivity(Result().firstError, Activity::Preparing, 0, 0);
-  const std::string& messagePath = run_.status.messagePath;
-  files_.SetPaths(messagePath, board_.fileName);
-  FileSystem& fs = run_.platform.fs;
-  for (const std::string* path : {&files_.indexPath, &files_.textPath}) {
-    if (!IsRegularFile(fs, *path)) {
-      return EarlyFailure(BaseError::FilesNotFound, ExitCode::FilesNotFound, HostPath(fs, *path) + ": no such file");
-    }
-  }
-  if (!CheckFreeSpace(fs, messagePath + board_.fileName)) {
-    return EarlyFailure(BaseError::NoDiskSpace, ExitCode::NoDiskSpace,
-                        DirectoryOf(HostPath(fs, files_.textPath)) + ": less free space than twice the base's size");
-  }
-  BaseLock lock(fs);
-  if (const std::optional<Next> failed = HoldBase(lock)) return *failed;
+  files_.SetPaths(run_.status.messagePath, board_.fileName);
+  BaseLock lock(run_.platform.fs);
+  PackContext pack = Pack();
+  if (!HoldBase(pack, lock)) return Next::NextBase;
   if (run_.options.checkFirst && !Repair()) return Next::NextBase;
   const int32_t writtenBefore = Result().writtenCount;
-  PackContext pack = Pack();
   return AfterPack(PackBase(pack, lock, board_.messageLimit), lock, writtenBefore);
-}
-
-std::optional<BaseLoop::Next> BaseLoop::HoldBase(BaseLock& lock) {
-  FileSystem& fs = run_.platform.fs;
-  const std::string tempDirectory = DirectoryOf(HostPath(fs, files_.tempIndexPath));
-  switch (lock.Take(HostPath(fs, files_.indexPath), HostPath(fs, files_.textPath), tempDirectory)) {
-    case BaseLockOutcome::Held:
-      return std::nullopt;
-    case BaseLockOutcome::InUse:
-      return EarlyFailure(BaseError::BaseInUse, ExitCode::OpenFailed);
-    case BaseLockOutcome::OtherFileSystem:  // a rename cannot put the packed base in place
-    case BaseLockOutcome::Failed:
-      break;
-  }
-  return EarlyFailure(BaseError::TempFilesFailed, ExitCode::OpenFailed);
-}
-
-BaseLoop::Next BaseLoop::EarlyFailure(BaseError error, ExitCode exitCode, std::string cause) {
-  PackContext pack = Pack();
-  FailBaseEarly(pack, error, exitCode, std::move(cause));
-  return Next::NextBase;
 }
 
 BaseLoop::Next BaseLoop::AfterPack(const PackResult& pack, BaseLock& lock, int32_t writtenBefore) {
@@ -175,16 +132,8 @@ bool BaseLoop::Repair() {
   return CheckAndRepairBase(repair);
 }
 
-void BaseLoop::DropPack(BaseError error, int32_t writtenBefore) {
-  PackContext pack = Pack();
-  DiscardTempFiles(pack);
-  run_.results.RecordExitCode(error == BaseError::BaseInUse ? ExitCode::OpenFailed : ExitCode::BaseIoError);
-  RecordBaseError(Result(), error);
-  screen_.ShowActivity(error, Activity::WritingBase, Result().writtenCount, -1);
-  Result().writtenCount = writtenBefore;  // no message of the pack reached the base
-}
-
 BaseLoop::Next BaseLoop::Replace(BaseLock& lock, int32_t writtenBefore) {
+  PackContext pack = Pack();
   ReplaceFailure failure;
   switch (ReplaceBaseFiles(run_.platform.fs, files_, lock, failure)) {
     case ReplaceOutcome::Replaced:
@@ -192,12 +141,12 @@ BaseLoop::Next BaseLoop::Replace(BaseLock& lock, int32_t writtenBefore) {
       return Next::NextBase;
     case ReplaceOutcome::FailedBeforehand:
       // The base fails like a failing writer.
-      DropPack(failure.inIndex ? BaseError::IndexDamaged : BaseError::MessageFileDamaged, writtenBefore);
+      DropWrittenPack(pack, failure.inIndex ? BaseError::IndexDamaged : BaseError::MessageFileDamaged, writtenBefore);
       return AfterWriterFailure();
     case ReplaceOutcome::BaseChanged:
       // Another program wrote to the base while it was packed: what it wrote is kept,
       // and the next run packs the base as it is then. A repair would change nothing.
-      DropPack(BaseError::BaseInUse, writtenBefore);
+      DropWrittenPack(pack, BaseError::BaseInUse, writtenBefore);
       return Next::NextBase;
     case ReplaceOutcome::FailedHalfway:
       // The temporary message file may hold the only copy of this base's texts, or a

@@ -58,13 +58,13 @@ ColourLoad ReadValues(TextReader& file, Console& console, ColourTable& table) {
   int slot = 0;
   while (!file.AtEnd()) {
     const std::string line = ReadConfigLine(file);
-    if (LastIoFailed()) return ColourLoad::Unreadable;
+    if (file.ReadFailed()) return ColourLoad::Unreadable;
     if (line.empty()) continue;
     if (++slot > ColourTable::kSlots) break;
     const ColourLoad result = ApplyValue(line, slot, console, table);
     if (result != ColourLoad::Loaded) return result;
   }
-  return LastIoFailed() ? ColourLoad::Unreadable : ColourLoad::Loaded;
+  return file.ReadFailed() ? ColourLoad::Unreadable : ColourLoad::Loaded;
 }
 
 }  // namespace
@@ -84,14 +84,13 @@ ColourLoad LoadColours(FileSystem& fs, Console& console, ColourTable& table) {
   if (!info.exists || info.isDirectory) return ColourLoad::Loaded;  // a directory search would not list it
   if (!info.isRegular) return ColourLoad::Unreadable;     // e.g. a link to nothing
 
-  TextReader file(fs);
-  const bool opened = file.Open(path);
-  if (LastIoFailed() || !opened) return ColourLoad::Unreadable;
+  // Every step is judged by its own result; nothing is left pending.
+  TextReader file(fs, IoReport::ByResult);
+  if (!file.Open(path)) return ColourLoad::Unreadable;
   const ColourLoad result = ReadValues(file, console, table);
   const bool closed = file.Close();
-  const bool failed = LastIoFailed();
   if (result != ColourLoad::Loaded) return result;
-  return closed && !failed ? ColourLoad::Loaded : ColourLoad::Unreadable;
+  return closed ? ColourLoad::Loaded : ColourLoad::Unreadable;
 }
 
 }  // namespace vendol

@@ -60,10 +60,10 @@ void StatusScreen::ShowActivity(BaseError error, Activity activity, int32_t curr
   console_.Refresh(false);
 }
 
-void StatusScreen::ShowBarMessage(int bar, std::string_view text) {
+void StatusScreen::ShowBarMessage(Bar bar, std::string_view text) {
   ProgressBar* bars[] = {&readingBar, &packingBar, &writingBar, &fixingBar};
-  if (bar < kReadingBar || bar > kFixingBar) return;
-  WriteBarMessage(screen(), colours_, *bars[bar], text);
+  if (bar > Bar::Fixing) return;
+  WriteBarMessage(screen(), colours_, *bars[static_cast<size_t>(bar)], text);
   console_.Refresh(true);
 }
 

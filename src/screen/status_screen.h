@@ -46,7 +46,7 @@ class StatusScreen final : public Progress {
                       bool checkFirst, const std::string& logPath);
   void ShowBase(uint16_t ordinal, std::string_view name);
   void ShowActivity(BaseError error, Activity activity, int32_t current, int32_t total) override;
-  void ShowBarMessage(int bar, std::string_view text) override;
+  void ShowBarMessage(Bar bar, std::string_view text) override;
   void ShowAbortHint(bool abortPossible) override;
 
   ProgressBar workingBar, readingBar, packingBar, writingBar, fixingBar;

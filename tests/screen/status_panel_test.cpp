@@ -123,17 +123,17 @@ TEST_F(StatusPanelTest, ANegativeTotalKeepsTheBarsTotal) {
 TEST_F(StatusPanelTest, BarMessagesGoToTheirBarAndOtherIdsDoNothing) {
   const int rows[] = {19, 20, 21, 18};
   const int bases[] = {59, 69, 79, 49};
-  for (int id = kReadingBar; id <= kFixingBar; ++id) {
-    status_.ShowActivity(BaseError::None, id == kFixingBar ? Activity::FixingBase : static_cast<Activity>(id), 1, 2);
-    status_.ShowBarMessage(id, "Done.");
+  for (int id = 0; id < 4; ++id) {
+    status_.ShowActivity(BaseError::None, static_cast<Activity>(id), 1, 2);
+    status_.ShowBarMessage(static_cast<Bar>(id), "Done.");
     ExpectText(S(), 13, rows[id], Padded("Done.", 30), A(bases[id] + 8, bases[id] + 9));
     EXPECT_EQ(Counter(rows[id]), std::string(25, ' '));
   }
   EXPECT_EQ(console_.forcedRefreshes, 4);
 
   const ScreenBuffer before = S();
-  status_.ShowBarMessage(4, "nowhere");
-  status_.ShowBarMessage(-1, "nowhere");
+  status_.ShowBarMessage(static_cast<Bar>(4), "nowhere");
+  status_.ShowBarMessage(static_cast<Bar>(255), "nowhere");
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(S().RowText(row), before.RowText(row)) << row;
 }
 

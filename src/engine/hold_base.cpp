@@ -1,0 +1,56 @@
+#include "engine/hold_base.h"
+
+#include "engine/free_space.h"
+#include "engine/pack_base.h"
+#include "platform/dos_path.h"
+#include "platform/file_kind.h"
+#include "platform/io_status.h"
+
+namespace vendol {
+namespace {
+
+bool FilesThere(PackContext& context) {
+  FileSystem& fs = context.platform.fs;
+  for (const std::string* path : {&context.files.indexPath, &context.files.textPath}) {
+    if (!IsRegularFile(fs, *path)) {
+      FailBaseEarly(context, BaseError::FilesNotFound, ExitCode::FilesNotFound, HostPath(fs, *path) + ": no such file");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool RoomToPack(PackContext& context) {
+  FileSystem& fs = context.platform.fs;
+  if (CheckFreeSpace(fs, context.files.basePath)) return true;
+  FailBaseEarly(context, BaseError::NoDiskSpace, ExitCode::NoDiskSpace,
+                DirectoryOf(HostPath(fs, context.files.textPath)) + ": less free space than twice the base's size");
+  return false;
+}
+
+bool TakeLock(PackContext& context, BaseLock& lock) {
+  FileSystem& fs = context.platform.fs;
+  const BaseFiles& files = context.files;
+  const std::string tempDirectory = DirectoryOf(HostPath(fs, files.tempIndexPath));
+  BaseError error = BaseError::TempFilesFailed;
+  switch (lock.Take(HostPath(fs, files.indexPath), HostPath(fs, files.textPath), tempDirectory)) {
+    case BaseLockOutcome::Held:
+      return true;
+    case BaseLockOutcome::InUse:
+      error = BaseError::BaseInUse;
+      break;
+    case BaseLockOutcome::OtherFileSystem:  // a rename cannot put the packed base in place
+    case BaseLockOutcome::Failed:
+      break;
+  }
+  FailBaseEarly(context, error, ExitCode::OpenFailed, TakeIoCause().Text());
+  return false;
+}
+
+}  // namespace
+
+bool HoldBase(PackContext& context, BaseLock& lock) {
+  return FilesThere(context) && RoomToPack(context) && TakeLock(context, lock);
+}
+
+}  // namespace vendol
