@@ -60,10 +60,20 @@ Bbs SweepBbs() {
   return bbs;
 }
 
+// How a sweep runs the program: its arguments, and whether STATUS.DAT names the
+// BBS's directories on a DOS drive (V:), so that mapping the drive is among the
+// operations that fail.
+struct SweepMode {
+  std::vector<std::string> args;
+  bool driveLetters = false;
+};
+
+constexpr char kDriveVariable[] = "VENDOL_DRIVE_V";
+
 // Runs the program in a child process (an unexpected fault ends a process), with
 // file operation `failAt` failing (0: none). Returns the exit code; *operations gets
 // the number of file operations and *failedPath the path of the failed one.
-int RunChild(const std::string& dir, const std::vector<std::string>& args, long failAt, long* operations,
+int RunChild(const std::string& dir, const SweepMode& mode, long failAt, long* operations,
              std::string* failedPath) {
   int fds[2];
   if (::pipe(fds) != 0) return -1;
@@ -71,6 +81,7 @@ int RunChild(const std::string& dir, const std::vector<std::string>& args, long 
   if (child == 0) {
     ::close(fds[0]);
     if (::chdir(dir.c_str()) != 0) _exit(120);
+    if (mode.driveLetters) ::setenv(kDriveVariable, dir.c_str(), 1);
     fixture::FaultyFileSystem fs;
     if (failAt > 0) fs.FailNthOperation(failAt);
     std::string sink;
@@ -79,7 +90,7 @@ int RunChild(const std::string& dir, const std::vector<std::string>& args, long 
     MemoryBudget memory;
     ScriptedKeyboard keyboard;
     Platform platform{fs, clock, memory, keyboard, *console};
-    const int code = ExitStatus(RunProgram(platform, args));
+    const int code = ExitStatus(RunProgram(platform, mode.args));
     const std::string report = std::to_string(fs.OperationCount()) + "\n" +
                                (fs.FailedPaths().empty() ? std::string() : fs.FailedPaths().front());
     (void)!::write(fds[1], report.data(), report.size());
@@ -117,7 +128,7 @@ bool IsPackedLayout(const Form& form) {
   return static_cast<size_t>(position) == form.brd.size();
 }
 
-class FaultSweepTest : public ::testing::TestWithParam<std::vector<std::string>> {
+class FaultSweepTest : public ::testing::TestWithParam<SweepMode> {
  protected:
   void SetUp() override {
     bbs = SweepBbs();
@@ -138,6 +149,9 @@ class FaultSweepTest : public ::testing::TestWithParam<std::vector<std::string>>
     dir = std::make_unique<fixture::TempDir>();
     fixture::WriteBbs(dir->path(), bbs);
     fixture::WriteFile(dir->Path("run.log"), kOldLog);
+    if (GetParam().driveLetters) {
+      fixture::WriteFile(dir->Path("STATUS.DAT"), fixture::StatusRecordBytes("V:\\DATA\\", "V:\\MSGS\\"));
+    }
     oldForms.clear();
     for (const Base& base : bbs.bases) oldForms.push_back(FormOf(base));
   }
@@ -169,7 +183,7 @@ class FaultSweepTest : public ::testing::TestWithParam<std::vector<std::string>>
   }
 
   bool Truncates() const {
-    const std::vector<std::string>& args = GetParam();
+    const std::vector<std::string>& args = GetParam().args;
     return std::find(args.begin(), args.end(), "/T") != args.end();
   }
 
@@ -195,7 +209,7 @@ class FaultSweepTest : public ::testing::TestWithParam<std::vector<std::string>>
     for (size_t b = 0; b < bbs.bases.size(); ++b) {
       const Form form = FormOf(bbs.bases[b]);
       const bool badBase = b == 3;
-      const bool repairs = GetParam().size() > 2;  // /F or /A given
+      const bool repairs = GetParam().args.size() > 2;  // /F or /A given
       if (badBase && !repairs) {
         EXPECT_TRUE(form == oldForms[b]) << "k=" << k;
       } else if (Truncates()) {
@@ -213,7 +227,7 @@ class FaultSweepTest : public ::testing::TestWithParam<std::vector<std::string>>
 };
 
 TEST_P(FaultSweepTest, EveryFailingOperationLeavesEveryBaseWhole) {
-  const std::vector<std::string>& args = GetParam();
+  const SweepMode& args = GetParam();
   MakeBbs();
   long operations = 0;
   RunChild(dir->path(), args, 0, &operations, nullptr);
@@ -234,10 +248,11 @@ TEST_P(FaultSweepTest, EveryFailingOperationLeavesEveryBaseWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FaultSweepTest,
-                         ::testing::Values(std::vector<std::string>{"=", "/L:run.log"},
-                                           std::vector<std::string>{"=", "/L:run.log", "/F"},
-                                           std::vector<std::string>{"=", "/L:run.log", "/A"},
-                                           std::vector<std::string>{"=", "/L:run.log", "/A", "/T"}));
+                         ::testing::Values(SweepMode{{"=", "/L:run.log"}},
+                                           SweepMode{{"=", "/L:run.log", "/F"}},
+                                           SweepMode{{"=", "/L:run.log", "/A"}},
+                                           SweepMode{{"=", "/L:run.log", "/A", "/T"}},
+                                           SweepMode{{"=", "/L:run.log", "/F"}, true}));
 
 }  // namespace
 }  // namespace vendol
