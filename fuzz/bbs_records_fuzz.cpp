@@ -14,7 +14,9 @@
 #include "fixture/bbs_fixture.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/headless_console.h"
 #include "platform/io_status.h"
+#include "platform/posix_file_system.h"
 #include "run/bbs_config.h"
 #include "scratch_dir.h"
 

@@ -5,6 +5,8 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "platform/posix_file_system.h"
+#include "platform/standard_console.h"
 #include "run/command_line.h"
 #include "run/program.h"
 #include "screen/closing_lines.h"

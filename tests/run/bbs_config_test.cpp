@@ -8,6 +8,7 @@
 
 #include "core/run_results.h"
 #include "fixture/bbs_fixture.h"
+#include "platform/headless_console.h"
 #include "platform/io_status.h"
 #include "run/console_lines.h"
 #include "support/forwarding_file_system.h"
