@@ -14,6 +14,7 @@
 #include "run/run_state.h"
 #include "run/operator_report.h"
 #include "run/run_summary.h"
+#include "run/usage_text.h"
 #include "screen/colour_file.h"
 #include "screen/closing_lines.h"
 #include "screen/status_screen.h"

@@ -12,6 +12,7 @@
 #include "platform/headless_console.h"
 #include "platform/posix_file_system.h"
 #include "run/console_lines.h"
+#include "run/usage_text.h"
 
 namespace vendol {
 namespace {
