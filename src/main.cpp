@@ -24,6 +24,6 @@ int main(int argc, char** argv) {
   // The title, written above, is the whole answer: no run, no exit line.
   if (VersionRequested(args)) return ExitStatus(ExitCode::Ok);
   const ExitCode code = RunProgram(platform, args);
-  ExitHandler(*console, code);
+  WriteExitLine(*console, code);
   return ExitStatus(code);
 }
