@@ -13,6 +13,7 @@
 #include "engine/index_table.h"
 #include "engine/process_index.h"
 #include "platform/console.h"
+#include "platform/headless_console.h"
 #include "screen/colour_table.h"
 #include "screen/status_screen.h"
 

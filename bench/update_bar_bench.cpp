@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "platform/console.h"
+#include "platform/headless_console.h"
+#include "platform/terminal_console.h"
 #include "screen/colour_table.h"
 #include "screen/status_screen.h"
 

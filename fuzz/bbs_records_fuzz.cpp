@@ -14,9 +14,12 @@
 #include "fixture/bbs_fixture.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/headless_console.h"
 #include "platform/io_status.h"
+#include "platform/posix_file_system.h"
 #include "run/bbs_config.h"
 #include "scratch_dir.h"
+#include "support/little_endian.h"
 
 namespace vendol::fuzz {
 namespace {
@@ -69,9 +72,7 @@ BoardRecord CheckedBoard(const std::string& bytes) {
   if (board.name.size() > kBoardNameCapacity) Fail("a base name is longer than 40 characters");
   if (board.fileName.size() > kBoardFileNameCapacity) Fail("a file name runs into the message limit");
   if (HoldsColourCode(board.name)) Fail("a colour code is left in a base name");
-  const auto limit =
-      static_cast<uint16_t>(record[kBoardMessageLimitOffset] | (record[kBoardMessageLimitOffset + 1] << 8));
-  if (board.messageLimit != limit) Fail("wrong message limit");
+  if (board.messageLimit != LoadU16(record.data() + kBoardMessageLimitOffset)) Fail("wrong message limit");
   return board;
 }
 
@@ -108,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vendol::fuzz;
   if (size < kPrefixSize) return 0;
   const InScratchDir scratch;
-  const size_t statusLength = std::min<size_t>(static_cast<size_t>(data[0] | (data[1] << 8)), size - kPrefixSize);
+  const size_t statusLength = std::min<size_t>(vendol::LoadU16(data), size - kPrefixSize);
   const char* body = reinterpret_cast<const char*>(data + kPrefixSize);
   CheckStatus(std::string(body, statusLength));
   CheckBoards(std::string(body + statusLength, size - kPrefixSize - statusLength));

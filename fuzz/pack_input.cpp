@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/little_endian.h"
+
 namespace vendol::fuzz {
 namespace {
 
@@ -12,8 +14,6 @@ constexpr int kBudgetShift = 3;
 constexpr uint8_t kBudgetMask = 3;
 constexpr uint8_t kEscapeBit = 32;
 
-uint16_t U16At(const uint8_t* data) { return static_cast<uint16_t>(data[0] | (data[1] << 8)); }
-
 void PutU16(std::string& out, uint16_t value) {
   out += static_cast<char>(value & 0xFF);
   out += static_cast<char>(value >> 8);
@@ -23,14 +23,14 @@ void PutU16(std::string& out, uint16_t value) {
 
 bool DecodePackInput(const uint8_t* data, size_t size, PackInput& input) {
   if (size < kPackHeaderSize) return false;
-  const size_t indexLength = std::min<size_t>(U16At(data), size - kPackHeaderSize);
+  const size_t indexLength = std::min<size_t>(LoadU16(data), size - kPackHeaderSize);
   const uint8_t flags = data[2];
   input.checkFirst = (flags & kCheckFirstBit) != 0;
   input.truncateOnError = (flags & kTruncateBit) != 0;
   input.repairOnError = (flags & kRepairBit) != 0;
   input.budget = (flags >> kBudgetShift) & kBudgetMask;
   input.escape = (flags & kEscapeBit) != 0;
-  input.messageLimit = U16At(data + 3);
+  input.messageLimit = LoadU16(data + 3);
   input.escAfter = data[5];
   const char* body = reinterpret_cast<const char*>(data + kPackHeaderSize);
   input.index.assign(body, indexLength);

@@ -21,10 +21,12 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/headless_console.h"
 #include "platform/io_status.h"
 #include "platform/keyboard.h"
 #include "platform/memory_budget.h"
 #include "platform/platform.h"
+#include "platform/posix_file_system.h"
 #include "run/program.h"
 #include "scratch_dir.h"
 

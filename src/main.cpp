@@ -5,6 +5,8 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "platform/posix_file_system.h"
+#include "platform/standard_console.h"
 #include "run/command_line.h"
 #include "run/program.h"
 #include "screen/closing_lines.h"
@@ -22,6 +24,6 @@ int main(int argc, char** argv) {
   // The title, written above, is the whole answer: no run, no exit line.
   if (VersionRequested(args)) return ExitStatus(ExitCode::Ok);
   const ExitCode code = RunProgram(platform, args);
-  ExitHandler(*console, code);
+  WriteExitLine(*console, code);
   return ExitStatus(code);
 }

@@ -28,9 +28,7 @@ int32_t LogSize(ActivityLog& log) {
 }
 
 std::string TempPathFor(FileSystem& fs, const std::string& logPath) {
-  std::string dir = DirectoryOf(logPath);
-  if (dir.back() != '/') dir += '/';
-  return HostPath(fs, dir + kLogReduceTempName);
+  return HostPath(fs, PathIn(DirectoryOf(logPath), kLogReduceTempName));
 }
 
 // Drops whole lines from the front until at least `excess` bytes plus the margin

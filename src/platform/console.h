@@ -5,8 +5,6 @@
 //
 // Plain lines keep the PC console's geometry: a row of exactly 80 characters ends
 // its row, so a line break after it leaves an empty row.
-#include <memory>
-#include <string>
 #include <string_view>
 
 #include "platform/screen_buffer.h"
@@ -39,17 +37,5 @@ class Console {
   // written while no full screen is up. A line that cannot be written is lost.
   virtual void Note(std::string_view line);
 };
-
-// A console for standard output: the curses backend when it is a terminal,
-// otherwise headless (plain lines to standard output, the screen drawn only in memory).
-std::unique_ptr<Console> MakeStandardConsole();
-// A headless console whose plain output is appended to *sink, and its notes, as
-// "vendol: <line>\n", to *notes (dropped when notes is null); sleeps are skipped.
-std::unique_ptr<Console> MakeCapturingConsole(std::string* sink, std::string* notes = nullptr);
-// The curses backend on a terminal given by its descriptors (for example one side of
-// a pseudo-terminal). termName: the terminal type; nullptr takes TERM. If the type
-// is unknown, the full screen is kept in memory only.
-std::unique_ptr<Console> MakeTerminalConsole(int inputFd, int outputFd,
-                                             const char* termName = nullptr);
 
 }  // namespace vendol

@@ -15,8 +15,8 @@
 
 #include "platform/cp437.h"
 #include "platform/terminal_probe.h"
-#include "platform/terminal_rows.h"
 #include "platform/terminal_restore.h"
+#include "platform/terminal_rows.h"
 
 namespace vendol {
 namespace {

@@ -6,7 +6,7 @@
 // for a fatal signal, by the signal itself once its default action is back (the
 // shell then reads 128 + N, and a core dump or a sanitizer report can follow).
 //
-// Fault numbers never collide with the exit codes 0..14:
+// Fault numbers never collide with the exit codes 0..15:
 //   100 console output failed, 101 colour file unreadable, 102 memory exhausted,
 //   103 any other unhandled exception, 128 + N fatal signal N (SIGSEGV gives 139).
 #include <string>

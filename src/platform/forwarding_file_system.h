@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/posix_file_system.h"
 
 namespace vendol {
 

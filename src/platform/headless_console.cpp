@@ -1,9 +1,9 @@
+#include "platform/headless_console.h"
+
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "platform/console.h"
-#include "platform/console_factories.h"
 #include "platform/plain_output.h"
 
 namespace vendol {

@@ -1,3 +1,5 @@
+#include "platform/posix_file_system.h"
+
 #include <dirent.h>
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "platform/drive_variable.h"
-#include "platform/file_system.h"
 
 namespace vendol {
 namespace {

@@ -1,7 +1,7 @@
+#include "platform/sleep.h"
+
 #include <cerrno>
 #include <ctime>
-
-#include "platform/console_factories.h"
 
 namespace vendol {
 

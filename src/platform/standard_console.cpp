@@ -1,11 +1,13 @@
+#include "platform/standard_console.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "platform/console.h"
-#include "platform/console_factories.h"
+#include "platform/headless_console.h"
+#include "platform/terminal_console.h"
 
 namespace vendol {
 

@@ -1,12 +1,13 @@
+#include "platform/terminal_console.h"
+
 #include <chrono>
 #include <memory>
 #include <string>
 
 #include "platform/coarse_clock.h"
-#include "platform/console.h"
-#include "platform/console_factories.h"
 #include "platform/curses_screen.h"
 #include "platform/plain_output.h"
+#include "platform/sleep.h"
 
 namespace vendol {
 namespace {

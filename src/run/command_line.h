@@ -23,7 +23,6 @@ bool HelpRequested(const std::vector<std::string>& args);
 // True when an argument is "--version" (in either case) and no help is requested:
 // the title written at start-up is then the whole answer, with exit code 0.
 bool VersionRequested(const std::vector<std::string>& args);
-void ShowUsage(Console& console);
 // Reads /F, /A, /T, /S: and /L:. An invalid /S: size is reported, leaves the log
 // unreduced and records exit code 12; the run goes on. The switch tests do not
 // look inside the /L: path, and the path keeps its case.

@@ -4,18 +4,19 @@
 #include <optional>
 
 #include "log/activity_log.h"
-#include "run/log_stage.h"
 #include "platform/dos_path.h"
 #include "platform/fault_trap.h"
 #include "run/base_loop.h"
 #include "run/command_line.h"
+#include "run/log_stage.h"
+#include "run/operator_report.h"
 #include "run/recovery_stage.h"
 #include "run/run_lock.h"
 #include "run/run_state.h"
-#include "run/operator_report.h"
 #include "run/run_summary.h"
-#include "screen/colour_file.h"
+#include "run/usage_text.h"
 #include "screen/closing_lines.h"
+#include "screen/colour_file.h"
 #include "screen/status_screen.h"
 #include "support/operator_notes.h"
 

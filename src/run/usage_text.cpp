@@ -1,4 +1,4 @@
-#include "run/command_line.h"
+#include "run/usage_text.h"
 
 namespace vendol {
 namespace {

@@ -24,7 +24,7 @@ void ShowFinalMessage(StatusScreen& screen, AbortState state) {
   console.Write(TitleRow());
 }
 
-void ExitHandler(Console& console, ExitCode exitCode) {
+void WriteExitLine(Console& console, ExitCode exitCode) {
   if (exitCode == ExitCode::Help) return;
   console.NewLine();
   console.Write("Exiting with errorlevel " + std::to_string(ExitStatus(exitCode)) + ".");

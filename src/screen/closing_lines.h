@@ -11,6 +11,6 @@ namespace vendol {
 // terminal back and writes the title row again.
 void ShowFinalMessage(StatusScreen& screen, AbortState state);
 // Writes the exit line (nothing after the help text).
-void ExitHandler(Console& console, ExitCode exitCode);
+void WriteExitLine(Console& console, ExitCode exitCode);
 
 }  // namespace vendol

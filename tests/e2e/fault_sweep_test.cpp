@@ -17,6 +17,7 @@
 #include "fixture/expected_pack.h"
 #include "fixture/faulty_file_system.h"
 #include "platform/console.h"
+#include "platform/headless_console.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "run/program.h"

@@ -4,7 +4,9 @@
 
 #include "engine/index_record.h"
 #include "engine/process_index.h"
+#include "platform/headless_console.h"
 #include "platform/io_status.h"
+#include "platform/posix_file_system.h"
 
 namespace vendol::enginetest {
 

@@ -11,6 +11,7 @@
 #include "engine/base_lock.h"
 #include "engine/engine_harness.h"
 #include "fixture/bbs_fixture.h"
+#include "platform/posix_file_system.h"
 
 namespace vendol {
 namespace {

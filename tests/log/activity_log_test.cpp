@@ -11,6 +11,7 @@
 #include "log/log_test_support.h"
 #include "platform/dos_path.h"
 #include "platform/io_status.h"
+#include "platform/posix_file_system.h"
 
 namespace vendol {
 namespace {

@@ -10,6 +10,7 @@
 #include "fixture/faulty_file_system.h"
 #include "log/log_test_support.h"
 #include "platform/io_status.h"
+#include "platform/posix_file_system.h"
 
 namespace vendol {
 namespace {

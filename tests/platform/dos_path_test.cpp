@@ -12,6 +12,7 @@
 
 #include "fixture/bbs_fixture.h"
 #include "platform/forwarding_file_system.h"
+#include "platform/posix_file_system.h"
 
 namespace vendol {
 namespace {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "fixture/bbs_fixture.h"
+#include "platform/posix_file_system.h"
 
 namespace vendol {
 namespace {

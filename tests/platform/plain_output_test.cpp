@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/headless_console.h"
 
 namespace vendol {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "fixture/bbs_fixture.h"
 #include "platform/io_status.h"
+#include "platform/posix_file_system.h"
 
 namespace vendol {
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/terminal_console.h"
 #include "pseudo_terminal.h"
 
 namespace vendol {

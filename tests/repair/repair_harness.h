@@ -15,6 +15,7 @@
 #include "fixture/bbs_fixture.h"
 #include "platform/console.h"
 #include "platform/forwarding_file_system.h"
+#include "platform/headless_console.h"
 #include "platform/io_status.h"
 #include "repair/check_and_repair.h"
 #include "screen/colour_table.h"

@@ -8,6 +8,7 @@
 
 #include "core/run_results.h"
 #include "fixture/bbs_fixture.h"
+#include "platform/headless_console.h"
 #include "platform/io_status.h"
 #include "run/console_lines.h"
 #include "support/forwarding_file_system.h"
@@ -192,22 +193,34 @@ TEST_F(BbsConfigTest, FailedRecordReadClosesTheFileQuietly) {
   EXPECT_FALSE(LastIoFailed());
 }
 
-TEST_F(BbsConfigTest, MissingOrReadOnlyBoardsFileFailsToOpen) {
-  {
-    BoardsFile boards(fs);
-    // Without the final separator the name runs into the directory's.
-    EXPECT_FALSE(boards.Open(dir.Path("DATA"), *console));
-    EXPECT_FALSE(boards.IsOpen());
-    EXPECT_EQ(boards.BaseCount(), 0);
-  }
-  EXPECT_EQ(Output(), kBoardsUnreadable);
-  sink.clear();
-  MakeReadOnly(dir.Path("DATA/BOARDS.DAT"));
+void BoardsReadOnly(const fixture::TempDir& dir) { MakeReadOnly(dir.Path("DATA/BOARDS.DAT")); }
+
+struct BoardsOpenFailure {
+  const char* name;
+  Arrange arrange;
+  const char* dataPath;  // below the BBS root
+};
+
+class BoardsOpenFailureTest : public BbsConfigTest, public ::testing::WithParamInterface<BoardsOpenFailure> {};
+
+TEST_P(BoardsOpenFailureTest, LeavesTheFileClosedWithItsMessage) {
+  const BoardsOpenFailure& c = GetParam();
+  c.arrange(dir);
   BoardsFile boards(fs);
-  EXPECT_FALSE(boards.Open(DataPath(), *console));
+  EXPECT_FALSE(boards.Open(dir.Path(c.dataPath), *console));
+  EXPECT_FALSE(boards.IsOpen());
+  EXPECT_EQ(boards.BaseCount(), 0);
   EXPECT_EQ(Output(), kBoardsUnreadable);
-  EXPECT_FALSE(LastIoFailed());
+  EXPECT_FALSE(LastIoFailed());  // the failure was tested, not left pending
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoardsOpenFailureTest,
+    ::testing::Values(
+        // without the final separator the name runs into the directory's: no such file
+        BoardsOpenFailure{"Missing", AsWritten, "DATA"},
+        BoardsOpenFailure{"ReadOnly", BoardsReadOnly, "DATA/"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 std::string OverlongLengthBytes() {
   std::string record(kBoardRecordSize, '\0');

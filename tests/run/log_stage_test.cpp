@@ -11,6 +11,7 @@
 #include "fixture/faulty_file_system.h"
 #include "log/log_test_support.h"
 #include "platform/console.h"
+#include "platform/headless_console.h"
 
 namespace vendol {
 namespace {

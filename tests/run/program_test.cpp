@@ -15,6 +15,7 @@
 #include "fixture/expected_pack.h"
 #include "fixture/faulty_file_system.h"
 #include "platform/console.h"
+#include "platform/headless_console.h"
 #include "platform/io_status.h"
 #include "platform/platform.h"
 

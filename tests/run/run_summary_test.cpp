@@ -8,6 +8,8 @@
 
 #include "fixture/bbs_fixture.h"
 #include "platform/console.h"
+#include "platform/headless_console.h"
+#include "platform/posix_file_system.h"
 #include "screen/colour_table.h"
 
 namespace vendol {

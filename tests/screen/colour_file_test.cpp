@@ -9,7 +9,9 @@
 
 #include "fixture/bbs_fixture.h"
 #include "platform/console.h"
+#include "platform/headless_console.h"
 #include "platform/io_status.h"
+#include "platform/posix_file_system.h"
 
 namespace vendol {
 namespace {

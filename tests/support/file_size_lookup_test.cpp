@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fixture/bbs_fixture.h"
+#include "platform/posix_file_system.h"
 #include "support/forwarding_file_system.h"
 
 namespace vendol {

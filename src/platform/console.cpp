@@ -1,9 +1,9 @@
+#include "platform/console.h"
+
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
-
-#include "platform/console.h"
 
 namespace vendol {
 
