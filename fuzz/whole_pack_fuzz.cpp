@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "fixture/bbs_fixture.h"
-#include "pack_input.h"
 #include "core/run_results.h"
+#include "fixture/bbs_fixture.h"
 #include "fixture/pack_model.h"
+#include "pack_input.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_system.h"

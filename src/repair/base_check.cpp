@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/message_header.h"
+#include "platform/io_status.h"
 #include "repair/bad_count_text.h"
 #include "repair/message_validity.h"
 
@@ -121,6 +122,63 @@ void BaseCheck::ShowProgress(BaseError error, int64_t current, int64_t total) {
   constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
   context_.progress.ShowActivity(error, Activity::FixingBase, static_cast<int32_t>(std::clamp<int64_t>(current, 0, kMax)),
                                static_cast<int32_t>(std::clamp<int64_t>(total, 0, kMax)));
+}
+
+// The two ways a check ends after a failed file operation: cutting the index
+// before the failing record (truncateOnError), or the failure path.
+bool BaseCheck::IoOk() {
+  if (!LastIoFailed()) return true;
+  outcome_ = context_.options.truncateOnError ? Truncate() : FailurePath();
+  return false;
+}
+
+bool BaseCheck::Truncate() {
+  context_.results.RecordExitCode(ExitCode::BaseIoError);
+  if (!TruncateIndexBeforeCurrent()) return FailWithIndexFinding();
+  const int64_t kept = current_;
+  bad_ += recordCount_ - kept;
+  ShowProgress(BaseError::None, kept - 1, kept - 1);
+  context_.progress.ShowBarMessage(Bar::Fixing, BadCountText(bad_));
+  AddToMarkedBadCount();
+  context_.files.index.Close();
+  if (LastIoFailed()) return FailWithIndexFinding();
+  context_.files.text.Close();
+  if (LastIoFailed()) return FailWithIndexFinding();
+  context_.progress.ShowAbortHint(true);
+  return true;
+}
+
+// Keeps records 0 .. current_ - 1. An error while opening or closing, or at the
+// first record, leaves no record before it to cut at.
+bool BaseCheck::TruncateIndexBeforeCurrent() {
+  if (stage_ != Stage::Records || current_ == 0) return false;
+  RecordFile& index = context_.files.index;
+  IndexRecordBytes record{};
+  index.Seek(current_ - 1);
+  if (LastIoFailed()) return false;
+  index.ReadRecord(record.data());
+  if (LastIoFailed()) return false;
+  index.Truncate();
+  return !LastIoFailed();
+}
+
+bool BaseCheck::FailWithIndexFinding() {
+  indexFinding_ = true;
+  return FailurePath();
+}
+
+bool BaseCheck::FailurePath() {
+  // Both closes are attempted and their outcome dropped: the check has failed
+  // already, and nothing may be left pending for the file operations after it.
+  for (RecordFile* file : {&context_.files.index, &context_.files.text}) {
+    file->ReportFailures(IoReport::ByResult);
+    file->Close();
+  }
+  context_.results.RecordExitCode(ExitCode::BaseIoError);
+  RecordFinding();
+  ShowProgress(BaseError::IndexDamaged, current_, recordCount_);
+  context_.progress.ShowAbortHint(true);
+  return false;
 }
 
 }  // namespace vendol
