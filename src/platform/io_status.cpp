@@ -26,18 +26,12 @@ bool LastIoFailed() {
   return failed;
 }
 
-void SetIoFailed() { pendingFailure = true; }
 
 void NoteIoCause(const char* operation, const std::string& path, int errorNumber, const char* reason) {
   if (!firstCause.empty()) return;
   firstCause.operation = operation;
   firstCause.path = path;
   firstCause.reason = reason != nullptr ? reason : errorNumber != 0 ? std::strerror(errorNumber) : "failed";
-}
-
-void SetIoFailed(const char* operation, const std::string& path, int errorNumber, const char* reason) {
-  NoteIoCause(operation, path, errorNumber, reason);
-  pendingFailure = true;
 }
 
 void ReportIoFailure(IoReport report, const char* operation, const std::string& path, int errorNumber,

@@ -24,18 +24,15 @@ struct IoCause {
 // uses ByResult, and nothing is left pending for whoever tests next.
 enum class IoReport { Pending, ByResult };
 
-// Keeps the cause and, with IoReport::Pending, marks the pending failure.
+// Keeps the cause unless an earlier one is kept and, with IoReport::Pending, marks
+// the pending failure. errorNumber is the failure's errno (0: `reason` says what
+// went wrong).
 void ReportIoFailure(IoReport report, const char* operation, const std::string& path, int errorNumber,
                      const char* reason = nullptr);
 
 // True when a file operation since the last test failed; clears the failure (the
 // cause stays until it is taken).
 bool LastIoFailed();
-// Marks the pending failure; called by the file layer.
-void SetIoFailed();
-// Marks the pending failure and keeps its cause unless an earlier one is kept;
-// errorNumber is the errno of the failure (0: reason given by `reason`).
-void SetIoFailed(const char* operation, const std::string& path, int errorNumber, const char* reason = nullptr);
 // Keeps a cause without marking a pending failure, for operations whose callers
 // judge them by their results.
 void NoteIoCause(const char* operation, const std::string& path, int errorNumber, const char* reason = nullptr);

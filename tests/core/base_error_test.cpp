@@ -30,8 +30,8 @@ TEST(BaseErrorTest, AnEarlyFailureOnARetryReplacesTheFirstError) {
 
 TEST(BaseErrorTest, WithoutACauseTheFirstFileFailureIsTakenOnce) {
   (void)TakeIoCause();
-  SetIoFailed("write", "MSGS/TRADE.BRD", 0, "disk full");
-  SetIoFailed("close", "MSGS/TRADE.BRD", 0, "later");
+  ReportIoFailure(IoReport::Pending, "write", "MSGS/TRADE.BRD", 0, "disk full");
+  ReportIoFailure(IoReport::Pending, "close", "MSGS/TRADE.BRD", 0, "later");
   ASSERT_TRUE(LastIoFailed());
   BaseResult base;
   RecordBaseError(base, BaseError::MessageFileDamaged);
