@@ -45,9 +45,7 @@ BaseLockOutcome BaseLock::Take(const std::string& indexPath, const std::string& 
 }
 
 bool BaseLock::Describe(int fd, const std::string& target, FileInfo* info) {
-  if (fs_.StatOpen(fd, info)) return true;
-  NoteIoCause("stat", target, errno);
-  return false;
+  return NotedIo(fs_.StatOpen(fd, info), "stat", target);
 }
 
 bool BaseLock::Snapshot() {
@@ -57,10 +55,7 @@ bool BaseLock::Snapshot() {
 bool BaseLock::StillTheSame(int fd, const std::string& target, const FileInfo& snapshot) {
   FileInfo now, named;
   if (!Describe(fd, target, &now)) return false;
-  if (!fs_.Stat(target, &named)) {
-    NoteIoCause("stat", target, errno);
-    return false;
-  }
+  if (!NotedIo(fs_.Stat(target, &named), "stat", target)) return false;
   if (SameFileUnchanged(now, snapshot) && SameFile(named, snapshot)) return true;
   NoteIoCause("replace", target, 0, "changed by another program while the base was packed");
   return false;

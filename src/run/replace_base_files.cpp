@@ -86,12 +86,8 @@ ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock
   if (!NotedIo(fs.Rename(newText, lock.TextTarget()), "rename", lock.TextTarget())) {
     return ReplaceOutcome::FailedHalfway;
   }
-  const bool synced = NotedIo(fs.SyncDirectory(DirectoryOf(lock.TextTarget())), "sync", DirectoryOf(lock.TextTarget())) &&
-                      NotedIo(fs.SyncDirectory(DirectoryOf(lock.IndexTarget())), "sync", DirectoryOf(lock.IndexTarget()));
-  if (!synced || !NotedIo(RemoveReplaceRecord(fs, directory), "remove", PathIn(directory, kReplaceRecordName))) {
-    return ReplaceOutcome::FailedHalfway;
-  }
-  return ReplaceOutcome::Replaced;
+  return CompleteReplace(fs, directory, lock.IndexTarget(), lock.TextTarget()) ? ReplaceOutcome::Replaced
+                                                                              : ReplaceOutcome::FailedHalfway;
 }
 
 }  // namespace vendol

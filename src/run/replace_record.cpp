@@ -1,6 +1,7 @@
 #include "run/replace_record.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/dos_path.h"
@@ -69,6 +70,14 @@ bool WriteReplaceRecord(FileSystem& fs, const std::string& directory, const Repl
 
 bool RemoveReplaceRecord(FileSystem& fs, const std::string& directory) {
   return fs.Remove(PathIn(directory, kReplaceRecordName)) && fs.SyncDirectory(directory);
+}
+
+bool CompleteReplace(FileSystem& fs, const std::string& directory, const std::string& indexPath,
+                     const std::string& textPath) {
+  for (const std::string& renamed : {DirectoryOf(indexPath), DirectoryOf(textPath)}) {
+    if (!NotedIo(fs.SyncDirectory(renamed), "sync", renamed)) return false;
+  }
+  return NotedIo(RemoveReplaceRecord(fs, directory), "remove", PathIn(directory, kReplaceRecordName));
 }
 
 RecordState ReadReplaceRecord(FileSystem& fs, const std::string& directory, ReplaceRecord* record) {

@@ -33,6 +33,12 @@ struct ReplaceRecord {
 bool WriteReplaceRecord(FileSystem& fs, const std::string& directory, const ReplaceRecord& record);
 // Removes the record and syncs the directory.
 bool RemoveReplaceRecord(FileSystem& fs, const std::string& directory);
+// The last step of a replace, once the renames onto indexPath and textPath are
+// made: both their directories are synced, so the renames survive a crash, and only
+// then the record goes. False, with the cause kept, when a step fails; the record
+// then stays for the next run.
+bool CompleteReplace(FileSystem& fs, const std::string& directory, const std::string& indexPath,
+                     const std::string& textPath);
 
 enum class RecordState { Absent, Complete, Incomplete, Unreadable };
 // Reads the record of a directory. Incomplete: it was cut short while being

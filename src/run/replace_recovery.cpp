@@ -47,11 +47,7 @@ RecoveryOutcome RollForward(FileSystem& fs, const std::string& directory, const 
   if (textLeft && !NotedIo(fs.Rename(tempText, record.textPath), "rename", record.textPath)) {
     return RecoveryOutcome::Failed;
   }
-  const bool synced = NotedIo(fs.SyncDirectory(DirectoryOf(record.indexPath)), "sync", DirectoryOf(record.indexPath)) &&
-                      NotedIo(fs.SyncDirectory(DirectoryOf(record.textPath)), "sync", DirectoryOf(record.textPath));
-  if (!synced || !NotedIo(RemoveReplaceRecord(fs, directory), "remove", PathIn(directory, kReplaceRecordName))) {
-    return RecoveryOutcome::Failed;
-  }
+  if (!CompleteReplace(fs, directory, record.indexPath, record.textPath)) return RecoveryOutcome::Failed;
   return indexLeft || textLeft ? RecoveryOutcome::Completed : RecoveryOutcome::NothingToDo;
 }
 
