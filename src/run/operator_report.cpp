@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "platform/dos_path.h"
 #include "support/operator_notes.h"
 
 namespace vendol {
@@ -44,7 +43,7 @@ void ReportToOperator(RunState& run) {
   const IoCause& boards = run.boards.LastFailure();
   if (run.results.abort == AbortState::BoardsError && !boards.empty()) {
     console.Note("reading a base's record of BOARDS.DAT failed, so no further base was started (" +
-                 FullPath(run.platform.fs, boards.path) + ": " + boards.operation + ": " + boards.reason + ")");
+                 CauseText(run.platform.fs, boards) + ")");
   }
   if (run.results.abort == AbortState::None && run.selection.none()) {
     console.Note("no message base was selected, so nothing was packed");

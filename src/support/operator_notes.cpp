@@ -1,18 +1,17 @@
 #include "support/operator_notes.h"
 
 #include "platform/dos_path.h"
-#include "platform/io_status.h"
 
 namespace vendol {
 
-void NoteCause(FileSystem& fs, Console& console, const std::string& fallback) {
-  IoCause cause = TakeIoCause();
-  if (cause.empty()) {
-    console.Note(fallback);
-    return;
-  }
+std::string CauseText(FileSystem& fs, IoCause cause) {
   if (!cause.path.empty()) cause.path = FullPath(fs, cause.path);
-  console.Note(cause.Text());
+  return cause.Text();
+}
+
+void NoteCause(FileSystem& fs, Console& console, const std::string& fallback) {
+  const IoCause cause = TakeIoCause();
+  console.Note(cause.empty() ? fallback : CauseText(fs, cause));
 }
 
 void NoteDriveHint(FileSystem& fs, Console& console, const std::string& what, const std::string& dosPath) {

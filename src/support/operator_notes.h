@@ -6,9 +6,13 @@
 
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/io_status.h"
 
 namespace vendol {
 
+// A cause as the operator reads it, its path made absolute
+// ("/srv/bbs/STATUS.DAT: open: Permission denied").
+std::string CauseText(FileSystem& fs, IoCause cause);
 // Notes the first I/O failure kept since the cause was last taken, its path made
 // absolute ("/srv/bbs/STATUS.DAT: open: Permission denied"); `fallback` when none
 // was kept. Takes the cause.
