@@ -72,7 +72,9 @@ bool PackSession::AppendText(const uint8_t* text, size_t bytes) {
   return Check(files_.tempText.WriteBlock(text, bytes), WriteTarget::NewMessageFile);
 }
 
-void PackSession::ShowProgress() { context_.progress.ShowActivity(BaseError::None, Activity::WritingBase, written, total); }
+void PackSession::ShowProgress() {
+  context_.progress.ShowActivity(BaseError::None, Activity::WritingBase, written, total);
+}
 
 // The temporary files are written through user-space buffers; writing them out here
 // lets a failure reach the base with the code of the file that failed.

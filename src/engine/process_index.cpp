@@ -35,7 +35,8 @@ void RemoveDeleted(IndexTable& table, Progress& progress, Counters& counters) {
   for (IndexEntry* entry = table.First(); entry != nullptr;) {
     IndexEntry* next = table.Next(*entry);
     if (++counters.visited % 2 == 0) {
-      progress.ShowActivity(BaseError::None, Activity::ProcessingIndex, counters.visited - counters.removed, table.messageCount);
+      progress.ShowActivity(BaseError::None, Activity::ProcessingIndex, counters.visited - counters.removed,
+                            table.messageCount);
     }
     if ((entry->record.status & kStatusDeleted) != 0) {
       RemoveEntry(table, previous, *entry, counters);

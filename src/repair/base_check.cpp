@@ -120,8 +120,9 @@ void BaseCheck::AddToMarkedBadCount() {
 
 void BaseCheck::ShowProgress(BaseError error, int64_t current, int64_t total) {
   constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-  context_.progress.ShowActivity(error, Activity::FixingBase, static_cast<int32_t>(std::clamp<int64_t>(current, 0, kMax)),
-                               static_cast<int32_t>(std::clamp<int64_t>(total, 0, kMax)));
+  context_.progress.ShowActivity(error, Activity::FixingBase,
+                                 static_cast<int32_t>(std::clamp<int64_t>(current, 0, kMax)),
+                                 static_cast<int32_t>(std::clamp<int64_t>(total, 0, kMax)));
 }
 
 // The two ways a check ends after a failed file operation: cutting the index
