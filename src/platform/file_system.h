@@ -97,6 +97,29 @@ class FileSystem {
   // A hint: start writing this range of the file to disk now, without waiting, so
   // that a later Sync has little left to do. Changes nothing a reader can see.
   virtual void StartWriteback(int /*fd*/, int64_t /*offset*/, int64_t /*length*/) {}
+
+  // Swaps two names in one step: each then names the file the other named, and
+  // neither name is ever missing. False when it cannot be done; errno EINVAL or
+  // ENOSYS says that this file system cannot swap names at all.
+  virtual bool Exchange(const std::string& a, const std::string& b) = 0;
+
+  // Write leases: proof that no other descriptor of a file is open anywhere, and a
+  // hold that makes every later open of it by another process wait.
+  //
+  // TakeLease puts a write lease on the open regular file fd. It is granted only
+  // while fd is the file's one open descriptor (this process's own included). False:
+  // errno EAGAIN or EBUSY says that the file is open elsewhere; EACCES, EPERM, EINVAL
+  // or ENOSYS that leases are not permitted or not supported for it.
+  virtual bool TakeLease(int fd) = 0;
+  // Ends the lease of fd, if it still has one. Closing fd ends it too.
+  virtual bool ReleaseLease(int fd) = 0;
+  // True once another open of the file has asked for fd's lease since it was taken.
+  // Such an opener waits until the lease ends: at once, by default (the lease and
+  // fd's file lock are given up as the request arrives), or, while breaks are held,
+  // only at ReleaseLease or Close, so that the holder can first put things right.
+  // Answered without a system call.
+  virtual bool LeaseBroken(int fd) = 0;
+  virtual void HoldLeaseBreaks(bool hold) = 0;
 };
 
 }  // namespace vendol

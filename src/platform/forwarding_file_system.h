@@ -50,6 +50,11 @@ class ForwardingFileSystem : public FileSystem {
   void StartWriteback(int fd, int64_t offset, int64_t length) override {
     inner_.StartWriteback(fd, offset, length);
   }
+  bool Exchange(const std::string& a, const std::string& b) override { return inner_.Exchange(a, b); }
+  bool TakeLease(int fd) override { return inner_.TakeLease(fd); }
+  bool ReleaseLease(int fd) override { return inner_.ReleaseLease(fd); }
+  bool LeaseBroken(int fd) override { return inner_.LeaseBroken(fd); }
+  void HoldLeaseBreaks(bool hold) override { inner_.HoldLeaseBreaks(hold); }
 
  protected:
   FileSystem& inner() { return inner_; }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/drive_variable.h"
+#include "platform/file_lease.h"
 
 namespace vendol {
 namespace {
@@ -93,7 +94,10 @@ bool PosixFileSystem::Truncate(int fd, int64_t length) { return ::ftruncate(fd, 
 
 bool PosixFileSystem::Sync(int fd) { return ::fsync(fd) == 0; }
 
-bool PosixFileSystem::Close(int fd) { return ::close(fd) == 0; }
+bool PosixFileSystem::Close(int fd) {
+  (void)ReleaseWriteLease(fd);  // the lease goes with the descriptor; its slot must too
+  return ::close(fd) == 0;
+}
 
 bool PosixFileSystem::Remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
@@ -222,6 +226,25 @@ void PosixFileSystem::StartWriteback(int fd, int64_t offset, int64_t length) {
   (void)length;
 #endif
 }
+
+bool PosixFileSystem::Exchange(const std::string& a, const std::string& b) {
+#ifdef RENAME_EXCHANGE
+  return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+#else
+  (void)a;
+  (void)b;
+  errno = ENOSYS;
+  return false;
+#endif
+}
+
+bool PosixFileSystem::TakeLease(int fd) { return TakeWriteLease(fd); }
+
+bool PosixFileSystem::ReleaseLease(int fd) { return ReleaseWriteLease(fd); }
+
+bool PosixFileSystem::LeaseBroken(int fd) { return WriteLeaseBroken(fd); }
+
+void PosixFileSystem::HoldLeaseBreaks(bool hold) { HoldWriteLeaseBreaks(hold); }
 
 FileSystem& DefaultFileSystem() {
   static PosixFileSystem fs;

@@ -32,6 +32,11 @@ class PosixFileSystem final : public FileSystem {
   int LockDirectory(const std::string& dir) override;
   bool LockFile(int fd) override;
   void StartWriteback(int fd, int64_t offset, int64_t length) override;
+  bool Exchange(const std::string& a, const std::string& b) override;
+  bool TakeLease(int fd) override;
+  bool ReleaseLease(int fd) override;
+  bool LeaseBroken(int fd) override;
+  void HoldLeaseBreaks(bool hold) override;
 };
 
 // The host file system of the process.
