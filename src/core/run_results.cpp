@@ -28,6 +28,7 @@ void RunResults::Init() {
   exitCode_ = ExitCode::Ok;
   abort = AbortState::None;
   currentBase = 0;
+  leaseRefusal.clear();
 }
 
 void RunResults::RecordExitCode(ExitCode code) {

@@ -96,6 +96,9 @@ class RunResults final {
   void SetExitCode(ExitCode code) { exitCode_ = code; }
 
   AbortState abort = AbortState::None;
+  // Why bases were held without write leases (the first refusal; empty: none), for
+  // the operator, once.
+  std::string leaseRefusal;
 
  private:
   std::array<BaseResult, 256> bases_{};

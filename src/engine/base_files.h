@@ -3,6 +3,7 @@
 // message file (.BRD, a byte stream) and the two temporary files the pack writes.
 #include <string>
 
+#include "platform/dos_path.h"
 #include "platform/file_system.h"
 #include "platform/record_file.h"
 
@@ -19,7 +20,7 @@ constexpr size_t kHeaderSize = 344;
 
 struct BaseFiles {
   explicit BaseFiles(FileSystem& fs)
-      : index(fs, kIndexRecordSize), text(fs, 1), tempIndex(fs, kIndexRecordSize), tempText(fs, 1) {}
+      : fs_(fs), index(fs, kIndexRecordSize), text(fs, 1), tempIndex(fs, kIndexRecordSize), tempText(fs, 1) {}
 
   // messagePath + fileName + ".MIX" / ".BRD"; the temporary files beside them.
   void SetPaths(const std::string& messagePath, const std::string& fileName) {
@@ -28,6 +29,23 @@ struct BaseFiles {
     textPath = messagePath + fileName + ".BRD";
     tempIndexPath = messagePath + kTempIndexName;
     tempTextPath = messagePath + kTempTextName;
+    heldIndexFd = heldTextFd = -1;
+  }
+
+  // Opens the base's .MIX for reading and writing and its .BRD: through the base
+  // lock's descriptors while it holds the base, as a leased file may have only one.
+  void OpenBase(bool textForReading) {
+    if (heldIndexFd >= 0 && heldTextFd >= 0) {
+      index.Borrow(heldIndexFd, HostPath(fs_, indexPath));
+      text.Borrow(heldTextFd, HostPath(fs_, textPath));
+      return;
+    }
+    index.OpenExisting(indexPath);
+    if (textForReading) {
+      text.OpenForReading(textPath);
+    } else {
+      text.OpenExisting(textPath);
+    }
   }
 
   // Every buffer the pack of the base will use, taken at once: false when the
@@ -37,9 +55,16 @@ struct BaseFiles {
            tempText.ReserveBuffers(true);
   }
 
+  FileSystem& fs_;
+  // True once another program opened one of the base's files since the base lock
+  // leased them.
+  bool OpenedElsewhere() { return fs_.LeaseBroken(heldIndexFd) || fs_.LeaseBroken(heldTextFd); }
+
   std::string basePath;  // messagePath + fileName, without an extension
   std::string indexPath, textPath, tempIndexPath, tempTextPath;
   RecordFile index, text, tempIndex, tempText;
+  // The base lock's descriptors of the .MIX and .BRD (-1: not held).
+  int heldIndexFd = -1, heldTextFd = -1;
 };
 
 }  // namespace vendol

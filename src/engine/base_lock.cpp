@@ -1,7 +1,9 @@
 #include "engine/base_lock.h"
 
 #include <cerrno>
+#include <cstring>
 
+#include "platform/file_holder.h"
 #include "platform/io_status.h"
 
 namespace vendol {
@@ -20,10 +22,41 @@ BaseLockOutcome BaseLock::Open(const std::string& path, const FileInfo& tempDir,
   }
   *fd = fs_.Open(*target, OpenKind::ReadWrite);
   if (*fd < 0) return Failed("open", *target, errno);
-  if (fs_.LockFile(*fd)) return BaseLockOutcome::Held;
+  if (fs_.LockFile(*fd)) return Lease(*fd, *target);
   if (errno != EAGAIN && errno != EACCES) return Failed("lock", *target, errno);
   NoteIoCause("lock", *target, 0, "held locked by another program");
   return BaseLockOutcome::InUse;
+}
+
+// A refused lease is the answer "someone else has it open" only for EAGAIN and
+// EBUSY; any other refusal means leases cannot be had here, and the base is held
+// by its locks and the change check alone.
+BaseLockOutcome BaseLock::Lease(int fd, const std::string& target) {
+  if (!leaseRefusal_.empty() || fs_.TakeLease(fd)) return BaseLockOutcome::Held;
+  const int error = errno;
+  if (error != EAGAIN && error != EBUSY) {
+    leaseRefusal_ = IoCause{"lease", target, std::strerror(error)}.Text();
+    return BaseLockOutcome::Held;
+  }
+  FileInfo info;
+  const bool known = fs_.StatOpen(fd, &info);
+  const std::string holder = known ? HolderText(info.device, info.inode) : "held open by another program";
+  NoteIoCause("lease", target, 0, holder.c_str());
+  return BaseLockOutcome::InUse;
+}
+
+void BaseLock::NoteOpener() {
+  const bool index = fs_.LeaseBroken(indexFd_);
+  const int fd = index ? indexFd_ : textFd_;
+  FileInfo info;
+  const std::string holder = fs_.StatOpen(fd, &info) ? HolderText(info.device, info.inode) : "";
+  const std::string reason = "opened by another program while the base was packed" +
+                             (holder.empty() ? std::string() : "; " + holder);
+  NoteIoCause("lease", index ? indexTarget_ : textTarget_, 0, reason.c_str());
+}
+
+bool BaseLock::Broken() const {
+  return Leased() && (fs_.LeaseBroken(indexFd_) || fs_.LeaseBroken(textFd_));
 }
 
 BaseLockOutcome BaseLock::Failed(const char* operation, const std::string& path, int error, const char* reason) {
@@ -34,6 +67,7 @@ BaseLockOutcome BaseLock::Failed(const char* operation, const std::string& path,
 BaseLockOutcome BaseLock::Take(const std::string& indexPath, const std::string& textPath,
                                const std::string& tempDirectory) {
   Release();
+  leaseRefusal_.clear();
   FileInfo tempDir;
   const std::string directory = tempDirectory.empty() ? "." : tempDirectory;
   if (!fs_.Stat(directory, &tempDir)) return Failed("stat", directory, errno);

@@ -1,10 +1,20 @@
 #pragma once
 // Holds a base while it is packed on a live BBS. Its .MIX and .BRD files are kept
-// open with write locks of the kind record-locking programs take, so a program that
-// locks before it writes waits for the pack, and a base that such a program holds
-// is not packed. Programs that write without locking are caught by a snapshot of
-// both files taken once the base's files are open: just before the replace the
-// files must still be the same, unchanged, or the pack is dropped.
+// open, one descriptor each, with write locks of the kind record-locking programs
+// take and with write leases:
+// - a lease is granted only while no other process has the file open, so a base
+//   that a node holds open (a DOS emulator keeps an ordinary descriptor for a DOS
+//   handle, and may write through it at any time) is not packed at all;
+// - an open by another process while the base is packed asks for the lease; the
+//   lease is then given up at once, the opener goes on with the untouched file and
+//   the pack of this base is dropped (Broken());
+// - a program that locks before it writes waits for the pack, and a base that such
+//   a program holds locked is not packed.
+// Where leases are not permitted (neither the files' owner nor allowed to lease any
+// file) or not supported, the locks stay, and programs that write without locking
+// are caught by a snapshot of both files taken once the base's files are open:
+// just before the replace the files must still be the same, unchanged, or the pack
+// is dropped.
 //
 // The replace renames onto the files the base's names lead to: a name that is a
 // symbolic link stays a link and the file it points to is replaced. Those files
@@ -18,7 +28,7 @@ namespace vendol {
 
 enum class BaseLockOutcome {
   Held,             // both files open and locked
-  InUse,            // another program holds a lock on one of them
+  InUse,            // another program holds one of them open or locked
   OtherFileSystem,  // a base file lies on another file system than the temporary files
   Failed,           // a file could not be opened or examined
 };
@@ -30,9 +40,19 @@ class BaseLock final {
   BaseLock(const BaseLock&) = delete;
   BaseLock& operator=(const BaseLock&) = delete;
 
-  // Resolves and locks the base's two files (host paths); tempDirectory is where
-  // the temporary files are made. On anything but Held nothing stays open.
+  // Resolves, locks and leases the base's two files (host paths); tempDirectory is
+  // where the temporary files are made. On anything but Held nothing stays open.
   BaseLockOutcome Take(const std::string& indexPath, const std::string& textPath, const std::string& tempDirectory);
+  // Held without leases: why they were refused (empty when they are held).
+  const std::string& LeaseRefusal() const { return leaseRefusal_; }
+  bool Leased() const { return indexFd_ >= 0 && leaseRefusal_.empty(); }
+  // True once another process opened one of the files since the leases were taken.
+  bool Broken() const;
+  // Keeps, as the cause of a base in use, which file was opened and by whom.
+  void NoteOpener();
+  // The descriptors the base's files are read and written through.
+  int IndexFd() const { return indexFd_; }
+  int TextFd() const { return textFd_; }
   // Remembers both files as they are now, as the pack is about to read them.
   bool Snapshot();
   // True when both names still lead to the files of the snapshot, and neither was
@@ -48,6 +68,7 @@ class BaseLock final {
  private:
   BaseLockOutcome Open(const std::string& path, const FileInfo& tempDir, const std::string& tempDirectory,
                        std::string* target, int* fd);
+  BaseLockOutcome Lease(int fd, const std::string& target);
   static BaseLockOutcome Failed(const char* operation, const std::string& path, int error,
                                 const char* reason = nullptr);
   bool StillTheSame(int fd, const std::string& target, const FileInfo& snapshot);
@@ -59,6 +80,7 @@ class BaseLock final {
   int textFd_ = -1;
   std::string indexTarget_, textTarget_;
   FileInfo indexSnapshot_, textSnapshot_;
+  std::string leaseRefusal_;
 };
 
 }  // namespace vendol

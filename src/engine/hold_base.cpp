@@ -35,6 +35,9 @@ bool TakeLock(PackContext& context, BaseLock& lock) {
   BaseError error = BaseError::TempFilesFailed;
   switch (lock.Take(HostPath(fs, files.indexPath), HostPath(fs, files.textPath), tempDirectory)) {
     case BaseLockOutcome::Held:
+      context.files.heldIndexFd = lock.IndexFd();
+      context.files.heldTextFd = lock.TextFd();
+      if (context.results.leaseRefusal.empty()) context.results.leaseRefusal = lock.LeaseRefusal();
       return true;
     case BaseLockOutcome::InUse:
       error = BaseError::BaseInUse;

@@ -77,8 +77,7 @@ bool BasePack::OpenFiles() {
   FileSystem& fs = context_.platform.fs;
   RemoveTempFilesAtFault(HostPath(fs, files_.tempIndexPath), HostPath(fs, files_.tempTextPath));
   // All four are attempted; one test covers them.
-  files_.index.OpenExisting(files_.indexPath);
-  files_.text.OpenExisting(files_.textPath);
+  files_.OpenBase(false);
   files_.tempIndex.Create(files_.tempIndexPath);
   files_.tempText.Create(files_.tempTextPath);
   // The base as the pack reads it, to be found again just before the replace.
@@ -108,6 +107,12 @@ bool BasePack::ReadIndex(IndexTable& table, int32_t count) {
   IndexRecordBytes raw{};
   for (int32_t i = 1; i <= count; ++i) {
     files_.index.ReadRecord(raw.data());
+    if (files_.OpenedElsewhere()) {
+      table.Free();
+      Discard();
+      result_.outcome = PackOutcome::OpenedElsewhere;
+      return false;
+    }
     if (EscPressed(context_.platform.keyboard)) {
       context_.results.abort = AbortState::UserAbort;
       table.Free();
@@ -173,6 +178,7 @@ PackOutcome BasePack::Write(IndexTable& table) {
   const MemoryBudget& memory = context_.platform.memory;
   const bool fast = memory.TotalFree() >= kFastWriterMemory && memory.LargestBlock() >= kWriterBlockBytes;
   if (fast ? WritePackedBaseFast(context_, table) : WritePackedBaseLean(context_, table)) return PackOutcome::Written;
+  if (files_.OpenedElsewhere()) return PackOutcome::OpenedElsewhere;
   return context_.results.abort == AbortState::UserAbort ? PackOutcome::Aborted : PackOutcome::WriteFailed;
 }
 

@@ -19,6 +19,9 @@ enum class PackOutcome {
                     // unless one was recorded before
   WriteFailed,      // a writer failed and its error is recorded
   Aborted,          // the operator pressed Esc; the temporary files are gone
+  OpenedElsewhere,  // another program opened the base's files while it was packed: the
+                    // pack was dropped at once, the temporary files are gone, nothing
+                    // is recorded yet
 };
 
 struct PackResult {

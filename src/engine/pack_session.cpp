@@ -14,12 +14,15 @@ bool PackSession::Check(bool ok, WriteTarget target) {
   return CheckWriteResult(context_, table_, ok, target, written, total);
 }
 
-bool PackSession::EscPressed() { return vendol::EscPressed(context_.platform.keyboard); }
+bool PackSession::EscPressed() {
+  return files_.OpenedElsewhere() || vendol::EscPressed(context_.platform.keyboard);
+}
 
 bool PackSession::Abort() {
   DiscardTempFiles(context_);
   table_.Free();
-  context_.results.abort = AbortState::UserAbort;
+  // The opener already has the files; only this base's pack ends.
+  if (!files_.OpenedElsewhere()) context_.results.abort = AbortState::UserAbort;
   return false;
 }
 

@@ -21,10 +21,11 @@ class PackSession final {
  public:
   PackSession(PackContext& context, IndexTable& table);
 
-  // True when a key was waiting and it was Esc; any other key is consumed.
+  // True when the writer is to stop: another program opened the base, or a key
+  // was waiting and it was Esc (any other key is consumed).
   bool EscPressed();
-  // Releases the table, discards the temporary files and asks the run to stop.
-  // Returns false, the writer's result.
+  // Releases the table and discards the temporary files; after Esc also asks the
+  // run to stop. Returns false, the writer's result.
   bool Abort();
   // Records NoMemory (exit code 9) for a writer that cannot get the least memory it
   // needs; cleans up like a failed write. Returns false.

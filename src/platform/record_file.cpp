@@ -44,6 +44,17 @@ bool RecordFile::OpenWith(const std::string& path, OpenKind kind) {
   return true;
 }
 
+void RecordFile::Borrow(int fd, const std::string& hostPath) {
+  CloseQuietly();
+  report_ = openReport_;
+  hostPath_ = hostPath;
+  pos_ = 0;
+  DropReadWindows();
+  writeBuffer_.clear();
+  fd_ = fd;
+  borrowed_ = true;
+}
+
 bool RecordFile::OpenExisting(const std::string& path) { return OpenWith(path, OpenKind::ReadWrite); }
 bool RecordFile::OpenForReading(const std::string& path) { return OpenWith(path, OpenKind::ReadOnly); }
 bool RecordFile::Create(const std::string& path) { return OpenWith(path, OpenKind::CreateFresh); }
@@ -217,8 +228,9 @@ bool RecordFile::Sync() {
 bool RecordFile::Close() {
   if (fd_ < 0) return true;
   const bool flushed = Flush();
-  const bool closed = fs_.Close(fd_);
+  const bool closed = borrowed_ || fs_.Close(fd_);
   fd_ = -1;
+  borrowed_ = false;
   DropReadWindows();
   if (!closed) return Fail("close");
   return flushed;
@@ -228,8 +240,9 @@ void RecordFile::CloseQuietly() {
   if (fd_ < 0) return;
   if (!writeBuffer_.empty()) (void)fs_.WriteAt(fd_, writeBuffer_.data(), writeBuffer_.size(), writeStart_);
   writeBuffer_.clear();
-  (void)fs_.Close(fd_);
+  if (!borrowed_) (void)fs_.Close(fd_);
   fd_ = -1;
+  borrowed_ = false;
   DropReadWindows();
 }
 

@@ -31,6 +31,10 @@ class RecordFile final {
   bool OpenForReading(const std::string& path);
   // Creates a new empty file; an existing file or link of that name is replaced.
   bool Create(const std::string& path);
+  // Works through a descriptor that someone else opened and keeps (the base lock's,
+  // as a lease allows a file one descriptor only): closing flushes and lets go of
+  // it but leaves it open.
+  void Borrow(int fd, const std::string& hostPath);
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& HostPath() const { return hostPath_; }
   size_t RecordSize() const { return recordSize_; }
@@ -90,6 +94,7 @@ class RecordFile final {
   const IoReport openReport_;  // how each opening starts out
   IoReport report_;
   int fd_ = -1;
+  bool borrowed_ = false;  // fd_ belongs to someone else
   std::string hostPath_;
   int64_t pos_ = 0;  // byte position
   ReadWindow windows_[2];

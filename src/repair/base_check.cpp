@@ -28,10 +28,8 @@ bool BaseCheck::Run() {
 
 bool BaseCheck::OpenFiles() {
   BaseFiles& files = context_.files;
-  files.index.OpenExisting(files.indexPath);
-  if (!IoOk()) return false;
   // The message file is only ever read here.
-  files.text.OpenForReading(files.textPath);
+  files.OpenBase(true);
   if (!IoOk()) return false;
   const int64_t records = files.index.SizeInRecords();
   const int64_t bytes = files.text.SizeInBytes();

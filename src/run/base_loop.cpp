@@ -1,6 +1,8 @@
 #include "run/base_loop.h"
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/base_lock.h"
 #include "engine/hold_base.h"
@@ -9,11 +11,22 @@
 #include "platform/fault_trap.h"
 #include "platform/io_status.h"
 #include "platform/keyboard.h"
+#include "platform/sleep.h"
 #include "repair/check_and_repair.h"
 #include "run/replace_base_files.h"
 
 namespace vendol {
 namespace {
+
+// How long a base found in use gets before it is tried again, after the other
+// bases: time for a node to close it. VENDOL_RETRY_WAIT sets it in seconds.
+int RetryWaitMs() {
+  const char* value = std::getenv("VENDOL_RETRY_WAIT");
+  if (value == nullptr || *value == '\0') return 5000;
+  char* end = nullptr;
+  const long seconds = std::strtol(value, &end, 10);
+  return *end == '\0' && seconds >= 0 && seconds <= 600 ? static_cast<int>(seconds * 1000) : 5000;
+}
 
 class BaseLoop {
  public:
@@ -24,6 +37,16 @@ class BaseLoop {
  private:
   enum class Next { NextBase, SameBase, Leave };
 
+  bool Stopped() const {
+    return run_.results.abort != AbortState::None || run_.stopAfterFailedReplace;
+  }
+  // Works on one base to its end. False when the run is to stop.
+  bool WorkOn(int base);
+  // A base that was in use on its first try is tried once more at the end.
+  void NoteInUse(int base, ExitCode codeBefore);
+  void RetryInUse();
+  bool WaitBeforeRetry();
+  void OpenedElsewhere(BaseLock& lock, int32_t writtenBefore);
   bool BeginBase(int base);
   Next ProcessBase();
   Next AfterPack(const PackResult& pack, BaseLock& lock, int32_t writtenBefore);
@@ -43,24 +66,62 @@ class BaseLoop {
   int lastBase_ = -1;
   uint16_t ordinal_ = 0;
   PackedDateTime start_ = 0;
+  std::vector<int> inUse_;
+  bool retrying_ = false;
 };
 
 void BaseLoop::Run() {
-  int base = 0;
-  while (base <= 255) {
-    if (!run_.selection.test(static_cast<size_t>(base))) {
-      ++base;
-      continue;
-    }
-    if (EscPressed(run_.platform.keyboard)) run_.results.abort = AbortState::UserAbort;
-    if (run_.results.abort != AbortState::None || run_.stopAfterFailedReplace) break;
-    run_.results.currentBase = base;
-    if (base != lastBase_ && !BeginBase(base)) continue;  // the abort now ends the loop
-    const Next next = ProcessBase();
-    if (next == Next::Leave) break;
-    if (next == Next::NextBase) ++base;
+  for (int base = 0; base <= 255; ++base) {
+    if (!run_.selection.test(static_cast<size_t>(base))) continue;
+    if (!WorkOn(base)) break;
   }
+  RetryInUse();
   run_.boards.Close();
+}
+
+bool BaseLoop::WorkOn(int base) {
+  const ExitCode codeBefore = run_.results.Code();
+  for (;;) {
+    if (EscPressed(run_.platform.keyboard)) run_.results.abort = AbortState::UserAbort;
+    if (Stopped()) return false;
+    run_.results.currentBase = base;
+    if (base != lastBase_ && !BeginBase(base)) return false;  // the abort now ends the loop
+    const Next next = ProcessBase();
+    if (next == Next::Leave) return false;
+    if (next == Next::NextBase) break;
+  }
+  NoteInUse(base, codeBefore);
+  return true;
+}
+
+void BaseLoop::NoteInUse(int base, ExitCode codeBefore) {
+  if (retrying_ || Result().firstError != BaseError::BaseInUse) return;
+  inUse_.push_back(base);
+  run_.results.SetExitCode(codeBefore);  // recorded again if the retry finds it in use too
+}
+
+void BaseLoop::RetryInUse() {
+  if (inUse_.empty() || Stopped() || !WaitBeforeRetry()) return;
+  retrying_ = true;
+  for (int base : inUse_) {
+    run_.results.Base(base) = BaseResult{};
+    lastBase_ = -1;
+    --ordinal_;  // the base keeps its place on the screen's count
+    if (!WorkOn(base)) break;
+  }
+}
+
+// False when Esc or a termination request ended the wait.
+bool BaseLoop::WaitBeforeRetry() {
+  constexpr int kStepMs = 50;
+  for (int waited = 0; waited < RetryWaitMs(); waited += kStepMs) {
+    if (EscPressed(run_.platform.keyboard)) {
+      run_.results.abort = AbortState::UserAbort;
+      return false;
+    }
+    SleepFor(kStepMs);
+  }
+  return true;
 }
 
 bool BaseLoop::BeginBase(int base) {
@@ -103,10 +164,23 @@ BaseLoop::Next BaseLoop::AfterPack(const PackResult& pack, BaseLock& lock, int32
       return AfterIndexReadFailure(pack.readFailure);
     case PackOutcome::WriteFailed:
       return AfterWriterFailure();
+    case PackOutcome::OpenedElsewhere:
+      OpenedElsewhere(lock, writtenBefore);
+      return Next::NextBase;
     case PackOutcome::Aborted:
       break;
   }
   return Next::Leave;
+}
+
+// Another program opened the base while it was packed: it goes on with the base as
+// it was, and the pack, already dropped, is tried again later.
+void BaseLoop::OpenedElsewhere(BaseLock& lock, int32_t writtenBefore) {
+  lock.NoteOpener();
+  run_.results.RecordExitCode(ExitCode::OpenFailed);
+  RecordBaseError(Result(), BaseError::BaseInUse);
+  screen_.ShowActivity(BaseError::BaseInUse, Activity::Preparing, 0, 0);
+  Result().writtenCount = writtenBefore;
 }
 
 // A repair may make the index readable; without one, or after a second failure,

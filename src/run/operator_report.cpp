@@ -32,6 +32,10 @@ bool Failed(const BaseResult& base) {
 
 void ReportToOperator(RunState& run) {
   Console& console = run.platform.console;
+  if (!run.results.leaseRefusal.empty()) {
+    console.Note("bases were held without leases, so a program that keeps a base open without locking it is not "
+                 "seen (" + run.results.leaseRefusal + "); run Vendol as the BBS's user or as root");
+  }
   bool filesMissing = false;
   for (int number = 0; number <= 255; ++number) {
     const BaseResult& base = run.results.Base(number);

@@ -4,10 +4,10 @@
 #include "platform/fault_trap.h"
 #include "platform/io_status.h"
 #include "run/replace_record.h"
+#include "run/swap_base_files.h"
 
 namespace vendol {
 namespace {
-
 
 // Writes the file out to disk and closes it, remembering which file it was.
 bool CloseNewFile(RecordFile& file, FileInfo* written) {
@@ -33,9 +33,41 @@ bool StillOurs(FileSystem& fs, const std::string& path, const FileInfo& written)
   return false;
 }
 
-// A replace that failed before its first rename counts as not begun only once its
-// record is gone for sure: a record left behind would have the next run put the
-// temporary files of whatever base is packed later in place of this one.
+bool Identify(FileSystem& fs, int fd, const std::string& path, FileIdentity* identity) {
+  FileInfo info;
+  if (!NotedIo(fs.StatOpen(fd, &info), "stat", path)) return false;
+  *identity = FileIdentity::Of(info);
+  return true;
+}
+
+// The temporary files written out and closed and the base's files let go of, every
+// step checked. False: nothing was replaced (failure says which file failed).
+bool PrepareNewFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceRecord* record,
+                     ReplaceFailure& failure) {
+  for (RecordFile* file : {&files.tempIndex, &files.tempText, &files.index, &files.text}) {
+    file->ReportFailures(IoReport::ByResult);
+  }
+  FileInfo writtenIndex, writtenText;
+  failure.inIndex = !CloseNewFile(files.tempIndex, &writtenIndex);
+  const bool textSynced = CloseNewFile(files.tempText, &writtenText);
+  // The base's files were only read, through the lock's descriptors, which stay.
+  const bool basesClosed = files.index.Close() && files.text.Close();
+  if (failure.inIndex || !textSynced || !basesClosed) return false;
+  failure.inIndex = true;
+  if (!TakePermissions(fs, files.tempIndex.HostPath(), lock.IndexTarget())) return false;
+  failure.inIndex = false;
+  if (!TakePermissions(fs, files.tempText.HostPath(), lock.TextTarget())) return false;
+  *record = ReplaceRecord{lock.IndexTarget(), lock.TextTarget(), FileIdentity::Of(writtenIndex),
+                          FileIdentity::Of(writtenText), {}, {}};
+  return StillOurs(fs, files.tempIndex.HostPath(), writtenIndex) &&
+         StillOurs(fs, files.tempText.HostPath(), writtenText) &&
+         Identify(fs, lock.IndexFd(), lock.IndexTarget(), &record->oldIndex) &&
+         Identify(fs, lock.TextFd(), lock.TextTarget(), &record->oldText);
+}
+
+// A replace that failed before its first step counts as not begun only once its
+// record is gone for sure: a record left behind would have the next run take the
+// temporary files of whatever base is packed later for this one's.
 ReplaceOutcome WithdrawRecord(FileSystem& fs, const std::string& directory, ReplaceOutcome notBegun) {
   FileInfo record;
   const std::string path = PathIn(directory, kReplaceRecordName);
@@ -47,47 +79,30 @@ ReplaceOutcome WithdrawRecord(FileSystem& fs, const std::string& directory, Repl
 }  // namespace
 
 ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceFailure& failure) {
-  const std::string newIndex = files.tempIndex.HostPath();
-  const std::string newText = files.tempText.HostPath();
-  // Every step from here on is judged by its own result.
-  for (RecordFile* file : {&files.tempIndex, &files.tempText, &files.index, &files.text}) {
-    file->ReportFailures(IoReport::ByResult);
-  }
-  FileInfo writtenIndex, writtenText;
-  failure.inIndex = !CloseNewFile(files.tempIndex, &writtenIndex);
-  const bool textClosed = CloseNewFile(files.tempText, &writtenText);
-  // The base's files were only read; the lock keeps its own hold on them.
-  const bool basesClosed = files.index.Close() && files.text.Close();
-  if (failure.inIndex || !textClosed || !basesClosed) return ReplaceOutcome::FailedBeforehand;
-
-  if (!TakePermissions(fs, newIndex, lock.IndexTarget())) {
-    failure.inIndex = true;
-    return ReplaceOutcome::FailedBeforehand;
-  }
-  if (!TakePermissions(fs, newText, lock.TextTarget())) return ReplaceOutcome::FailedBeforehand;
+  ReplaceRecord record;
+  if (!PrepareNewFiles(fs, files, lock, &record, failure)) return ReplaceOutcome::FailedBeforehand;
   // The record lies beside the temporary files, where the next run looks for it;
   // from here on it, not the fault trap, answers for the temporary files.
-  const std::string directory = DirectoryOf(newText);
-  const ReplaceRecord record{lock.IndexTarget(), lock.TextTarget(), writtenIndex.size, writtenText.size};
+  const std::string directory = DirectoryOf(files.tempText.HostPath());
   ForgetTempFilesAtFault();
   if (!WriteReplaceRecord(fs, directory, record)) {
     return WithdrawRecord(fs, directory, ReplaceOutcome::FailedBeforehand);
   }
-  if (!StillOurs(fs, newIndex, writtenIndex) || !StillOurs(fs, newText, writtenText)) {
-    return WithdrawRecord(fs, directory, ReplaceOutcome::FailedBeforehand);
-  }
-  // Checked last, right before the renames, so that a change another program makes
-  // while the record is synced is seen too, and one made after it has the least time.
+  // Checked last, right before the swap, so that a change another program makes
+  // while the record is synced is seen too.
   if (!lock.Unchanged()) return WithdrawRecord(fs, directory, ReplaceOutcome::BaseChanged);
-  if (!NotedIo(fs.Rename(newIndex, lock.IndexTarget()), "rename", lock.IndexTarget())) {
-    failure.inIndex = true;  // nothing was replaced
-    return WithdrawRecord(fs, directory, ReplaceOutcome::FailedBeforehand);
+  switch (SwapBaseFiles(fs, files, lock)) {
+    case SwapOutcome::Swapped:
+      break;
+    case SwapOutcome::NotBegun:
+      failure.inIndex = true;
+      return WithdrawRecord(fs, directory, ReplaceOutcome::FailedBeforehand);
+    case SwapOutcome::OpenedElsewhere:
+      return WithdrawRecord(fs, directory, ReplaceOutcome::BaseChanged);
+    case SwapOutcome::Halfway:
+      return ReplaceOutcome::FailedHalfway;
   }
-  if (!NotedIo(fs.Rename(newText, lock.TextTarget()), "rename", lock.TextTarget())) {
-    return ReplaceOutcome::FailedHalfway;
-  }
-  return CompleteReplace(fs, directory, lock.IndexTarget(), lock.TextTarget()) ? ReplaceOutcome::Replaced
-                                                                              : ReplaceOutcome::FailedHalfway;
+  return DropOldFiles(fs, directory) ? ReplaceOutcome::Replaced : ReplaceOutcome::FailedHalfway;
 }
 
 }  // namespace vendol

@@ -9,7 +9,7 @@ namespace vendol {
 enum class ReplaceOutcome {
   Replaced,          // both files replaced and the directory synced
   FailedBeforehand,  // nothing replaced: the base's files are as they were
-  BaseChanged,       // nothing replaced: another program changed the base since it was read
+  BaseChanged,       // nothing replaced: another program changed or opened the base
   FailedHalfway,     // a rename was made, or its record may still be on disk, and the replace
                      // could not be completed or made durable: the next run finishes it
 };
@@ -18,14 +18,14 @@ struct ReplaceFailure {
   bool inIndex = false;  // the failing step concerned the new index file
 };
 
-// Flushes, syncs and closes the temporary files and closes the base's files, every
-// step checked; gives the new files the mode (and where permitted the owner) of the
-// old ones; writes the replace record; then, once the base is found unchanged since
-// it was read and the temporary names still lead to the files written, renames each
-// temporary file over the file its base name leads to, index first, and syncs the
-// directories. Each rename replaces a file atomically, so a base file is never
-// missing. On FailedBeforehand and BaseChanged the temporary files are still on disk
-// (the caller discards them).
+// Flushes, syncs and closes the temporary files and lets go of the base's files,
+// every step checked; gives the new files the mode (and where permitted the owner)
+// of the old ones; writes the replace record; then, once the base is found unchanged
+// since it was read and the temporary names still lead to the files written, puts
+// each new file under the name of the file its base name leads to, index first
+// (swap_base_files.h), makes that durable and removes the old files and the record.
+// A base file is never missing. On FailedBeforehand and BaseChanged the temporary
+// files are still on disk under their names (the caller discards them).
 ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceFailure& failure);
 
 }  // namespace vendol

@@ -1,6 +1,7 @@
 #include "run/replace_record.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -11,7 +12,7 @@
 namespace vendol {
 namespace {
 
-constexpr char kHeading[] = "VENDOL REPLACE 2";
+constexpr char kHeading[] = "VENDOL REPLACE 3";
 constexpr char kEnd[] = "END";
 constexpr size_t kMaxRecordBytes = 8192;
 
@@ -21,15 +22,32 @@ bool IsUsablePath(const std::string& path) {
   return !path.empty() && path.front() == '/' && path.find('\0') == std::string::npos;
 }
 
-bool ParseSize(const std::string& text, int64_t* size) {
-  if (text.empty() || text.size() > 18) return false;
-  int64_t value = 0;
+bool ParseNumber(const std::string& text, uint64_t* number) {
+  if (text.empty() || text.size() > 19) return false;
+  uint64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
+    value = value * 10 + static_cast<uint64_t>(c - '0');
   }
-  *size = value;
+  *number = value;
   return true;
+}
+
+// "size device inode"
+bool ParseIdentity(const std::string& line, FileIdentity* identity) {
+  const size_t first = line.find(' ');
+  const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+  if (second == std::string::npos) return false;
+  uint64_t size = 0;
+  if (!ParseNumber(line.substr(0, first), &size) || size > static_cast<uint64_t>(INT64_MAX)) return false;
+  identity->size = static_cast<int64_t>(size);
+  return ParseNumber(line.substr(first + 1, second - first - 1), &identity->device) &&
+         ParseNumber(line.substr(second + 1), &identity->inode);
+}
+
+std::string IdentityLine(const FileIdentity& identity) {
+  return std::to_string(identity.size) + " " + std::to_string(identity.device) + " " +
+         std::to_string(identity.inode) + "\n";
 }
 
 // A record the crash cut short while it was written: the start of one, with no end.
@@ -58,8 +76,8 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
 
 bool WriteReplaceRecord(FileSystem& fs, const std::string& directory, const ReplaceRecord& record) {
   const std::string text = std::string(kHeading) + "\n" + record.indexPath + "\n" + record.textPath + "\n" +
-                           std::to_string(record.indexSize) + "\n" + std::to_string(record.textSize) + "\n" +
-                           kEnd + "\n";
+                           IdentityLine(record.newIndex) + IdentityLine(record.newText) +
+                           IdentityLine(record.oldIndex) + IdentityLine(record.oldText) + kEnd + "\n";
   RecordFile file(fs, 1, IoReport::ByResult);
   bool ok = file.Create(PathIn(directory, kReplaceRecordName));
   ok = ok && file.WriteBlock(text.data(), text.size());
@@ -72,12 +90,27 @@ bool RemoveReplaceRecord(FileSystem& fs, const std::string& directory) {
   return fs.Remove(PathIn(directory, kReplaceRecordName)) && fs.SyncDirectory(directory);
 }
 
-bool CompleteReplace(FileSystem& fs, const std::string& directory, const std::string& indexPath,
-                     const std::string& textPath) {
-  for (const std::string& renamed : {DirectoryOf(indexPath), DirectoryOf(textPath)}) {
-    if (!NotedIo(fs.SyncDirectory(renamed), "sync", renamed)) return false;
+bool SyncSwap(FileSystem& fs, const std::string& directory, const std::string& indexPath,
+              const std::string& textPath) {
+  std::vector<std::string> synced;
+  for (const std::string& changed : {DirectoryOf(indexPath), DirectoryOf(textPath), directory}) {
+    if (std::find(synced.begin(), synced.end(), changed) != synced.end()) continue;
+    if (!NotedIo(fs.SyncDirectory(changed), "sync", changed)) return false;
+    synced.push_back(changed);
   }
-  return NotedIo(RemoveReplaceRecord(fs, directory), "remove", PathIn(directory, kReplaceRecordName));
+  return true;
+}
+
+bool DropOldFiles(FileSystem& fs, const std::string& directory) {
+  for (const char* name : {kTempIndexName, kTempTextName}) {
+    const std::string path = PathIn(directory, name);
+    FileInfo info;
+    if (!NotedIo(fs.Stat(path, &info), "stat", path)) return false;
+    if (info.exists && !NotedIo(fs.Remove(path), "remove", path)) return false;
+  }
+  const std::string record = PathIn(directory, kReplaceRecordName);
+  if (!NotedIo(fs.Remove(record), "remove", record)) return false;
+  return NotedIo(fs.SyncDirectory(directory), "sync", directory);
 }
 
 RecordState ReadReplaceRecord(FileSystem& fs, const std::string& directory, ReplaceRecord* record) {
@@ -94,9 +127,10 @@ RecordState ReadReplaceRecord(FileSystem& fs, const std::string& directory, Repl
   if (IsCutShort(bytes)) return RecordState::Incomplete;
   // Anything else that is not a whole record is left for the operator to look at.
   const std::vector<std::string> lines = SplitLines(bytes);
-  if (lines.size() != 6 || lines[0] != kHeading || lines[5] != kEnd) return RecordState::Unreadable;
+  if (lines.size() != 8 || lines[0] != kHeading || lines[7] != kEnd) return RecordState::Unreadable;
   if (!IsUsablePath(lines[1]) || !IsUsablePath(lines[2])) return RecordState::Unreadable;
-  if (!ParseSize(lines[3], &record->indexSize) || !ParseSize(lines[4], &record->textSize)) {
+  if (!ParseIdentity(lines[3], &record->newIndex) || !ParseIdentity(lines[4], &record->newText) ||
+      !ParseIdentity(lines[5], &record->oldIndex) || !ParseIdentity(lines[6], &record->oldText)) {
     return RecordState::Unreadable;
   }
   record->indexPath = lines[1];

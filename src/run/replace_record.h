@@ -1,18 +1,22 @@
 #pragma once
-// The roll-forward record of a replace. Renaming a base's two new files into place
-// takes two steps; a crash between them would leave an index and a message file
-// that do not belong together. So before the first rename a small record is
-// written and synced beside the temporary files, naming the files the two renames
-// replace and the sizes of the temporary files; after the second rename it is
-// removed. A run that finds the record finishes the replace before it starts any
-// base, but only when the temporary files are still the ones the record describes
-// and the files it names are a base's.
+// The record of a replace. Putting a base's two new files in place takes two
+// steps; a crash between them would leave an index and a message file that do not
+// belong together. So before the first step a small record is written and synced
+// beside the temporary files. It names the two files the replace swaps with the
+// temporary files and tells each of the four files apart by its identity (device
+// and inode) and size, so that a run that finds the record can tell, file by file,
+// whether the old or the new one lies under each name, and bring the base back to
+// one whole form before it starts any base: the old one while nothing or only what
+// the node-protection put back is new, the new one only where the first step was
+// made and the files it needs are still exactly as recorded.
 //
-//   VENDOL REPLACE 2
-//   <the .MIX file>        (what TEMP$$$$.IDX becomes; absolute, links resolved)
-//   <the .BRD file>        (what TEMP$$$$.MSG becomes; likewise)
-//   <size of TEMP$$$$.IDX in bytes>
-//   <size of TEMP$$$$.MSG in bytes>
+//   VENDOL REPLACE 3
+//   <the .MIX file>                 (absolute, links resolved)
+//   <the .BRD file>                 (likewise)
+//   <size> <device> <inode>         of the new index (TEMP$$$$.IDX as written)
+//   <size> <device> <inode>         of the new message file (TEMP$$$$.MSG)
+//   <size> <device> <inode>         of the old .MIX as the pack read it
+//   <size> <device> <inode>         of the old .BRD as the pack read it
 //   END
 #include <cstdint>
 #include <string>
@@ -22,23 +26,38 @@
 
 namespace vendol {
 
+struct FileIdentity {
+  int64_t size = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+
+  static FileIdentity Of(const FileInfo& info) { return {info.size, info.device, info.inode}; }
+  bool SameFile(const FileInfo& info) const { return info.exists && info.device == device && info.inode == inode; }
+  bool SameFileAndSize(const FileInfo& info) const { return SameFile(info) && info.size == size; }
+};
+
 struct ReplaceRecord {
   std::string indexPath;  // the base's .MIX file as the rename reaches it
   std::string textPath;   // the base's .BRD file, likewise
-  int64_t indexSize = 0;  // of TEMP$$$$.IDX
-  int64_t textSize = 0;   // of TEMP$$$$.MSG
+  FileIdentity newIndex, newText, oldIndex, oldText;
 };
 
 // Writes and syncs the record (and its directory). False when any step fails.
 bool WriteReplaceRecord(FileSystem& fs, const std::string& directory, const ReplaceRecord& record);
 // Removes the record and syncs the directory.
 bool RemoveReplaceRecord(FileSystem& fs, const std::string& directory);
-// The last step of a replace, once the renames onto indexPath and textPath are
-// made: both their directories are synced, so the renames survive a crash, and only
-// then the record goes. False, with the cause kept, when a step fails; the record
-// then stays for the next run.
-bool CompleteReplace(FileSystem& fs, const std::string& directory, const std::string& indexPath,
-                     const std::string& textPath);
+// The steps that end a replace once both base names lead to the new files.
+// SyncSwap syncs each directory of the base's names and of the temporary names
+// once, so that the swaps survive a crash; DropOldFiles then removes what the
+// temporary names hold (the old files, after a swap) and the record. False, with
+// the cause kept, when a step fails; the record then stays for the next run.
+bool SyncSwap(FileSystem& fs, const std::string& directory, const std::string& indexPath,
+              const std::string& textPath);
+bool DropOldFiles(FileSystem& fs, const std::string& directory);
+inline bool CompleteReplace(FileSystem& fs, const std::string& directory, const std::string& indexPath,
+                            const std::string& textPath) {
+  return SyncSwap(fs, directory, indexPath, textPath) && DropOldFiles(fs, directory);
+}
 
 enum class RecordState { Absent, Complete, Incomplete, Unreadable };
 // Reads the record of a directory. Incomplete: it was cut short while being

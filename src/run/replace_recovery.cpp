@@ -11,44 +11,108 @@ RecoveryOutcome Refuse(const std::string& directory, const char* reason) {
   return RecoveryOutcome::Failed;
 }
 
+// What lies under one name, as the record knows the files.
+enum class Found { Missing, Old, New, Other };
 
-// What is left of one temporary file: nothing, or a regular file of the size the
-// record gives. False when it is something else or cannot be examined.
-bool Leftover(FileSystem& fs, const std::string& path, int64_t recordedSize, bool* left) {
+struct Place {
+  std::string path;
   FileInfo info;
-  if (!NotedIo(fs.Stat(path, &info), "stat", path)) return false;
-  *left = info.exists;
-  return !info.exists || (info.isRegular && !info.isSymlink && info.size == recordedSize);
+  Found found = Found::Other;
+};
+
+bool Look(FileSystem& fs, const std::string& path, const FileIdentity& old, const FileIdentity& fresh,
+          Place* place) {
+  place->path = path;
+  if (!NotedIo(fs.Stat(path, &place->info), "stat", path)) return false;
+  const FileInfo& info = place->info;
+  if (!info.exists) {
+    place->found = Found::Missing;
+  } else if (info.isSymlink || !info.isRegular) {
+    place->found = Found::Other;
+  } else if (fresh.SameFileAndSize(info)) {
+    place->found = Found::New;
+  } else if (old.SameFile(info)) {
+    place->found = Found::Old;  // a node may have added to it since
+  }
+  return true;
 }
 
-bool HasSize(FileSystem& fs, const std::string& path, int64_t size) {
-  FileInfo info;
-  return fs.Stat(path, &info) && info.isRegular && info.size == size;
+// One file of the base: its name and its temporary name.
+struct Pair {
+  Place base, temp;
+  const FileIdentity* old = nullptr;
+};
+
+// The pack is dropped: whatever the temporary names hold goes, then the record.
+RecoveryOutcome Drop(FileSystem& fs, const std::string& directory, const Pair& index, const Pair& text) {
+  for (const Place* temp : {&index.temp, &text.temp}) {
+    FileInfo info;
+    if (!NotedIo(fs.Stat(temp->path, &info), "stat", temp->path)) return RecoveryOutcome::Failed;
+    if (info.exists && !NotedIo(fs.Remove(temp->path), "remove", temp->path)) return RecoveryOutcome::Failed;
+  }
+  const bool removed = RemoveReplaceRecord(fs, directory);
+  return NotedIo(removed, "remove", PathIn(directory, kReplaceRecordName)) ? RecoveryOutcome::NothingToDo
+                                                                          : RecoveryOutcome::Failed;
 }
 
-RecoveryOutcome RollForward(FileSystem& fs, const std::string& directory, const ReplaceRecord& record) {
-  const std::string tempIndex = PathIn(directory, kTempIndexName);
-  const std::string tempText = PathIn(directory, kTempTextName);
-  bool indexLeft = false;
-  bool textLeft = false;
-  if (!Leftover(fs, tempIndex, record.indexSize, &indexLeft) || !Leftover(fs, tempText, record.textSize, &textLeft)) {
-    return Refuse(directory, "the temporary files are not the ones the record describes");
+// The old file is under the base name, or can be swapped back from the temporary name.
+bool CanPutBack(const Pair& pair) { return pair.base.found == Found::Old || pair.temp.found == Found::Old; }
+
+bool PutBack(FileSystem& fs, const Pair& pair) {
+  if (pair.base.found == Found::Old) return true;
+  return NotedIo(fs.Exchange(pair.temp.path, pair.base.path), "swap back", pair.base.path);
+}
+
+// The new file is under the base name, or the rename that was not made can be: only
+// onto the old file exactly as the pack read it, so nothing written to it since is
+// lost.
+bool CanMoveForward(const Pair& pair) {
+  if (pair.base.found == Found::New) return true;
+  return pair.base.found == Found::Old && pair.base.info.size == pair.old->size && pair.temp.found == Found::New;
+}
+
+bool MoveForward(FileSystem& fs, const Pair& pair) {
+  if (pair.base.found == Found::New) return true;
+  return NotedIo(fs.Rename(pair.temp.path, pair.base.path), "rename", pair.base.path);
+}
+
+RecoveryOutcome Settle(FileSystem& fs, const std::string& directory, const Pair& index, const Pair& text) {
+  const Found mix = index.base.found;
+  const Found brd = text.base.found;
+  if (mix == Found::New && brd == Found::New) {
+    return CompleteReplace(fs, directory, index.base.path, text.base.path) ? RecoveryOutcome::NothingToDo
+                                                                          : RecoveryOutcome::Failed;
   }
-  // The index goes first; a new index without its message file cannot be finished,
-  // and a message file alone belongs to the record only if the index in place is
-  // the one the record wrote.
-  if (indexLeft && !textLeft) return Refuse(directory, "the new index is there without its message file");
-  if (!indexLeft && textLeft && !HasSize(fs, record.indexPath, record.indexSize)) {
-    return Refuse(directory, "the index in place is not the one the record wrote");
+  // Nothing was put in place, or all was put back: the pack is dropped.
+  if (mix == Found::Old && brd == Found::Old) return Drop(fs, directory, index, text);
+  const bool mixed = (mix == Found::New && brd == Found::Old) || (mix == Found::Old && brd == Found::New);
+  if (!mixed) return Refuse(directory, "the base's files are not the ones the record describes");
+  // A swap made or undone half-way goes back: the old files hold every message.
+  if (CanPutBack(index) && CanPutBack(text)) {
+    if (!PutBack(fs, index) || !PutBack(fs, text)) return RecoveryOutcome::Failed;
+    if (!SyncSwap(fs, directory, index.base.path, text.base.path)) return RecoveryOutcome::Failed;
+    return Drop(fs, directory, index, text);
   }
-  if (indexLeft && !NotedIo(fs.Rename(tempIndex, record.indexPath), "rename", record.indexPath)) {
-    return RecoveryOutcome::Failed;
+  // Where a rename replaced an old file, that file has no name left: the other
+  // rename is made.
+  if (CanMoveForward(index) && CanMoveForward(text)) {
+    if (!MoveForward(fs, index) || !MoveForward(fs, text)) return RecoveryOutcome::Failed;
+    return CompleteReplace(fs, directory, index.base.path, text.base.path) ? RecoveryOutcome::Completed
+                                                                          : RecoveryOutcome::Failed;
   }
-  if (textLeft && !NotedIo(fs.Rename(tempText, record.textPath), "rename", record.textPath)) {
-    return RecoveryOutcome::Failed;
-  }
-  if (!CompleteReplace(fs, directory, record.indexPath, record.textPath)) return RecoveryOutcome::Failed;
-  return indexLeft || textLeft ? RecoveryOutcome::Completed : RecoveryOutcome::NothingToDo;
+  return Refuse(directory, "neither the old nor the new files can be put together again");
+}
+
+RecoveryOutcome Recover(FileSystem& fs, const std::string& directory, const ReplaceRecord& record) {
+  Pair index, text;
+  index.old = &record.oldIndex;
+  text.old = &record.oldText;
+  const bool looked =
+      Look(fs, record.indexPath, record.oldIndex, record.newIndex, &index.base) &&
+      Look(fs, PathIn(directory, kTempIndexName), record.oldIndex, record.newIndex, &index.temp) &&
+      Look(fs, record.textPath, record.oldText, record.newText, &text.base) &&
+      Look(fs, PathIn(directory, kTempTextName), record.oldText, record.newText, &text.temp);
+  return looked ? Settle(fs, directory, index, text) : RecoveryOutcome::Failed;
 }
 
 }  // namespace
@@ -72,7 +136,7 @@ RecoveryOutcome FinishInterruptedReplace(FileSystem& fs, const std::string& mess
   }
   // A record that names anything but a base's two files is never followed.
   if (!namesABase(record)) return Refuse(messageDirectory, "it names files that are not a base's .MIX and .BRD");
-  const RecoveryOutcome outcome = RollForward(fs, messageDirectory, record);
+  const RecoveryOutcome outcome = Recover(fs, messageDirectory, record);
   if (outcome == RecoveryOutcome::Completed) *finished = record;
   return outcome;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace vendol::e2e {
 
@@ -28,6 +29,8 @@ StartedRun StartVendol(const std::string& directory, const std::vector<std::stri
     ::close(pipeFds[0]);
     ::close(errorFds[0]);
     if (::chdir(directory.c_str()) != 0) _exit(127);
+    // A base found in use is tried again at once, unless a test asks for the wait.
+    ::setenv("VENDOL_RETRY_WAIT", "0", 0);
     if (inChild) inChild();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(VENDOL_BINARY));

@@ -1,0 +1,83 @@
+#include "run/swap_base_files.h"
+
+#include <cerrno>
+#include <string>
+
+#include "platform/dos_path.h"
+#include "platform/io_status.h"
+#include "run/replace_record.h"
+
+namespace vendol {
+namespace {
+
+// Requests for the leases wait until Release or the end of the object.
+class HeldBreaks final {
+ public:
+  explicit HeldBreaks(FileSystem& fs) : fs_(fs) { fs_.HoldLeaseBreaks(true); }
+  ~HeldBreaks() { Release(); }
+  HeldBreaks(const HeldBreaks&) = delete;
+  HeldBreaks& operator=(const HeldBreaks&) = delete;
+  void Release() {
+    if (held_) fs_.HoldLeaseBreaks(false);
+    held_ = false;
+  }
+
+ private:
+  FileSystem& fs_;
+  bool held_ = true;
+};
+
+bool CannotSwapHere(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
+
+struct Names {
+  std::string newIndex, newText, index, text, directory;
+};
+
+// For file systems that cannot swap two names: a rename replaces each old file.
+SwapOutcome RenameOver(FileSystem& fs, const Names& names, BaseLock& lock) {
+  if (lock.Broken()) return SwapOutcome::OpenedElsewhere;
+  if (!NotedIo(fs.Rename(names.newIndex, names.index), "rename", names.index)) return SwapOutcome::NotBegun;
+  if (!NotedIo(fs.Rename(names.newText, names.text), "rename", names.text)) return SwapOutcome::Halfway;
+  return SyncSwap(fs, names.directory, names.index, names.text) ? SwapOutcome::Swapped : SwapOutcome::Halfway;
+}
+
+// Both swaps undone, text first, and made durable before any opener goes on.
+SwapOutcome SwapBack(FileSystem& fs, const Names& names) {
+  if (!NotedIo(fs.Exchange(names.newText, names.text), "swap back", names.text)) return SwapOutcome::Halfway;
+  if (!NotedIo(fs.Exchange(names.newIndex, names.index), "swap back", names.index)) return SwapOutcome::Halfway;
+  return SyncSwap(fs, names.directory, names.index, names.text) ? SwapOutcome::OpenedElsewhere
+                                                               : SwapOutcome::Halfway;
+}
+
+SwapOutcome Swap(FileSystem& fs, const Names& names, BaseLock& lock) {
+  HeldBreaks held(fs);
+  if (lock.Broken()) return SwapOutcome::OpenedElsewhere;
+  if (!fs.Exchange(names.newIndex, names.index)) {
+    const int error = errno;
+    if (CannotSwapHere(error)) {
+      held.Release();  // an opener must not wait on a rename it cannot be saved from
+      return RenameOver(fs, names, lock);
+    }
+    NoteIoCause("swap", names.index, error);
+    return SwapOutcome::NotBegun;
+  }
+  if (!NotedIo(fs.Exchange(names.newText, names.text), "swap", names.text)) {
+    const bool undone = NotedIo(fs.Exchange(names.newIndex, names.index), "swap back", names.index);
+    return undone ? SwapOutcome::NotBegun : SwapOutcome::Halfway;
+  }
+  if (lock.Broken()) return SwapBack(fs, names);
+  if (!SyncSwap(fs, names.directory, names.index, names.text)) return SwapOutcome::Halfway;
+  return lock.Broken() ? SwapBack(fs, names) : SwapOutcome::Swapped;
+}
+
+}  // namespace
+
+SwapOutcome SwapBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock) {
+  const Names names{files.tempIndex.HostPath(), files.tempText.HostPath(), lock.IndexTarget(), lock.TextTarget(),
+                    DirectoryOf(files.tempText.HostPath())};
+  const SwapOutcome outcome = Swap(fs, names, lock);
+  if (outcome == SwapOutcome::OpenedElsewhere) lock.NoteOpener();
+  return outcome;
+}
+
+}  // namespace vendol
