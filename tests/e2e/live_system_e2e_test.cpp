@@ -30,6 +30,7 @@ using std::chrono::microseconds;
 
 constexpr char kAnotherRun[] = "Another Vendol run is working on this BBS.  Program aborted!";
 
+
 Base TextBase(const std::string& fileName, int count, size_t textSize) {
   Base base;
   base.name = fileName;
@@ -288,9 +289,12 @@ TEST_F(LiveSystemE2eTest, NothingIsTouchedWhileAnotherRunHoldsTheLock) {
   const Form old = FormOf("GENERAL"), packed = PackedForm(base);
   fixture::WriteFile(Msgs("TEMP$$$$.IDX"), packed.mix);
   fixture::WriteFile(Msgs("TEMP$$$$.MSG"), packed.brd);
-  const std::string record = "VENDOL REPLACE 2\n" + std::filesystem::canonical(Msgs("GENERAL.MIX")).string() + "\n" +
+  // A replace cut short by a rename of the index alone.
+  const std::string record = "VENDOL REPLACE 3\n" + std::filesystem::canonical(Msgs("GENERAL.MIX")).string() + "\n" +
                              std::filesystem::canonical(Msgs("GENERAL.BRD")).string() + "\n" +
-                             std::to_string(packed.mix.size()) + "\n" + std::to_string(packed.brd.size()) + "\nEND\n";
+                             fixture::FileIdentity(Msgs("TEMP$$$$.IDX")) + "\n" + fixture::FileIdentity(Msgs("TEMP$$$$.MSG")) + "\n" +
+                             fixture::FileIdentity(Msgs("GENERAL.MIX")) + "\n" + fixture::FileIdentity(Msgs("GENERAL.BRD")) + "\nEND\n";
+  std::filesystem::rename(Msgs("TEMP$$$$.IDX"), Msgs("GENERAL.MIX"));
   fixture::WriteFile(Msgs("TEMP$$$$.RPL"), record);
 
   const int lock = ::open(dir->Path("MSGS").c_str(), O_RDONLY | O_DIRECTORY);
@@ -299,7 +303,7 @@ TEST_F(LiveSystemE2eTest, NothingIsTouchedWhileAnotherRunHoldsTheLock) {
   EXPECT_EQ(locked.exitCode, 15) << locked.output;
   EXPECT_NE(locked.output.find(kAnotherRun), std::string::npos) << locked.output;
   EXPECT_NE(ReadFile(dir->Path("run.log")).find(std::string(" ") + kAnotherRun + "\r\n"), std::string::npos);
-  EXPECT_EQ(FormOf("GENERAL"), old);
+  EXPECT_EQ(FormOf("GENERAL"), (Form{packed.mix, old.brd}));
   EXPECT_EQ(ReadFile(Msgs("TEMP$$$$.RPL")), record);
   EXPECT_EQ(ReadFile(Msgs("TEMP$$$$.MSG")), packed.brd);
   ::close(lock);

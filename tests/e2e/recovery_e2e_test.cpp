@@ -1,5 +1,6 @@
 // A replace cut short by a crash is finished by the next run before any base.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,11 +17,16 @@ using fixture::Base;
 using fixture::ReadFile;
 using fixture::WriteFile;
 
-// The record a replace writes: the two files it replaces (absolute, links resolved)
-// and the sizes of the two temporary files.
-std::string RecordText(const std::string& mix, const std::string& brd, size_t mixSize, size_t brdSize) {
-  return "VENDOL REPLACE 2\n" + mix + "\n" + brd + "\n" + std::to_string(mixSize) + "\n" + std::to_string(brdSize) +
-         "\nEND\n";
+
+// The record a replace writes: the two files it replaces (absolute, links resolved),
+// then the new index, the new message file, the old index and the old message file,
+// each by size, device and inode.
+struct Identities {
+  std::string newIndex, newText, oldIndex, oldText;
+};
+std::string RecordText(const std::string& mix, const std::string& brd, const Identities& ids) {
+  return "VENDOL REPLACE 3\n" + mix + "\n" + brd + "\n" + ids.newIndex + "\n" + ids.newText + "\n" + ids.oldIndex +
+         "\n" + ids.oldText + "\nEND\n";
 }
 
 std::string Canonical(const std::string& path) { return std::filesystem::weakly_canonical(path).string(); }
@@ -42,67 +48,108 @@ class RecoveryE2eTest : public ::testing::Test {
     oldMix = ReadFile(Msgs("GENERAL.MIX"));
     oldBrd = ReadFile(Msgs("GENERAL.BRD"));
     packed = fixture::ExpectedPack(base);
-    record = RecordText(Canonical(Msgs("GENERAL.MIX")), Canonical(Msgs("GENERAL.BRD")), packed.index.size(),
-                        packed.text.size());
+    ids.oldIndex = fixture::FileIdentity(Msgs("GENERAL.MIX"));
+    ids.oldText = fixture::FileIdentity(Msgs("GENERAL.BRD"));
   }
   std::string Msgs(const std::string& name) const { return dir.Path("MSGS/" + name); }
+  // The pack's temporary files as it wrote them, known to the record.
+  void WriteTempFiles() {
+    WriteFile(Msgs("TEMP$$$$.IDX"), packed.index);
+    WriteFile(Msgs("TEMP$$$$.MSG"), packed.text);
+    ids.newIndex = fixture::FileIdentity(Msgs("TEMP$$$$.IDX"));
+    ids.newText = fixture::FileIdentity(Msgs("TEMP$$$$.MSG"));
+  }
+  std::string Record() const {
+    return RecordText(Canonical(Msgs("GENERAL.MIX")), Canonical(Msgs("GENERAL.BRD")), ids);
+  }
   void WriteRecord(const std::string& text) { WriteFile(Msgs("TEMP$$$$.RPL"), text); }
   e2e::RunOutput RunWithoutBases() { return e2e::RunVendol(dir.path(), {"9"}); }
-  void ExpectBaseAsItWas() {
-    EXPECT_EQ(ReadFile(Msgs("GENERAL.MIX")), oldMix);
-    EXPECT_EQ(ReadFile(Msgs("GENERAL.BRD")), oldBrd);
+  void ExpectBaseAsItWas(const std::string& what = "") {
+    EXPECT_EQ(ReadFile(Msgs("GENERAL.MIX")), oldMix) << what;
+    EXPECT_EQ(ReadFile(Msgs("GENERAL.BRD")), oldBrd) << what;
+  }
+  void ExpectNoTempFiles(const std::string& what = "") {
+    for (const char* name : {"TEMP$$$$.IDX", "TEMP$$$$.MSG", "TEMP$$$$.RPL"}) {
+      EXPECT_FALSE(fixture::FileExists(Msgs(name))) << name << " " << what;
+    }
   }
 
   fixture::TempDir dir;
   Base base;
   std::string oldMix, oldBrd;
   fixture::PackedBytes packed;
-  std::string record;
+  Identities ids;
 };
 
 constexpr char kFinished[] = "Finished the interrupted replace of GENERAL.MIX and GENERAL.BRD.";
 constexpr char kUnable[] = "Unable to finish an interrupted replace in ";
 
-TEST_F(RecoveryE2eTest, CrashBeforeTheFirstRenameIsRolledForward) {
-  WriteFile(Msgs("TEMP$$$$.IDX"), packed.index);
-  WriteFile(Msgs("TEMP$$$$.MSG"), packed.text);
-  WriteRecord(record);
+// Before the first swap nothing was put in place: the pack is dropped, and a post a
+// node made to the old base since then is kept.
+TEST_F(RecoveryE2eTest, CrashBeforeTheFirstSwapDropsThePackAndKeepsLaterPosts) {
+  WriteTempFiles();
+  WriteRecord(Record());
+  oldBrd += "a post made after the crash";
+  WriteFile(Msgs("GENERAL.BRD"), oldBrd);
   const e2e::RunOutput run = RunWithoutBases();
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.find("interrupted replace"), std::string::npos) << run.output;
+  ExpectBaseAsItWas();
+  ExpectNoTempFiles();
+}
+
+// Between two swaps (or while they were undone) the old index lies under the
+// temporary name: it is swapped back, and the base is whole and old again.
+TEST_F(RecoveryE2eTest, CrashBetweenTheSwapsPutsTheOldFilesBack) {
+  WriteTempFiles();
+  std::filesystem::rename(Msgs("GENERAL.MIX"), Msgs("OLD.MIX"));
+  std::filesystem::rename(Msgs("TEMP$$$$.IDX"), Msgs("GENERAL.MIX"));
+  std::filesystem::rename(Msgs("OLD.MIX"), Msgs("TEMP$$$$.IDX"));
+  WriteRecord(Record());
+  const e2e::RunOutput run = RunWithoutBases();
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  ExpectBaseAsItWas();
+  ExpectNoTempFiles();
+}
+
+// Where the first new file replaced the old one by a rename (a file system that
+// cannot swap names), the old index is gone: the second rename is made, onto the
+// old message file exactly as the pack read it.
+TEST_F(RecoveryE2eTest, CrashBetweenTheRenamesIsRolledForwardAndLogged) {
+  WriteTempFiles();
+  std::filesystem::rename(Msgs("TEMP$$$$.IDX"), Msgs("GENERAL.MIX"));
+  WriteRecord(Record());
+  const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"9", "/L:run.log"});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find(kFinished), std::string::npos) << run.output;
   EXPECT_EQ(ReadFile(Msgs("GENERAL.MIX")), packed.index);
   EXPECT_EQ(ReadFile(Msgs("GENERAL.BRD")), packed.text);
-  EXPECT_FALSE(fixture::FileExists(Msgs("TEMP$$$$.RPL")));
-  EXPECT_FALSE(fixture::FileExists(Msgs("TEMP$$$$.MSG")));
-}
-
-TEST_F(RecoveryE2eTest, CrashBetweenTheRenamesIsRolledForwardAndLogged) {
-  WriteFile(Msgs("GENERAL.MIX"), packed.index);  // the index was already renamed
-  WriteFile(Msgs("TEMP$$$$.MSG"), packed.text);
-  WriteRecord(record);
-  const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"9", "/L:run.log"});
-  EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(ReadFile(Msgs("GENERAL.BRD")), packed.text);
   EXPECT_NE(ReadFile(dir.Path("run.log")).find(std::string(" ") + kFinished + "\r\n"), std::string::npos);
+  ExpectNoTempFiles();
 }
 
 TEST_F(RecoveryE2eTest, RecordsThatNeedNothingAreRemovedQuietly) {
-  const std::string cases[] = {
-      record,                           // both renames were done
-      "VENDOL REPLACE 2\n/srv/A.MIX\n",  // cut short while written
-      "",                               // cut short before its first byte
+  struct Case {
+    const char* what;
+    std::string record;
   };
-  for (const std::string& text : cases) {
-    if (&text != &cases[0]) {
-      WriteFile(Msgs("TEMP$$$$.IDX"), packed.index);
-      WriteFile(Msgs("TEMP$$$$.MSG"), packed.text);
-    }
-    WriteRecord(text);
+  Identities done = ids;  // both swaps were made: the files in place are the new ones
+  done.newIndex = ids.oldIndex;
+  done.newText = ids.oldText;
+  done.oldIndex = done.oldText = "1 1 1";
+  const Case cases[] = {
+      {"both swaps were done", RecordText(Canonical(Msgs("GENERAL.MIX")), Canonical(Msgs("GENERAL.BRD")), done)},
+      {"cut short while written", "VENDOL REPLACE 3\n/srv/A.MIX\n"},
+      {"cut short before its first byte", ""},
+  };
+  for (const Case& c : cases) {
+    WriteTempFiles();
+    WriteRecord(c.record);
     const e2e::RunOutput run = RunWithoutBases();
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.output.find("interrupted replace"), std::string::npos) << run.output;
-    ExpectBaseAsItWas();
-    EXPECT_FALSE(fixture::FileExists(Msgs("TEMP$$$$.RPL")));
+    EXPECT_EQ(run.exitCode, 0) << c.what << run.output;
+    EXPECT_EQ(run.output.find("interrupted replace"), std::string::npos) << c.what << run.output;
+    ExpectBaseAsItWas(c.what);
+    EXPECT_FALSE(fixture::FileExists(Msgs("TEMP$$$$.RPL"))) << c.what;
   }
 }
 
@@ -113,35 +160,31 @@ TEST_F(RecoveryE2eTest, RecordsThatDoNotMatchAreLeftAlone) {
   fixture::TempDir elsewhere;
   WriteFile(elsewhere.Path("OTHER.MIX"), "keep me");
   WriteFile(elsewhere.Path("OTHER.BRD"), "keep me too");
+  WriteTempFiles();
+  Identities strangers = ids;
+  strangers.oldIndex = strangers.oldText = "7 7 7";
+  Identities mixed = ids;  // a new index in place, and a message file written to since
+  mixed.newIndex = ids.oldIndex;
+  mixed.oldText = "1 " + ids.oldText.substr(ids.oldText.find(' ') + 1);
   struct Case {
     const char* what;
     std::string record;
-    bool withIndex;
   };
   const Case cases[] = {
-      {"an index without its message file", record, true},
-      {"temporary files of other sizes",
-       RecordText(Canonical(Msgs("GENERAL.MIX")), Canonical(Msgs("GENERAL.BRD")), packed.index.size() + 25,
-                  packed.text.size()),
-       true},
-      {"files that are no base's",
-       RecordText(elsewhere.Path("OTHER.MIX"), elsewhere.Path("OTHER.BRD"), packed.index.size(), packed.text.size()),
-       true},
-      {"a record of another format", "VENDOL REPLACE 1\nGENERAL.MIX\nGENERAL.BRD\nEND\n", true},
-      {"relative names", RecordText("GENERAL.MIX", "GENERAL.BRD", packed.index.size(), packed.text.size()), true},
+      {"base files that are neither the old nor the new ones",
+       RecordText(Canonical(Msgs("GENERAL.MIX")), Canonical(Msgs("GENERAL.BRD")), strangers)},
+      {"a new index beside a message file that changed since the pack read it",
+       RecordText(Canonical(Msgs("GENERAL.MIX")), Canonical(Msgs("GENERAL.BRD")), mixed)},
+      {"files that are no base's", RecordText(elsewhere.Path("OTHER.MIX"), elsewhere.Path("OTHER.BRD"), ids)},
+      {"a record of another format", "VENDOL REPLACE 2\nGENERAL.MIX\nGENERAL.BRD\n1\n1\nEND\n"},
+      {"relative names", RecordText("GENERAL.MIX", "GENERAL.BRD", ids)},
   };
   for (const Case& c : cases) {
-    WriteFile(Msgs("TEMP$$$$.IDX"), packed.index);
-    if (&c == &cases[0]) {
-      std::filesystem::remove(Msgs("TEMP$$$$.MSG"));
-    } else {
-      WriteFile(Msgs("TEMP$$$$.MSG"), packed.text);
-    }
     WriteRecord(c.record);
     const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0"});
     EXPECT_EQ(run.exitCode, 10) << c.what << run.output;
     EXPECT_NE(run.output.find(kUnable), std::string::npos) << c.what << run.output;
-    ExpectBaseAsItWas();
+    ExpectBaseAsItWas(c.what);
     EXPECT_EQ(ReadFile(Msgs("TEMP$$$$.RPL")), c.record) << c.what;
     EXPECT_EQ(ReadFile(Msgs("TEMP$$$$.IDX")), packed.index) << c.what;
     EXPECT_EQ(ReadFile(elsewhere.Path("OTHER.MIX")), "keep me") << c.what;
@@ -175,11 +218,16 @@ TEST_F(SubdirectoryRecoveryE2eTest, PacksAndLeavesNoRecord) {
 }
 
 TEST_F(SubdirectoryRecoveryE2eTest, CrashBetweenTheRenamesIsFoundBesideTheTemporaryFiles) {
-  WriteFile(dir.Path("MSGS/SUB/GEN.MIX"), packed.index);
+  Identities ids;
+  ids.oldIndex = fixture::FileIdentity(dir.Path("MSGS/SUB/GEN.MIX"));
+  ids.oldText = fixture::FileIdentity(dir.Path("MSGS/SUB/GEN.BRD"));
+  WriteFile(dir.Path("MSGS/TEMP$$$$.IDX"), packed.index);
+  ids.newIndex = fixture::FileIdentity(dir.Path("MSGS/TEMP$$$$.IDX"));
+  std::filesystem::rename(dir.Path("MSGS/TEMP$$$$.IDX"), dir.Path("MSGS/SUB/GEN.MIX"));
   WriteFile(dir.Path("MSGS/TEMP$$$$.MSG"), packed.text);
+  ids.newText = fixture::FileIdentity(dir.Path("MSGS/TEMP$$$$.MSG"));
   WriteFile(dir.Path("MSGS/TEMP$$$$.RPL"), RecordText(Canonical(dir.Path("MSGS/SUB/GEN.MIX")),
-                                                     Canonical(dir.Path("MSGS/SUB/GEN.BRD")), packed.index.size(),
-                                                     packed.text.size()));
+                                                     Canonical(dir.Path("MSGS/SUB/GEN.BRD")), ids));
   const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"9"});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("Finished the interrupted replace of SUB/GEN.MIX and SUB/GEN.BRD."), std::string::npos)

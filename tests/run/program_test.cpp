@@ -180,54 +180,59 @@ INSTANTIATE_TEST_SUITE_P(
                       EscCase{"WhileTheLeanWriterWrites", 250000, kLargeBase + 1800}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(ProgramTest, FailedRenameOfTheNewMessageFileStopsTheRunAndKeepsIt) {
+// A swap that fails leaves the base whole and old, like a failing writer: a failed
+// swap of the message file has the index swapped back first.
+TEST_F(ProgramTest, FailedSwapLeavesTheBaseAndGoesOn) {
+  for (const char* failing : {"TEMP$$$$.IDX", "TEMP$$$$.MSG"}) {
+    SCOPED_TRACE(failing);
+    Bbs written;
+    written.bases.push_back(NumberedBase("FIRST", 12));
+    written.bases.push_back(NumberedBase("SECOND", 6));
+    Write(written);
+    fs.ClearFaults();
+    fs.AddFault({FsOp::Exchange, failing});
+
+    EXPECT_EQ(Run({"0-1"}), ExitCode::BaseIoError);
+
+    ExpectUntouched(0);
+    ExpectPacked(bbs.bases[1]);
+    ExpectNoTempFiles();
+  }
+}
+
+// When the index cannot be swapped back either, the base is left half-way: the run
+// stops, and the next one puts the old index back before it packs.
+TEST_F(ProgramTest, FailedSwapBackStopsTheRunAndTheNextRunPutsTheBaseTogether) {
   Bbs written;
   written.bases.push_back(NumberedBase("FIRST", 12));
   written.bases.push_back(NumberedBase("SECOND", 6));
   Write(written);
-  fs.AddFault({FsOp::Rename, "TEMP$$$$.MSG"});
+  fs.AddFault({FsOp::Exchange, "TEMP$$$$.MSG"});
+  fs.AddFault({FsOp::Exchange, "TEMP$$$$.IDX", 1});
 
   EXPECT_EQ(Run({"0-1"}), ExitCode::BaseIoError);
 
   const fixture::PackedBytes packed = ExpectedPack(bbs.bases[0]);
-  EXPECT_EQ(Mix("FIRST"), packed.index);  // the index was already replaced
+  EXPECT_EQ(Mix("FIRST"), packed.index);  // the new index stayed in place
   EXPECT_TRUE(Brd("FIRST") == before[0].second);
-  EXPECT_EQ(ReadFile(MessagePath("TEMP$$$$.MSG")), packed.text);
-  EXPECT_FALSE(fixture::FileExists(MessagePath("TEMP$$$$.IDX")));
-  EXPECT_TRUE(fixture::FileExists(MessagePath("TEMP$$$$.RPL")));  // the next run finishes the replace
+  EXPECT_TRUE(fixture::FileExists(MessagePath("TEMP$$$$.RPL")));
   ExpectUntouched(1);
-  EXPECT_EQ(fs.InjectedFailures(), 1);
+  EXPECT_EQ(fs.InjectedFailures(), 2);
 
   fs.ClearFaults();
   consoleLines.clear();
   EXPECT_EQ(Run({"0-1"}), ExitCode::Ok);
-  EXPECT_NE(consoleLines.find("Finished the interrupted replace of FIRST.MIX and FIRST.BRD."), std::string::npos)
-      << consoleLines;
+  EXPECT_EQ(consoleLines.find("interrupted replace"), std::string::npos) << consoleLines;
   ExpectPacked(bbs.bases[0]);
   ExpectPacked(bbs.bases[1]);
   ExpectNoTempFiles();
-}
-
-TEST_F(ProgramTest, FailedRenameOfTheNewIndexLeavesTheBaseAndGoesOn) {
-  Bbs written;
-  written.bases.push_back(NumberedBase("FIRST", 12));
-  written.bases.push_back(NumberedBase("SECOND", 6));
-  Write(written);
-  fs.AddFault({FsOp::Rename, "TEMP$$$$.IDX"});
-
-  EXPECT_EQ(Run({"0-1"}), ExitCode::BaseIoError);
-
-  ExpectUntouched(0);
-  ExpectPacked(bbs.bases[1]);
-  ExpectNoTempFiles();
-  EXPECT_EQ(fs.InjectedFailures(), 1);
 }
 
 TEST_F(ProgramTest, BaseLeftAsItWasAfterAFailedReplaceIsNotReportedAsWritten) {
   Bbs written;
   written.bases.push_back(NumberedBase("FIRST", 12));
   Write(written);
-  fs.AddFault({FsOp::Rename, "TEMP$$$$.IDX"});
+  fs.AddFault({FsOp::Exchange, "TEMP$$$$.IDX"});
 
   EXPECT_EQ(Run({"0", "/L:PACK.LOG"}), ExitCode::BaseIoError);
 
@@ -253,8 +258,8 @@ void PrintTo(const RecordLeftCase& c, std::ostream* out) { *out << c.name; }
 class ReplaceRecordLeftTest : public ProgramTest, public ::testing::WithParamInterface<RecordLeftCase> {};
 
 // A replace record that could not be taken back names the failed base; the next
-// run finishes that replace with whatever temporary files it finds, so no other
-// base may make temporary files before then.
+// run settles that base from what it finds, so no other base may make temporary
+// files before then.
 TEST_P(ReplaceRecordLeftTest, RunStopsAndTheNextRunPacksTheBase) {
   Bbs written;
   written.bases.push_back(NumberedBase("FIRST", 12));
@@ -280,8 +285,8 @@ TEST_P(ReplaceRecordLeftTest, RunStopsAndTheNextRunPacksTheBase) {
 
 INSTANTIATE_TEST_SUITE_P(
     FailedCleanUps, ReplaceRecordLeftTest,
-    ::testing::Values(RecordLeftCase{"RenameOfTheIndexThenRemovalOfTheRecord",
-                                     {{FsOp::Rename, "TEMP$$$$.IDX"}, {FsOp::Remove, "TEMP$$$$.RPL"}}},
+    ::testing::Values(RecordLeftCase{"SwapOfTheIndexThenRemovalOfTheRecord",
+                                     {{FsOp::Exchange, "TEMP$$$$.IDX"}, {FsOp::Remove, "TEMP$$$$.RPL"}}},
                       // The directory sync of the record, then that of its removal.
                       RecordLeftCase{"SyncOfTheRecordThenOfItsRemoval", {{FsOp::SyncDirectory, "MSGS", 0, 2}}}),
     [](const auto& test) { return std::string(test.param.name); });
