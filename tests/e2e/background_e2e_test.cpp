@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,6 +31,9 @@ class BackgroundE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!e2e::TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed (scripts/deps.sh installs it)";
+    if (std::system("bash -c 'env --default-signal=TTOU true' >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "needs bash and an env that knows --default-signal (coreutils 8.31 or later)";
+    }
   }
 
   // Runs `script` under bash with job control in the BBS directory. The signals a
