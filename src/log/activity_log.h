@@ -23,11 +23,12 @@ class ActivityLog final {
 
   // Opens the log at `path` for appending, or creates it, and writes the separator
   // and the start line. False when the file can be neither opened nor created, or
-  // the two lines cannot be written, or a relative path cannot be made absolute;
-  // nothing about the file is promised then.
+  // the two lines cannot be written (a full disk), or a relative path cannot be
+  // made absolute. An existing log then keeps its text, less an end-of-file mark
+  // that was cut off: a part of the two lines is never left behind.
   bool Open(const std::string& title, const std::string& path);
-  // Writes " " + text as one line. A line that cannot be written is lost; the run
-  // goes on.
+  // Writes " " + text as one line. A line that cannot be written is lost whole,
+  // never in part; the run goes on.
   void WriteLine(const std::string& text);
   // Writes the end line and closes the log. Failures are not reported.
   void Close();

@@ -124,16 +124,22 @@ void OnFatalSignal(int signal, siginfo_t* info, void*) {
   Report(kFaultSignalBase + signal, SignalName(signal), hasAddress && info != nullptr ? info->si_addr : nullptr);
 }
 
+// std::terminate without an exception in flight: nothing in the program calls it
+// itself, rethrows outside a handler or starts a thread, but the C++ runtime calls
+// it so when it cannot get the memory for an exception it is to throw. That is
+// std::bad_alloc with memory gone, its reserve for that case included (under a
+// tight address-space limit the runtime cannot even set the reserve aside at
+// start-up): memory exhausted, like a std::bad_alloc nobody catches.
 [[noreturn]] void OnTerminate() {
-  int number = kFaultException;
-  const char* what = "unhandled exception";
+  int number = kFaultNoMemory;
+  const char* what = "memory exhausted";
   if (std::exception_ptr pending = std::current_exception()) {
     try {
       std::rethrow_exception(pending);
     } catch (const std::bad_alloc&) {
-      number = kFaultNoMemory;
-      what = "memory exhausted";
     } catch (...) {
+      number = kFaultException;
+      what = "unhandled exception";
     }
   }
   Report(number, what, nullptr);
@@ -141,15 +147,20 @@ void OnFatalSignal(int signal, siginfo_t* info, void*) {
 
 }  // namespace
 
-void InstallFaultTraps(std::string_view bugReport) {
-  bugReportLength = bugReport.size() < sizeof bugReportText ? bugReport.size() : sizeof bugReportText;
-  std::memcpy(bugReportText, bugReport.data(), bugReportLength);
+void InstallFaultTraps() {
   struct sigaction action {};
   action.sa_sigaction = OnFatalSignal;
   action.sa_flags = SA_SIGINFO | SA_RESETHAND;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(signal, &action, nullptr);
   std::set_terminate(OnTerminate);
+}
+
+void SetBugReport(std::string_view bugReport) {
+  bugReportLength = 0;  // a fault while it is copied prints none of it
+  const size_t length = bugReport.size() < sizeof bugReportText ? bugReport.size() : sizeof bugReportText;
+  std::memcpy(bugReportText, bugReport.data(), length);
+  bugReportLength = length;
 }
 
 void RemoveTempFilesAtFault(const std::string& indexPath, const std::string& textPath) {

@@ -22,9 +22,11 @@ enum FaultNumber : int {
   kFaultSignalBase = 128,
 };
 
-// Installs the handlers for fatal signals and for std::terminate. `bugReport` is
-// written before the fault line; it is copied.
-void InstallFaultTraps(std::string_view bugReport);
+// Installs the handlers for fatal signals and for std::terminate. Called first of
+// all: memory can run out at the program's first allocation.
+void InstallFaultTraps();
+// The text written before the fault line; it is copied.
+void SetBugReport(std::string_view bugReport);
 // Names what the program is doing, for the fault line. `place` must be a string
 // literal (or otherwise outlive the run).
 void SetFaultPlace(const char* place);

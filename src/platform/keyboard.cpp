@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/run_signals.h"
+#include "platform/terminal_owner.h"
 #include "platform/terminal_restore.h"
 
 namespace vendol {
@@ -28,12 +29,6 @@ class TerminalKeyboard final : public Keyboard {
   int ReadKey() override;
 
  private:
-  // Only the controlling terminal stops a background job; another terminal
-  // (tcgetpgrp fails) is always ours to read.
-  bool InForeground() const {
-    const pid_t group = ::tcgetpgrp(fd_);
-    return group < 0 || group == ::getpgrp();
-  }
   bool DueToAsk();
   bool MayRead();
   bool ReadPendingKey();
@@ -84,7 +79,7 @@ bool TerminalKeyboard::DueToAsk() {
 // at every ask, since it may be brought forward at any time.
 bool TerminalKeyboard::MayRead() {
   const bool changed = TakeJobControlChange();
-  if (changed || !foreground_) foreground_ = InForeground();
+  if (changed || !foreground_) foreground_ = HoldsTerminal(fd_);
   return foreground_;
 }
 

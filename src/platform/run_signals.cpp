@@ -37,6 +37,11 @@ void InstallTerminationSignals() {
   // A closed pipe or a file-size limit makes the write fail instead of ending the
   // run on the spot: the failing write then takes its normal path.
   for (int signalNumber : {SIGPIPE, SIGXFSZ}) Catch(signalNumber, SIG_IGN, SA_RESTART);
+  // A run in the background of a terminal must never stop while it holds the run
+  // lock: every later run would be refused until someone resumed it. Output to the
+  // terminal and the modes given back at the end then go through even from the
+  // background; the console draws only while the run is in the foreground.
+  Catch(SIGTTOU, SIG_IGN, SA_RESTART);
 }
 
 bool TakeTerminationRequest() { return Take(g_terminationRequested); }

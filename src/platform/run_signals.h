@@ -2,11 +2,11 @@
 // What the signals a run catches leave behind: termination requests (SIGTERM,
 // SIGHUP, SIGQUIT, SIGUSR1 and SIGUSR2) and the job-control signals after which the
 // terminal may belong to another job (SIGCONT and SIGTTIN). The handlers only set
-// flags. SIGPIPE and SIGXFSZ are ignored.
+// flags. SIGPIPE, SIGXFSZ and SIGTTOU are ignored.
 
 namespace vendol {
 
-// Catches the termination signals and ignores SIGPIPE and SIGXFSZ.
+// Catches the termination signals and ignores SIGPIPE, SIGXFSZ and SIGTTOU.
 void InstallTerminationSignals();
 // True once for every request that arrived since the last call.
 bool TakeTerminationRequest();

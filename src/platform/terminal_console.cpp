@@ -8,6 +8,7 @@
 #include "platform/curses_screen.h"
 #include "platform/plain_output.h"
 #include "platform/sleep.h"
+#include "platform/terminal_owner.h"
 
 namespace vendol {
 namespace {
@@ -36,6 +37,8 @@ class TerminalConsole final : public Console {
   bool IsTerminal() const override { return true; }
 
  private:
+  bool FollowJobControl();
+
   int inputFd_;
   int outputFd_;
   std::string termName_;
@@ -44,6 +47,7 @@ class TerminalConsole final : public Console {
   ScreenBuffer screen_;
   std::unique_ptr<CursesScreen> curses_;
   bool fullScreen_ = false;
+  bool handedBack_ = false;  // to the job in the foreground, while this run is not
   uint8_t startShape_ = 1;
   std::chrono::nanoseconds lastDraw_{};
 };
@@ -67,6 +71,7 @@ void TerminalConsole::EndFullScreen() {
   if (!fullScreen_) return;
   fullScreen_ = false;
   if (curses_ != nullptr) curses_->Suspend();
+  handedBack_ = false;
   screen_.SetCursorShape(startShape_);
   plain_.Hold(false);
   plain_.StartRow();
@@ -77,7 +82,23 @@ void TerminalConsole::Refresh(bool force) {
   const auto now = CoarseMonotonicNow();
   if (!force && now - lastDraw_ < kRedrawInterval) return;
   lastDraw_ = now;
-  curses_->Show(screen_);
+  if (FollowJobControl()) curses_->Show(screen_);
+}
+
+// A run sent to the background mid-way (Ctrl-Z, then bg) gives the screen and the
+// modes back to the job in the foreground, and draws again, all of it, once it is
+// brought forward. One question to the terminal per picture is all it costs.
+bool TerminalConsole::FollowJobControl() {
+  const bool ours = HoldsTerminal(outputFd_);
+  if (ours == handedBack_) {
+    if (ours) {
+      curses_->Resume();
+    } else {
+      curses_->Suspend();
+    }
+    handedBack_ = !ours;
+  }
+  return ours;
 }
 
 }  // namespace

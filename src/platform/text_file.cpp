@@ -96,7 +96,7 @@ TextWriter::TextWriter(FileSystem& fs, IoReport report) : fs_(fs), report_(repor
 
 TextWriter::~TextWriter() {
   if (fd_ < 0) return;
-  if (!pending_.empty()) (void)fs_.WriteAt(fd_, pending_.data(), pending_.size(), offset_);
+  (void)WritePending();
   (void)fs_.Close(fd_);
 }
 
@@ -150,12 +150,23 @@ bool TextWriter::Write(const std::string& text) {
 
 bool TextWriter::WriteLine(const std::string& text) { return Write(text + "\r\n"); }
 
-bool TextWriter::Flush() {
-  if (fd_ < 0 || pending_.empty()) return fd_ >= 0;
-  const bool ok = fs_.WriteAt(fd_, pending_.data(), pending_.size(), offset_);
+// The pending text goes out in one write, whole or not at all: a disk that fills
+// up in the middle of it may have taken a part, which is cut off again, so the
+// file ends where it ended before and never with a part of a line.
+bool TextWriter::WritePending() {
+  const bool ok = pending_.empty() || fs_.WriteAt(fd_, pending_.data(), pending_.size(), offset_);
   if (ok) offset_ += static_cast<int64_t>(pending_.size());
   pending_.clear();
-  return ok || Fail("write");
+  if (ok) return true;
+  const int cause = errno;
+  (void)fs_.Truncate(fd_, offset_);
+  errno = cause;
+  return false;
+}
+
+bool TextWriter::Flush() {
+  if (fd_ < 0) return false;
+  return WritePending() || Fail("write");
 }
 
 bool TextWriter::Close() {

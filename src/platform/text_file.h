@@ -59,11 +59,14 @@ class TextWriter final {
   bool IsOpen() const { return fd_ >= 0; }
   bool Write(const std::string& text);
   bool WriteLine(const std::string& text);  // text, then CR LF
+  // Writes what is pending. A failure loses the pending text and leaves the file
+  // as it was before it: whole lines only.
   bool Flush();
   bool Close();
 
  private:
   bool CutEndOfFileMark();
+  bool WritePending();
   bool Fail(const char* operation, const char* reason = nullptr);
   FileSystem& fs_;
   IoReport report_;

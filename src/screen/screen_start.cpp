@@ -1,9 +1,7 @@
 #include "screen/screen_start.h"
 
 #include "platform/break_key.h"
-#include "platform/fault_trap.h"
 #include "platform/run_signals.h"
-#include "screen/bug_report.h"
 #include "screen/title_row.h"
 
 namespace vendol {
@@ -13,7 +11,6 @@ void InitScreen(Console& console) {
   // Before the first line goes out: a pipe closed under it must fail the write, not
   // end the process.
   InstallTerminationSignals();
-  InstallFaultTraps(BugReportText());
   console.NewLine();
   console.Write(TitleRow());
   console.NewLine();

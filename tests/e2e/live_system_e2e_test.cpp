@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -49,6 +50,12 @@ struct Form {
   bool operator==(const Form&) const = default;
 };
 
+// Address-space limits to run under, from `from` to `to` KiB by `step`.
+struct AddressSpaceSteps {
+  rlim_t from, to, step;  // KiB
+  std::vector<std::string> args;
+};
+
 class LiveSystemE2eTest : public ::testing::Test {
  protected:
   std::string Msgs(const std::string& name) const { return dir->Path("MSGS/" + name); }
@@ -70,6 +77,17 @@ class LiveSystemE2eTest : public ::testing::Test {
       if (name.starts_with("TEMP$$$$")) names.push_back(name);
     }
     return names;
+  }
+
+  bool PackUnderEachLimit(const Base& base, const AddressSpaceSteps& steps,
+                          const std::function<void(rlim_t, const e2e::RunOutput&)>& check);
+  // A run whose address space is limited to `kilobytes`, as `ulimit -v` does it.
+  e2e::RunOutput RunWithAddressSpace(rlim_t kilobytes, const std::vector<std::string>& args) const {
+    e2e::StartedRun started = e2e::StartVendol(dir->path(), args, [kilobytes] {
+      const rlimit limit{kilobytes * 1024, kilobytes * 1024};
+      ::setrlimit(RLIMIT_AS, &limit);
+    });
+    return e2e::FinishVendol(started);
   }
 
   std::unique_ptr<fixture::TempDir> dir;
@@ -402,42 +420,74 @@ constexpr bool kAddressSanitizer = true;
 constexpr bool kAddressSanitizer = false;
 #endif
 
+// Runs a pack of `base` under each address-space limit of `steps` (what `ulimit -v`
+// sets), on a fresh copy of the BBS each time, until a run finishes with exit code
+// 0; after each run the base is whole, old or packed, and no temporary file is
+// left. `check` judges each run's outcome. True when a run finished.
+bool LiveSystemE2eTest::PackUnderEachLimit(const Base& base, const AddressSpaceSteps& steps,
+                                           const std::function<void(rlim_t, const e2e::RunOutput&)>& check) {
+  const Form packed = PackedForm(base);
+  for (rlim_t kilobytes = steps.from; kilobytes <= steps.to; kilobytes += steps.step) {
+    MakeBbs({base});
+    const Form old = FormOf(base.fileName);
+    const e2e::RunOutput run = RunWithAddressSpace(kilobytes, steps.args);
+    check(kilobytes, run);
+    const Form after = FormOf(base.fileName);
+    EXPECT_TRUE(after == old || after == packed) << kilobytes << " KiB";
+    EXPECT_TRUE(run.exitCode == 0 || after == old) << kilobytes << " KiB";
+    EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{}) << kilobytes << " KiB";
+    if (::testing::Test::HasFailure()) return false;
+    if (run.exitCode == 0) return true;
+  }
+  return false;
+}
+
 // Memory the system refuses, under an address-space limit, fails the base for
 // memory as a budget too small does; it is never a fault in the middle of a base.
 // The limits step through the range where the program can start but not finish.
 TEST_F(LiveSystemE2eTest, MemoryTheSystemRefusesFailsTheBase) {
   if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space than any limit here";
-  const Base big = TextBase("BIG", 3000, 1500);
-  const Form packed = PackedForm(big);
   int failedForMemory = 0;
-  bool finished = false;
-  for (rlim_t kilobytes = 5000; kilobytes <= 40000 && !finished; kilobytes += 250) {
-    MakeBbs({big});
-    const Form old = FormOf("BIG");
-    e2e::StartedRun started = e2e::StartVendol(dir->path(), {"0", "/L:run.log"}, [kilobytes] {
-      const rlimit limit{kilobytes * 1024, kilobytes * 1024};
-      ::setrlimit(RLIMIT_AS, &limit);
-    });
-    const e2e::RunOutput run = e2e::FinishVendol(started);
-    const size_t faultLine = run.output.find("Fault 102: memory exhausted while ");
-    const bool startUpFault = run.exitCode == 102 && faultLine != std::string::npos &&
-                              run.output.find("message base", faultLine) == std::string::npos;
-    const bool cannotLoad = run.exitCode == 127;  // too little even to load the program
-    ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 9 || startUpFault || cannotLoad)
-        << kilobytes << " KiB: " << run.output;
-    const Form after = FormOf("BIG");
-    ASSERT_TRUE(after == old || after == packed) << kilobytes << " KiB";
-    ASSERT_EQ(TempFilesLeft(), std::vector<std::string>{}) << kilobytes << " KiB";
-    if (run.exitCode == 9) {
-      ++failedForMemory;
-      EXPECT_EQ(after, old);
-      EXPECT_NE(ReadFile(dir->Path("run.log")).find("  Error:  Insufficient memory to process index.\r\n"),
-                std::string::npos);
-    }
-    finished = run.exitCode == 0;
-  }
+  const bool finished = PackUnderEachLimit(
+      TextBase("BIG", 3000, 1500), {5000, 40000, 250, {"0", "/L:run.log"}},
+      [&](rlim_t kilobytes, const e2e::RunOutput& run) {
+        const size_t faultLine = run.output.find("Fault 102: memory exhausted while ");
+        const bool startUpFault = run.exitCode == 102 && faultLine != std::string::npos &&
+                                  run.output.find("message base", faultLine) == std::string::npos;
+        const bool cannotLoad = run.exitCode == 127;  // too little even to load the program
+        EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 9 || startUpFault || cannotLoad)
+            << kilobytes << " KiB: " << run.output;
+        if (run.exitCode == 9) {
+          ++failedForMemory;
+          EXPECT_NE(ReadFile(dir->Path("run.log")).find("  Error:  Insufficient memory to process index.\r\n"),
+                    std::string::npos);
+        }
+      });
   EXPECT_TRUE(finished) << "no limit up to 40000 KiB let the pack finish";
   EXPECT_GT(failedForMemory, 0) << "no limit made the base fail for memory";
+}
+
+// The same in fine steps from the lowest limit at which the program loads:
+// wherever memory runs out, even before the C++ runtime could set aside its
+// reserve for throwing std::bad_alloc, the run ends through the fault report (102)
+// or fails the base (9), never by abort with the runtime's own message.
+TEST_F(LiveSystemE2eTest, MemoryRunningOutAnywhereEndsInTheProgramsOwnWay) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space than any limit here";
+  int endedForMemory = 0;
+  const bool finished = PackUnderEachLimit(
+      TextBase("SMALL", 30, 100), {5000, 16000, 16, {"=", "/L:run.log"}},
+      [&](rlim_t kilobytes, const e2e::RunOutput& run) {
+        const bool reported = run.exitCode == 102 &&
+                              run.output.find("You have encountered a bug") != std::string::npos &&
+                              run.output.find("Fault 102: memory exhausted while ") != std::string::npos;
+        const bool cannotLoad =
+            run.exitCode == 127 && run.errors.find("error while loading shared libraries") != std::string::npos;
+        EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 9 || reported || cannotLoad)
+            << kilobytes << " KiB: exit code " << run.exitCode << "\n" << run.output << run.errors;
+        if (run.exitCode == 9 || run.exitCode == 102) ++endedForMemory;
+      });
+  EXPECT_TRUE(finished) << "no limit up to 16000 KiB let the pack finish";
+  EXPECT_GT(endedForMemory, 0) << "no limit was between loading and finishing";
 }
 
 // Standard output that goes away (`vendol = | head -c 10`) ends the run with fault

@@ -1,6 +1,7 @@
 // The activity log as the real binary writes it: new and appended logs, the run
 // summary of each outcome, the size reduction, and the start-up failures of the log.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,9 +110,12 @@ class LogE2eTest : public ::testing::Test {
   // Writes one base, "General Chat", that a run packs from 5 messages to 3.
   void WriteSimpleBbs() {
     Bbs bbs;
-    bbs.bases.push_back(MakeBase("^1General ^3Chat", "GENERAL",
-                                 {Msg("one", kDeleted), Msg("two"), Msg("three"), Msg("four", kDeleted), Msg("five")}));
+    bbs.bases.push_back(SimpleBase());
     fixture::WriteBbs(dir.path(), bbs);
+  }
+  static Base SimpleBase() {
+    return MakeBase("^1General ^3Chat", "GENERAL",
+                    {Msg("one", kDeleted), Msg("two"), Msg("three"), Msg("four", kDeleted), Msg("five")});
   }
   // Writes one base, "Quiet", with nothing to remove.
   void WriteQuietBbs() {
@@ -352,6 +356,50 @@ TEST_F(LogReductionE2eTest, FailedReductionEndsWithThirteenAndKeepsTheLog) {
   EXPECT_EQ(MaskedLines(log.substr(old.size())), kRecordOpening);
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path("LOGS/LOGSIZE.$$$")));
   EXPECT_EQ(ReadFile(dir.Path("MSGS/QUIET.MIX")), mix);
+}
+
+// A log on a disk that fills up: a file-size limit a few bytes past the old log
+// makes the kernel take a part of the run's text and refuse the rest, as a full
+// disk does. The log keeps its old text and whole lines only. The first two lines
+// belong to opening the log, so when they do not fit the run ends with exit code
+// 4 and touches no base; lines after them that do not fit are lost and the base is
+// packed all the same.
+struct FullDiskCase {
+  const char* what;
+  size_t roomPastOldLog;
+  int exitCode;
+  size_t keptOfTheRecord;  // bytes of this run's record that the log keeps
+};
+
+TEST_F(LogE2eTest, ALogOnAFullDiskKeepsWholeLinesOnly) {
+  const std::vector<FullDiskCase> cases = {
+      {"room for a part of the separator", 10, 4, 0},
+      {"room for the opening and a part of the summary", kRunOpeningBytes + 10, 0, kRunOpeningBytes},
+  };
+  for (const FullDiskCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSimpleBbs();
+    const std::string oldLog = OldRecord(1, 20000);
+    fixture::WriteFile(dir.Path("vendol.log"), oldLog);
+    const std::string mix = ReadFile(dir.Path("MSGS/GENERAL.MIX"));
+    const rlim_t limit = oldLog.size() + c.roomPastOldLog;
+    e2e::StartedRun started = e2e::StartVendol(dir.path(), {"0", "/L:vendol.log", "/S:64"}, [limit] {
+      const rlimit fileSize{limit, limit};
+      ::setrlimit(RLIMIT_FSIZE, &fileSize);
+    });
+    const e2e::RunOutput run = e2e::FinishVendol(started);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output << run.errors;
+    const std::string log = LogBytes();
+    ASSERT_EQ(log.size(), oldLog.size() + c.keptOfTheRecord) << log.substr(oldLog.size());
+    EXPECT_EQ(log.substr(0, oldLog.size()), oldLog);
+    EXPECT_EQ(MaskedLines(log.substr(oldLog.size())),
+              c.keptOfTheRecord == 0 ? std::vector<std::string>{} : kRecordOpening);
+    if (c.exitCode == 0) {
+      EXPECT_EQ(ReadFile(dir.Path("MSGS/GENERAL.MIX")), fixture::ExpectedPack(SimpleBase()).index);
+    } else {
+      EXPECT_EQ(ReadFile(dir.Path("MSGS/GENERAL.MIX")), mix);
+    }
+  }
 }
 
 }  // namespace

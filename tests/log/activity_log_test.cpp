@@ -189,5 +189,45 @@ TEST_F(ActivityLogFaultTest, LostLinesDoNotStopTheRun) {
   EXPECT_EQ(ReadFile(path), kCurrentRecord);
 }
 
+// A disk that fills up in the middle of a write has taken a part of the text
+// before it refuses the rest. The log never keeps such a part: it holds its old
+// text and whole lines only, so the size limit still finds every record.
+class FullDiskTest : public ActivityLogFaultTest, public ::testing::WithParamInterface<size_t> {
+ protected:
+  const std::string oldText = "old record\r\n";
+  void FillTheDiskFrom(long skip) {
+    fs.AddFault({.op = FsOp::Write, .skip = skip, .times = -1, .partialWriteBytes = GetParam()});
+  }
+};
+
+TEST_P(FullDiskTest, AnOpeningThatDoesNotFitLeavesTheOldLog) {
+  const std::string path = dir.Path("pack.log");
+  WriteFile(path, oldText);
+  FillTheDiskFrom(0);
+  EXPECT_FALSE(log.Open("Vendol v1.1", path));
+  EXPECT_EQ(ReadFile(path), oldText);
+}
+
+TEST_P(FullDiskTest, LinesThatDoNotFitAreLostWholeAndLaterOnesStillComeWhole) {
+  const std::string path = dir.Path("pack.log");
+  WriteFile(path, oldText);
+  ASSERT_TRUE(log.Open("Vendol v1.1", path));
+  FillTheDiskFrom(0);
+  log.WriteLine("Base #0:  \"General\"");
+  log.Close();
+  EXPECT_EQ(ReadFile(path), oldText + kCurrentRecord);
+
+  fs.ClearFaults();  // room again: the next run's record follows whole
+  ASSERT_TRUE(log.Open("Vendol v1.1", path));
+  log.WriteLine("kept");
+  clock.Set(kRunEnd);
+  log.Close();
+  EXPECT_EQ(ReadFile(path), oldText + kCurrentRecord + kCurrentRecord + " kept\r\n" + kEndLine);
+  EXPECT_FALSE(LastIoFailed());
+}
+
+// Within the separator, past it into the start line, and all but the last byte.
+INSTANTIATE_TEST_SUITE_P(PartWritten, FullDiskTest, ::testing::Values(size_t{1}, size_t{40}, size_t{100}, size_t{1000}));
+
 }  // namespace
 }  // namespace vendol

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <exception>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -49,7 +50,8 @@ void InstallTrapsWhile(const char* place) {
   std::fflush(stdout);
   const int nowhere = ::open("/dev/null", O_WRONLY);
   ::dup2(nowhere, STDOUT_FILENO);
-  InstallFaultTraps(BugReportText());
+  InstallFaultTraps();
+  SetBugReport(BugReportText());
   SetFaultPlace(place);
 }
 
@@ -128,6 +130,19 @@ TEST_F(FaultReportTest, ExhaustedMemoryEndsWith102) {
         ThrowUnhandled(true);
       },
       ExitedWithCode(102), IsFaultReport(102, "processing a message base index"));
+}
+
+// The C++ runtime calls std::terminate with no exception in flight when it cannot
+// get the memory for the std::bad_alloc it is to throw (its reserve for that case
+// is set aside at start-up, and is missing under a tight `ulimit -v`); nothing else
+// in the program does so.
+TEST_F(FaultReportTest, TerminateWithoutAnExceptionEndsWith102) {
+  EXPECT_EXIT(
+      {
+        InstallTrapsWhile("starting up");
+        std::terminate();
+      },
+      ExitedWithCode(102), IsFaultReport(102, "starting up"));
 }
 
 TEST(FaultReportMatcherTest, RejectsAReportWithAnotherNumberOrPlace) {
