@@ -21,6 +21,8 @@ install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/vendol)
 install(FILES README.md DESTINATION ${doc_dir})
+# The colour reference the README links to, at the same relative path.
+install(FILES docs/reference.md DESTINATION ${doc_dir}/docs)
 install(FILES packaging/examples/vendol.service packaging/examples/vendol.timer packaging/examples/vendol.cron
         DESTINATION ${doc_dir}/examples)
 

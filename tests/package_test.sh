@@ -21,6 +21,7 @@ deb=$(find "$out" -maxdepth 1 -name '*.deb')
 
 expected='./usr/bin/vendol
 ./usr/share/doc/vendol/README.md
+./usr/share/doc/vendol/docs/reference.md
 ./usr/share/doc/vendol/examples/vendol.cron
 ./usr/share/doc/vendol/examples/vendol.service
 ./usr/share/doc/vendol/examples/vendol.timer
@@ -39,4 +40,18 @@ dpkg-deb --extract "$deb" "$out/root"
 version=$("$out/root/usr/bin/vendol" --version)
 [ "$version" = "Vendol v1.1" ] || { echo "the packaged program answers --version with: $version"; exit 1; }
 gzip -t "$out/root/usr/share/man/man1/vendol.1.gz"
+
+# The example units, checked by systemd where it is installed: the service runs
+# the packaged program, so ExecStart is pointed at the extracted one for the check.
+if command -v systemd-analyze >/dev/null; then
+  examples="$out/root/usr/share/doc/vendol/examples"
+  mkdir "$out/units"
+  sed "s|^ExecStart=/usr/bin/vendol|ExecStart=$out/root/usr/bin/vendol|" "$examples/vendol.service" >"$out/units/vendol.service"
+  cp "$examples/vendol.timer" "$out/units/"
+  (cd "$out/units" && systemd-analyze verify --man=no ./vendol.service ./vendol.timer)
+  grep -qx 'Type=oneshot' "$examples/vendol.service" || { echo "vendol.service is not a oneshot"; exit 1; }
+  grep -qx 'Persistent=true' "$examples/vendol.timer" || { echo "vendol.timer is not persistent"; exit 1; }
+else
+  echo "systemd-analyze is not installed: the example units were not verified"
+fi
 echo "package ok: $(basename "$deb")"
