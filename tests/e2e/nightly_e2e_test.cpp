@@ -61,6 +61,39 @@ TEST_F(NightlyE2eTest, TheCronLineOnTheDemoNamesTheRepairedBaseAsPacked) {
   EXPECT_NE(ReadFile(Path("pack.log")).find("  Marked 1 bad message.\r\n"), std::string::npos);
 }
 
+// A message whose text runs past the end of the message file: /F marks it before the
+// pack, /A after the pack failed on it. Either way the base ends packed, and its
+// line says so after the error the log records.
+struct RepairedCase {
+  const char* check;
+  int exitCode;
+  std::string ending;
+};
+
+class RepairedE2eTest : public NightlyE2eTest, public ::testing::WithParamInterface<RepairedCase> {};
+
+TEST_P(RepairedE2eTest, ARepairedBaseReadsAsPacked) {
+  fixture::Bbs bbs;
+  Base base = SmallBase("General", "GENERAL");
+  base.messages.push_back(fixture::Msg("three"));
+  base.messages.back().textLength = 60000;  // far past the end of the file
+  bbs.bases = {base};
+  fixture::WriteBbs(dir.path(), bbs);
+  const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0", GetParam().check});
+  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.output;
+  const std::string start = "vendol: base #0 \"General\": Message file is damaged.";
+  EXPECT_EQ(run.errors.rfind(start, 0), 0u) << run.errors;
+  const std::string& end = GetParam().ending;
+  ASSERT_GE(run.errors.size(), end.size()) << run.errors;
+  EXPECT_EQ(run.errors.substr(run.errors.size() - end.size()), end) << run.errors;
+  EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line only: " << run.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, RepairedE2eTest,
+    ::testing::Values(RepairedCase{"/F", 0, "; 1 bad message marked, then packed\n"},
+                      RepairedCase{"/A", 10, "; 1 bad message marked, packed on the second try\n"}));
+
 // A typo in a switch is an argument that selects nothing: standard output says so
 // as it always did, and standard error, which the nightly job keeps, says it too.
 TEST_F(NightlyE2eTest, ATypoInASwitchReachesStandardError) {
