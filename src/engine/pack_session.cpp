@@ -40,7 +40,8 @@ bool PackSession::ReadOld(void* buffer, size_t bytes, const char* what) {
   const int64_t at = old.Position();
   const int64_t got = old.ReadBlock(buffer, bytes);
   if (got >= 0 && got < static_cast<int64_t>(bytes)) {
-    const std::string reason = std::string(what) + " at byte " + std::to_string(at) + " reaches past the end of the file";
+    const std::string reason =
+        std::string(what) + " at byte " + std::to_string(at) + " reaches past the end of the file";
     NoteIoCause("read", old.HostPath(), 0, reason.c_str());
   }
   return Check(got == static_cast<int64_t>(bytes), WriteTarget::OldMessageFile);

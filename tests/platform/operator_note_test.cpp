@@ -17,11 +17,13 @@ struct EscapeCase {
 
 class EscapeControlBytesTest : public ::testing::TestWithParam<EscapeCase> {};
 
-TEST_P(EscapeControlBytesTest, WritesControlBytesAsHex) { EXPECT_EQ(EscapeControlBytes(GetParam().in), GetParam().out); }
+TEST_P(EscapeControlBytesTest, WritesControlBytesAsHex) {
+  EXPECT_EQ(EscapeControlBytes(GetParam().in), GetParam().out);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, EscapeControlBytesTest,
-    ::testing::Values(EscapeCase{"base #3 \"Files & Uploads\": C:\\BBS\\MSGS\\", "base #3 \"Files & Uploads\": C:\\BBS\\MSGS\\"},
+    ::testing::Values(EscapeCase{"base #3 \"Files & Uploads\": C:\\BBS\\", "base #3 \"Files & Uploads\": C:\\BBS\\"},
                       EscapeCase{"Red\x1b[31mAlert\x07", "Red\\x1B[31mAlert\\x07"},
                       EscapeCase{std::string("a\0b\tc\r\n\x7f", 8), "a\\x00b\\x09c\\x0D\\x0A\\x7F"},
                       EscapeCase{"/srv/b\xc3\xa4r/\xc4\x80", "/srv/b\xc3\xa4r/\xc4\x80"},  // UTF-8 stays
