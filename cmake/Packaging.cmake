@@ -30,8 +30,12 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vendol)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "message base packer for a Kestrada 2.7 bulletin-board system")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Vendol drops deleted messages from the message bases of a Kestrada 2.7 BBS, keeps the references between messages consistent, can check a base for bad messages first, and runs from cron or a systemd timer while the BBS is up.")
+# Lines of at most 80 columns, as Debian's control files want them.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Vendol drops deleted messages from the message bases of a Kestrada 2.7\n"
+       "BBS, keeps the references between messages consistent, can check a base\n"
+       "for bad messages first, and runs from cron or a systemd timer while the\n"
+       "BBS is up.")
 set(CPACK_PACKAGE_CONTACT "Vendol maintainers <vendol@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
