@@ -4,7 +4,8 @@
 # usage: demo.sh [DIR]   (default ./demo-bbs in the source tree)
 #
 # DIR may be new, empty, or a demo this script made before (it holds the marker file
-# below); any other directory is refused, never emptied.
+# below); any other directory is refused, never emptied. Missing Debian packages
+# are named first, then installed as root (scripts/deps.sh).
 set -euo pipefail
 marker=.vendol-demo-bbs
 root="$(cd "$(dirname "$0")/.." && pwd)"

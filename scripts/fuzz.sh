@@ -8,7 +8,8 @@
 # Build directory: build-fuzz-clang (VENDOL_FUZZ_BUILD overrides it). The corpus
 # grows in <build>/fuzz-corpus/<target> from run to run; what a run finds is kept in
 # <build>/fuzz-findings/<target>/ with the target's log beside it.
-# As root, missing Debian packages are installed with apt-get; otherwise they are named.
+# As root, missing Debian packages are named, then installed with apt-get; otherwise they
+# are named.
 set -euo pipefail
 
 seconds="${1:-60}"
@@ -17,21 +18,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VENDOL_FUZZ_BUILD:-$root/build-fuzz-clang}"
 targets=(number_parsers colour_file bbs_records whole_pack)
 
-packages=(cmake ninja-build pkg-config libncurses-dev clang libclang-rt-14-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-  else
-    echo "Missing packages: ${missing[*]}" >&2
-    echo "Install them with: sudo apt-get install ${missing[*]}" >&2
-    exit 1
-  fi
-fi
+bash "$root/scripts/deps.sh" cmake ninja-build pkg-config libncurses-dev clang libclang-rt-14-dev
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVENDOL_FUZZ=ON -DVENDOL_TESTS=OFF -DVENDOL_BENCH=OFF >/dev/null

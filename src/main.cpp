@@ -22,15 +22,16 @@ int main(int argc, char** argv) {
   OccupyClosedStandardStreams();
   InstallFaultTraps();
   SetBugReport(BugReportText());
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  // --version answers with one line of its own: no title row, no run, no exit line.
+  const bool versionOnly = VersionRequested(args);
   std::unique_ptr<Console> console = MakeStandardConsole();
-  InitScreen(*console);
+  InitScreen(*console, versionOnly ? FirstLines::VersionLine : FirstLines::TitleRow);
+  if (versionOnly) return ExitStatus(ExitCode::Ok);
   std::unique_ptr<Keyboard> keyboard = MakeStandardKeyboard();
   SystemClock clock;
   MemoryBudget memory;
   Platform platform{DefaultFileSystem(), clock, memory, *keyboard, *console};
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  // The title, written above, is the whole answer: no run, no exit line.
-  if (VersionRequested(args)) return ExitStatus(ExitCode::Ok);
   const ExitCode code = RunProgram(platform, args);
   WriteExitLine(*console, code);
   return ExitStatus(code);

@@ -35,9 +35,9 @@ void RunResults::RecordExitCode(ExitCode code) {
   if (exitCode_ == ExitCode::Ok) exitCode_ = code;
 }
 
-void RecordBaseError(BaseResult& base, BaseError code) { RecordBaseError(base, code, TakeIoCause().Text()); }
+void RecordBaseError(BaseResult& base, BaseError code) { RecordBaseError(base, code, TakeIoCause()); }
 
-void RecordBaseError(BaseResult& base, BaseError code, std::string cause) {
+void RecordBaseError(BaseResult& base, BaseError code, IoCause cause) {
   if (base.firstError == BaseError::None) {
     RecordEarlyBaseError(base, code, std::move(cause));
   } else {
@@ -46,7 +46,7 @@ void RecordBaseError(BaseResult& base, BaseError code, std::string cause) {
   }
 }
 
-void RecordEarlyBaseError(BaseResult& base, BaseError code, std::string cause) {
+void RecordEarlyBaseError(BaseResult& base, BaseError code, IoCause cause) {
   base.firstError = code;
   base.firstCause = std::move(cause);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/io_status.h"
+
 namespace vendol {
 
 enum class BaseError : uint8_t {
@@ -37,20 +39,23 @@ struct BaseResult {
   int32_t removedCount = -1;
   int32_t writtenCount = -1;  // -1 never worked on, -2 worked on without a count
   int32_t markedBadCount = -1;
-  // Why each error came about, for the operator ("MSGS/TRADE.BRD: write: No space
-  // left on device"); empty when nothing more is known than the error itself.
-  std::string firstCause;
-  std::string secondCause;
+  // Why each error came about, for the operator (write, MSGS/TRADE.BRD, No space
+  // left on device); empty when nothing more is known than the error itself. The
+  // path stays as the program named it; the report makes it absolute.
+  IoCause firstCause;
+  IoCause secondCause;
+  // The packed base replaced the old one (false for a base already packed).
+  bool replaced = false;
 };
 
 // How every error of a base is recorded. The error goes into firstError if that is
 // unset, else into secondError, with its cause: the first I/O failure since the cause
 // was last taken (io_status.h), unless one is given.
 void RecordBaseError(BaseResult& base, BaseError code);
-void RecordBaseError(BaseResult& base, BaseError code, std::string cause);
+void RecordBaseError(BaseResult& base, BaseError code, IoCause cause);
 // A failure before anything of the base was read: its error is the base's first
 // one, also on a retry, where it replaces the error that led to the retry.
-void RecordEarlyBaseError(BaseResult& base, BaseError code, std::string cause);
+void RecordEarlyBaseError(BaseResult& base, BaseError code, IoCause cause);
 
 enum class AbortState : uint8_t { None = 0, BoardsError = 1, UserAbort = 2 };
 

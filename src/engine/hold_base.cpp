@@ -12,8 +12,12 @@ namespace {
 bool FilesThere(PackContext& context) {
   FileSystem& fs = context.platform.fs;
   for (const std::string* path : {&context.files.indexPath, &context.files.textPath}) {
-    if (!IsRegularFile(fs, *path)) {
-      FailBaseEarly(context, BaseError::FilesNotFound, ExitCode::FilesNotFound, HostPath(fs, *path) + ": no such file");
+    const FileKind kind = KindOf(fs, *path);
+    if (kind != FileKind::Regular) {
+      // A FIFO or a directory in a base file's place is no base file either, but
+      // the operator looks for a different mistake.
+      const char* why = kind == FileKind::Missing ? "no such file" : "not a regular file";
+      FailBaseEarly(context, BaseError::FilesNotFound, ExitCode::FilesNotFound, {"", HostPath(fs, *path), why});
       return false;
     }
   }
@@ -24,7 +28,7 @@ bool RoomToPack(PackContext& context) {
   FileSystem& fs = context.platform.fs;
   if (CheckFreeSpace(fs, context.files.basePath)) return true;
   FailBaseEarly(context, BaseError::NoDiskSpace, ExitCode::NoDiskSpace,
-                DirectoryOf(HostPath(fs, context.files.textPath)) + ": less free space than twice the base's size");
+                {"", DirectoryOf(HostPath(fs, context.files.textPath)), "less free space than twice the base's size"});
   return false;
 }
 
@@ -46,7 +50,7 @@ bool TakeLock(PackContext& context, BaseLock& lock) {
     case BaseLockOutcome::Failed:
       break;
   }
-  FailBaseEarly(context, error, ExitCode::OpenFailed, TakeIoCause().Text());
+  FailBaseEarly(context, error, ExitCode::OpenFailed, TakeIoCause());
   return false;
 }
 

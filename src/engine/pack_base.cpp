@@ -18,6 +18,10 @@
 namespace vendol {
 namespace {
 
+IoCause IndexDoesNotFit(int32_t count) {
+  return {"", "", "the index of " + std::to_string(count) + " records does not fit in the memory left"};
+}
+
 // The largest index the 16-bit record positions can number.
 constexpr int64_t kMaxIndexRecords = 65535;
 // The fast writer is chosen only while this much memory is free in all.
@@ -36,7 +40,7 @@ class BasePack {
   // False when the base's work ends here; result_ then says how.
   bool ReadIndex(IndexTable& table, int32_t count);
   void IndexReadFailed(int32_t position, int32_t count);
-  void NoMemoryForIndex(int32_t count, std::string cause);
+  void NoMemoryForIndex(int32_t count, IoCause cause);
   PackOutcome Process(IndexTable& table, int32_t count);
   PackOutcome Write(IndexTable& table);
   void Discard() { DiscardTempFiles(context_); }
@@ -50,17 +54,17 @@ class BasePack {
 PackResult BasePack::Run(uint16_t messageLimit) {
   SetFaultPlace("reading a message base index");
   if (!OpenFiles()) {
-    FailBaseEarly(context_, BaseError::TempFilesFailed, ExitCode::OpenFailed, TakeIoCause().Text());
+    FailBaseEarly(context_, BaseError::TempFilesFailed, ExitCode::OpenFailed, TakeIoCause());
     return result_;
   }
   int32_t count = 0;
   if (!CountRecords(count)) return result_;
   if (!files_.ReserveBuffers()) {
-    NoMemoryForIndex(count, "the system refused memory for the file buffers");
+    NoMemoryForIndex(count, {"", "", "the system refused memory for the file buffers"});
     return result_;
   }
   if (context_.platform.memory.TotalFree() < static_cast<size_t>(count) * kIndexRecordSize + 1024) {
-    NoMemoryForIndex(count, "the index of " + std::to_string(count) + " records does not fit in the memory left");
+    NoMemoryForIndex(count, IndexDoesNotFit(count));
     return result_;
   }
   IndexTable table(context_.platform.memory, count, messageLimit);
@@ -97,7 +101,7 @@ bool BasePack::CountRecords(int32_t& count) {
   }
   // Record positions are 16-bit: a larger index cannot be packed without losing
   // messages, so the base is left as it is.
-  std::string cause = unreadable ? TakeIoCause().Text() : files_.index.HostPath() + ": more than 65,535 records";
+  IoCause cause = unreadable ? TakeIoCause() : IoCause{"", files_.index.HostPath(), "more than 65,535 records"};
   Discard();
   FailBaseEarly(context_, BaseError::IndexDamaged, ExitCode::BaseIoError, std::move(cause));
   return false;
@@ -127,7 +131,7 @@ bool BasePack::ReadIndex(IndexTable& table, int32_t count) {
     }
     if (!table.Add(DecodeIndexRecord(raw), static_cast<uint16_t>(i))) {
       table.Free();
-      NoMemoryForIndex(count, "the index of " + std::to_string(count) + " records does not fit in the memory left");
+      NoMemoryForIndex(count, IndexDoesNotFit(count));
       return false;
     }
     if (i % 2 == 0) context_.progress.ShowActivity(BaseError::None, Activity::ReadingIndex, i, count);
@@ -137,7 +141,7 @@ bool BasePack::ReadIndex(IndexTable& table, int32_t count) {
 
 void BasePack::IndexReadFailed(int32_t position, int32_t count) {
   result_.outcome = PackOutcome::IndexUnreadable;
-  result_.readFailure = TakeIoCause().Text();
+  result_.readFailure = TakeIoCause();
   context_.results.RecordExitCode(ExitCode::BaseIoError);
   Discard();
   if (context_.base.firstError == BaseError::None) {
@@ -146,7 +150,7 @@ void BasePack::IndexReadFailed(int32_t position, int32_t count) {
   context_.progress.ShowActivity(BaseError::IndexDamaged, Activity::ReadingIndex, position, count);
 }
 
-void BasePack::NoMemoryForIndex(int32_t count, std::string cause) {
+void BasePack::NoMemoryForIndex(int32_t count, IoCause cause) {
   result_.outcome = PackOutcome::Failed;
   Discard();
   RecordEarlyBaseError(context_.base, BaseError::NoMemory, std::move(cause));
@@ -159,7 +163,7 @@ PackOutcome BasePack::Process(IndexTable& table, int32_t count) {
   SetFaultPlace("processing a message base index");
   switch (ProcessIndex(table, context_.base, context_.progress)) {
     case IndexProcessing::NoMemory:
-      NoMemoryForIndex(count, "the system refused memory for processing the index");
+      NoMemoryForIndex(count, {"", "", "the system refused memory for processing the index"});
       return PackOutcome::Failed;
     case IndexProcessing::AlreadyPacked:
       context_.base.alreadyPacked = true;
@@ -196,7 +200,7 @@ void DropWrittenPack(PackContext& context, BaseError error, int32_t writtenBefor
   context.base.writtenCount = writtenBefore;
 }
 
-void FailBaseEarly(PackContext& context, BaseError error, ExitCode exitCode, std::string cause) {
+void FailBaseEarly(PackContext& context, BaseError error, ExitCode exitCode, IoCause cause) {
   RecordEarlyBaseError(context.base, error, std::move(cause));
   context.base.writtenCount = -2;
   context.progress.ShowActivity(error, Activity::Preparing, 0, 0);

@@ -8,6 +8,7 @@
 #include "core/run_results.h"
 #include "engine/base_lock.h"
 #include "engine/pack_context.h"
+#include "platform/io_status.h"
 
 namespace vendol {
 
@@ -26,7 +27,7 @@ enum class PackOutcome {
 
 struct PackResult {
   PackOutcome outcome = PackOutcome::Failed;
-  std::string readFailure;  // why the index could not be read (IndexUnreadable)
+  IoCause readFailure;  // why the index could not be read (IndexUnreadable)
 };
 
 // Packs the base of context.files, whose paths are set, held by lock.
@@ -41,6 +42,6 @@ void DropWrittenPack(PackContext& context, BaseError error, int32_t writtenBefor
 // A failure before anything of the base was read: the error becomes the base's
 // first, with its cause, the base has no count to show, and the exit code is
 // recorded unless one is.
-void FailBaseEarly(PackContext& context, BaseError error, ExitCode exitCode, std::string cause);
+void FailBaseEarly(PackContext& context, BaseError error, ExitCode exitCode, IoCause cause);
 
 }  // namespace vendol

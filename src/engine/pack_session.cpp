@@ -1,6 +1,7 @@
 #include "engine/pack_session.h"
 
 #include <limits>
+#include <string>
 
 #include "engine/count_text.h"
 #include "platform/io_status.h"
@@ -35,21 +36,30 @@ bool PackSession::FailForMemory() {
   return false;
 }
 
+// A read that ends early is a message that reaches past the end of the message
+// file: the file reports no failure of its own, so the cause says where it was.
+bool PackSession::ReadOld(void* buffer, size_t bytes, const char* what) {
+  RecordFile& old = files_.text;
+  const int64_t at = old.Position();
+  const int64_t got = old.ReadBlock(buffer, bytes);
+  if (got >= 0 && got < static_cast<int64_t>(bytes)) {
+    const std::string reason =
+        std::string(what) + " at byte " + std::to_string(at) + " reaches past the end of the file";
+    NoteIoCause("read", old.HostPath(), 0, reason.c_str());
+  }
+  return Check(got == static_cast<int64_t>(bytes), WriteTarget::OldMessageFile);
+}
+
 bool PackSession::ReadHeader(const IndexRecord& record, MessageHeader& header) {
   RecordFile& old = files_.text;
   if (!Check(old.Seek(record.headerPos), WriteTarget::OldMessageFile)) return false;
   MessageHeaderBytes bytes{};
-  if (!Check(old.ReadBlock(bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size()),
-             WriteTarget::OldMessageFile)) {
-    return false;
-  }
+  if (!ReadOld(bytes.data(), bytes.size(), "a message header")) return false;
   header = DecodeMessageHeader(bytes);
   return Check(old.Seek(header.textPos), WriteTarget::OldMessageFile);
 }
 
-bool PackSession::ReadText(uint8_t* buffer, size_t bytes) {
-  return Check(files_.text.ReadBlock(buffer, bytes) == static_cast<int64_t>(bytes), WriteTarget::OldMessageFile);
-}
+bool PackSession::ReadText(uint8_t* buffer, size_t bytes) { return ReadOld(buffer, bytes, "a message text"); }
 
 int64_t PackSession::NewTextPosition() const { return files_.tempText.Position(); }
 

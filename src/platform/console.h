@@ -5,6 +5,7 @@
 //
 // Plain lines keep the PC console's geometry: a row of exactly 80 characters ends
 // its row, so a line break after it leaves an empty row.
+#include <string>
 #include <string_view>
 
 #include "platform/screen_buffer.h"
@@ -35,7 +36,13 @@ class Console {
   // what to do. It goes to standard error as "vendol: <line>", apart from standard
   // output, so that cron mails it even when standard output is thrown away. Only
   // written while no full screen is up. A line that cannot be written is lost.
+  // Control bytes in the line (a base name from BOARDS.DAT may hold ESC or BEL)
+  // are written as \xHH, so a note never drives the terminal.
   virtual void Note(std::string_view line);
 };
+
+// The text with control bytes (0x00..0x1F, 0x7F, and C1 controls encoded in UTF-8)
+// written as \xHH; all other bytes, UTF-8 and code page 437 alike, unchanged.
+std::string EscapeControlBytes(std::string_view text);
 
 }  // namespace vendol

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -60,6 +61,13 @@ void AppendWithoutPadding(const char* capability, std::string* out) {
   }
 }
 
+// NO_COLOR set and not empty (no-color.org): the operator wants no colours,
+// whatever the colour file says; the display keeps its attributes.
+bool ColoursRefused() {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && value[0] != '\0';
+}
+
 bool Present(const char* capability) {
   return capability != nullptr && capability != reinterpret_cast<char*>(intptr_t{-1});
 }
@@ -103,7 +111,7 @@ bool CursesScreen::Start(const char* termName) {
   // Keys are read elsewhere; a pending key must not cut a redraw short.
   typeahead(-1);
   scrollok(stdscr, FALSE);
-  hasColours_ = has_colors();
+  hasColours_ = has_colors() && !ColoursRefused();
   if (hasColours_) start_color();
   shellModes_ = shellModes;
   RememberForFaults();
@@ -218,8 +226,9 @@ void CursesScreen::DrawCell(int column, int terminalRow, Cell cell) {
   if (hasColours_) {
     pair = PairFor(foreground, background);
     if (foreground >= 8 && COLORS < 16) attributes |= A_BOLD;
-  } else if (background != 0) {
-    attributes |= A_REVERSE;
+  } else {
+    if (foreground >= 8) attributes |= A_BOLD;
+    if (background != 0) attributes |= A_REVERSE;
   }
   if (unicode_) {
     const wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};

@@ -4,9 +4,10 @@
 
 namespace vendol {
 
-bool IsRegularFile(FileSystem& fs, const std::string& path) {
+FileKind KindOf(FileSystem& fs, const std::string& path) {
   FileInfo info;
-  return fs.Stat(HostPath(fs, path), &info) && info.exists && info.isRegular;
+  if (!fs.Stat(HostPath(fs, path), &info) || !info.exists) return FileKind::Missing;
+  return info.isRegular ? FileKind::Regular : FileKind::Other;
 }
 
 }  // namespace vendol

@@ -47,7 +47,7 @@ class CapturingConsole final : public HeadlessConsole {
  public:
   CapturingConsole(PlainOutput::Sink sink, std::string* notes) : HeadlessConsole(std::move(sink)), notes_(notes) {}
   void Note(std::string_view line) override {
-    if (notes_ != nullptr) notes_->append("vendol: ").append(line).append("\n");
+    if (notes_ != nullptr) notes_->append("vendol: ").append(EscapeControlBytes(line)).append("\n");
   }
 
  private:

@@ -50,7 +50,7 @@ class BaseLoop {
   bool BeginBase(int base);
   Next ProcessBase();
   Next AfterPack(const PackResult& pack, BaseLock& lock, int32_t writtenBefore);
-  Next AfterIndexReadFailure(const std::string& cause);
+  Next AfterIndexReadFailure(const IoCause& cause);
   Next AfterWriterFailure();
   Next Replace(BaseLock& lock, int32_t writtenBefore);
   void FinishBase();
@@ -185,7 +185,7 @@ void BaseLoop::OpenedElsewhere(BaseLock& lock, int32_t writtenBefore) {
 
 // A repair may make the index readable; without one, or after a second failure,
 // the base is given up.
-BaseLoop::Next BaseLoop::AfterIndexReadFailure(const std::string& cause) {
+BaseLoop::Next BaseLoop::AfterIndexReadFailure(const IoCause& cause) {
   BaseResult& result = Result();
   if (result.secondError != BaseError::None || !run_.options.repairOnError || !Repair()) {
     result.writtenCount = -2;
@@ -211,6 +211,7 @@ BaseLoop::Next BaseLoop::Replace(BaseLock& lock, int32_t writtenBefore) {
   ReplaceFailure failure;
   switch (ReplaceBaseFiles(run_.platform.fs, files_, lock, failure)) {
     case ReplaceOutcome::Replaced:
+      Result().replaced = true;
       FinishBase();
       return Next::NextBase;
     case ReplaceOutcome::FailedBeforehand:

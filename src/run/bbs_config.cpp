@@ -63,6 +63,7 @@ std::optional<ExitCode> ReadStatusFile(FileSystem& fs, Console& console, StatusR
     console.NewLine();
     console.WriteLine("Error reading STATUS.DAT  Program aborted!");
     NoteCause(fs, console, FullPath(fs, kStatusFileName) + ": unreadable");
+    NoteWriteAccessHint(fs, console, kStatusFileName);
     console.NewLine();
     file.CloseQuietly();
     return ExitCode::StatusUnreadable;
@@ -81,6 +82,7 @@ bool BoardsFile::Open(const std::string& dataPath, Console& console) {
     console.NewLine();
     console.WriteLine("Error reading BOARDS.DAT.  Program aborted!");
     NoteCause(fs_, console, FullPath(fs_, dataPath + kBoardsFileName) + ": unreadable");
+    NoteWriteAccessHint(fs_, console, dataPath + kBoardsFileName);
     NoteDriveHint(fs_, console, "STATUS.DAT's data path", dataPath);
     console.NewLine();
     return false;

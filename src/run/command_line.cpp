@@ -66,9 +66,12 @@ bool HasArgument(const std::vector<std::string>& args, std::string_view upperWor
                      [upperWord](const std::string& arg) { return UpperCaseText(arg) == upperWord; });
 }
 
+// Standard output keeps its line; standard error gets one too, since a nightly job
+// throws standard output away and a typo in a switch would pass unseen.
 void ReportInvalidParameter(Console& console, const std::string& shown) {
   console.Write(kInvalidParameter);
   console.WriteLine(shown);
+  console.Note("ignored invalid argument \"" + shown + "\"");
 }
 
 bool IsSwitchArgument(const std::string& upper) {

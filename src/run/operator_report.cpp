@@ -7,17 +7,30 @@
 namespace vendol {
 namespace {
 
-std::string ErrorWithCause(BaseError error, const std::string& cause) {
+std::string ErrorWithCause(FileSystem& fs, BaseError error, const IoCause& cause) {
   std::string text(BaseErrorText(error));
-  if (!cause.empty()) text += " (" + cause + ")";
+  if (!cause.empty()) text += " (" + CauseText(fs, cause) + ")";
   return text;
 }
 
-// `base #3 "Trade Talk": Message file is damaged. (MSGS/TRADE.BRD: write: No space left on device)`
-std::string FailedBaseLine(int number, const BaseResult& base) {
+// What the check found, as the log counts it; empty when no check ran (-1).
+std::string MarkedText(int32_t marked) {
+  if (marked <= 0) return marked < 0 ? "" : "no bad message found, ";
+  return std::to_string(marked) + (marked == 1 ? " bad message marked, " : " bad messages marked, ");
+}
+
+// `base #3 "Trade Talk": Message file is damaged. (/srv/bbs/MSGS/TRADE.BRD: write: No space left on device)`
+// A base that failed and was then packed after all says so, so that a mail about
+// it does not read as damage still to be mended.
+std::string FailedBaseLine(FileSystem& fs, const RunOptions& options, int number, const BaseResult& base) {
   std::string line = "base #" + std::to_string(number) + " \"" + base.name + "\": " +
-                     ErrorWithCause(base.firstError, base.firstCause);
-  if (base.secondError != BaseError::None) line += "; then " + ErrorWithCause(base.secondError, base.secondCause);
+                     ErrorWithCause(fs, base.firstError, base.firstCause);
+  if (base.secondError != BaseError::None) {
+    line += "; then " + ErrorWithCause(fs, base.secondError, base.secondCause);
+  } else if (base.replaced) {
+    line += "; " + MarkedText(base.markedBadCount) +
+            (options.repairOnError ? "packed on the second try" : "then packed");
+  }
   return line;
 }
 
@@ -40,7 +53,7 @@ void ReportToOperator(RunState& run) {
   for (int number = 0; number <= 255; ++number) {
     const BaseResult& base = run.results.Base(number);
     if (!Failed(base)) continue;
-    console.Note(FailedBaseLine(number, base));
+    console.Note(FailedBaseLine(run.platform.fs, run.options, number, base));
     filesMissing = filesMissing || base.firstError == BaseError::FilesNotFound;
   }
   if (filesMissing) NoteDriveHint(run.platform.fs, console, "STATUS.DAT's message path", run.status.messagePath);

@@ -5,7 +5,12 @@
 
 namespace vendol {
 
-// Switches the break key off, installs the signal handlers and writes the title.
-void InitScreen(Console& console);
+// What the first lines are: the title row above a run, or, for --version, the
+// program's name and version alone on one line ("Vendol v1.1"), for scripts to read.
+enum class FirstLines { TitleRow, VersionLine };
+
+// Switches the break key off, installs the signal handlers, then
+// writes the first lines.
+void InitScreen(Console& console, FirstLines first = FirstLines::TitleRow);
 
 }  // namespace vendol

@@ -14,6 +14,26 @@ void NoteCause(FileSystem& fs, Console& console, const std::string& fallback) {
   console.Note(cause.empty() ? fallback : CauseText(fs, cause));
 }
 
+namespace {
+
+bool Opens(FileSystem& fs, const std::string& hostPath, OpenKind kind) {
+  const int fd = fs.Open(hostPath, kind);
+  if (fd < 0) return false;
+  fs.Close(fd);
+  return true;
+}
+
+}  // namespace
+
+void NoteWriteAccessHint(FileSystem& fs, Console& console, const std::string& dosPath) {
+  const std::string host = HostPath(fs, dosPath);
+  if (!Opens(fs, host, OpenKind::ReadOnly) || Opens(fs, host, OpenKind::ReadWrite)) return;
+  console.Note("hint: " + FullPath(fs, dosPath) +
+               " can be read but not written by this user; Vendol opens STATUS.DAT and BOARDS.DAT for reading "
+               "and writing, as the BBS does (it never writes them): run it as the BBS's user, or let that user "
+               "write the file");
+}
+
 void NoteDriveHint(FileSystem& fs, Console& console, const std::string& what, const std::string& dosPath) {
   const std::string variable = UnsetDriveVariable(fs, dosPath);
   if (variable.empty()) return;

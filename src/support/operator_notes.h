@@ -17,6 +17,9 @@ std::string CauseText(FileSystem& fs, IoCause cause);
 // absolute ("/srv/bbs/STATUS.DAT: open: Permission denied"); `fallback` when none
 // was kept. Takes the cause.
 void NoteCause(FileSystem& fs, Console& console, const std::string& fallback);
+// When the configuration file at dosPath can be opened for reading but not for
+// reading and writing, notes that Vendol opens it for both, as the BBS does.
+void NoteWriteAccessHint(FileSystem& fs, Console& console, const std::string& dosPath);
 // When the DOS path starts with a drive letter whose VENDOL_DRIVE_X is not set,
 // notes which variable would name its directory.
 void NoteDriveHint(FileSystem& fs, Console& console, const std::string& what, const std::string& dosPath);

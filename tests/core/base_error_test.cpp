@@ -10,21 +10,21 @@ namespace {
 
 TEST(BaseErrorTest, FirstStaysAndLaterOnesReplaceTheSecond) {
   BaseResult base;
-  RecordBaseError(base, BaseError::MessageFileDamaged, "first");
-  RecordBaseError(base, BaseError::IndexDamaged, "second");
-  RecordBaseError(base, BaseError::InvalidIndexEntries, "third");
+  RecordBaseError(base, BaseError::MessageFileDamaged, {"", "", "first"});
+  RecordBaseError(base, BaseError::IndexDamaged, {"", "", "second"});
+  RecordBaseError(base, BaseError::InvalidIndexEntries, {"", "", "third"});
   EXPECT_EQ(base.firstError, BaseError::MessageFileDamaged);
-  EXPECT_EQ(base.firstCause, "first");
+  EXPECT_EQ(base.firstCause.Text(), "first");
   EXPECT_EQ(base.secondError, BaseError::InvalidIndexEntries);
-  EXPECT_EQ(base.secondCause, "third");
+  EXPECT_EQ(base.secondCause.Text(), "third");
 }
 
 TEST(BaseErrorTest, AnEarlyFailureOnARetryReplacesTheFirstError) {
   BaseResult base;
-  RecordBaseError(base, BaseError::IndexDamaged, "read");
-  RecordEarlyBaseError(base, BaseError::TempFilesFailed, "create");
+  RecordBaseError(base, BaseError::IndexDamaged, {"", "", "read"});
+  RecordEarlyBaseError(base, BaseError::TempFilesFailed, {"", "", "create"});
   EXPECT_EQ(base.firstError, BaseError::TempFilesFailed);
-  EXPECT_EQ(base.firstCause, "create");
+  EXPECT_EQ(base.firstCause.Text(), "create");
   EXPECT_EQ(base.secondError, BaseError::None);
 }
 
@@ -36,8 +36,8 @@ TEST(BaseErrorTest, WithoutACauseTheFirstFileFailureIsTakenOnce) {
   BaseResult base;
   RecordBaseError(base, BaseError::MessageFileDamaged);
   RecordBaseError(base, BaseError::IndexDamaged);
-  EXPECT_EQ(base.firstCause, "MSGS/TRADE.BRD: write: disk full");
-  EXPECT_EQ(base.secondCause, "");
+  EXPECT_EQ(base.firstCause.Text(), "MSGS/TRADE.BRD: write: disk full");
+  EXPECT_TRUE(base.secondCause.empty());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ const std::string kUsageStart = "This program will pack Kestrada 2.7 message bas
 struct WordCase {
   std::vector<std::string> args;
   int exitCode;
-  bool usage;  // the help text; else the title alone
+  bool usage;  // the help text; else the version line alone
 };
 
 class UnixWordE2eTest : public testing::TestWithParam<WordCase> {};
@@ -32,7 +32,9 @@ TEST_P(UnixWordE2eTest, AnswersWithoutARun) {
   if (GetParam().usage) {
     EXPECT_EQ(run.output.find("\n" + TitleRow() + "\n\n" + kUsageStart + "\n"), 0u) << run.output;
   } else {
-    EXPECT_EQ(run.output, "\n" + TitleRow() + "\n\n");
+    // Exactly one line, so that `[ "$(vendol --version)" = "Vendol v1.1" ]` holds.
+    EXPECT_EQ(run.output, "Vendol v1.1\n");
+    EXPECT_EQ(run.errors, "");
   }
 }
 

@@ -147,7 +147,10 @@ TEST_F(OperatorNotesE2eTest, ASelectionWithoutBasesIsNoted) {
   fixture::WriteBbs(dir.path(), bbs);
   const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"7"});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.errors, "vendol: no message base was selected, so nothing was packed\n");
+  // A number beyond the last base is an ignored argument too.
+  EXPECT_EQ(run.errors,
+            "vendol: ignored invalid argument \"7\"\n"
+            "vendol: no message base was selected, so nothing was packed\n");
 }
 
 // An empty message path is the current directory, like ".\".

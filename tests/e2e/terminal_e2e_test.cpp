@@ -98,8 +98,10 @@ class TerminalE2eTest : public ::testing::Test {
   // The shell prints a marker line, runs vendol in the BBS directory and, once it
   // has ended, writes its exit code to a file; then it waits to be killed, so that
   // the screen it leaves stays to be read.
-  bool StartVendol(const std::vector<std::string>& args, int terminalRows = 25) {
-    std::string command = "cd " + ShellQuote(dir_.path()) + " && echo " + kMarker + " && " + ShellQuote(VENDOL_BINARY);
+  // `environment` goes before the program's name ("NO_COLOR=1 ").
+  bool StartVendol(const std::vector<std::string>& args, int terminalRows = 25, const std::string& environment = "") {
+    std::string command =
+        "cd " + ShellQuote(dir_.path()) + " && echo " + kMarker + " && " + environment + ShellQuote(VENDOL_BINARY);
     for (const std::string& arg : args) command += " " + ShellQuote(arg);
     const std::string codeFile = ShellQuote(ExitCodeFile());
     command += "; echo $? > " + codeFile + ".part && mv " + codeFile + ".part " + codeFile + "; exec sleep 600";
@@ -229,6 +231,29 @@ TEST_F(TerminalE2eTest, DrawsTheStatusDisplayWhereTheScreenMapPutsIt) {
   }
 
   // The directory goes when the test ends; the run must be over by then.
+  EXPECT_NE(WaitForExitCode(60s), "") << session_->Capture().Dump();
+}
+
+// NO_COLOR set and not empty: the same screen in the terminal's own colours, the
+// colour file notwithstanding, its distinctions kept by attributes alone.
+TEST_F(TerminalE2eTest, NoColourDrawsTheScreenWithoutColours) {
+  ASSERT_TRUE(WriteBigBbs()) << "vendol_bigbase must be built next to vendol";
+  fixture::WriteFile(dir_.Path("VENDOL.CLR"), "4\n2\n");  // red on green shade
+  ASSERT_TRUE(StartVendol({"0"}, 25, "NO_COLOR=1 ")) << session_->error();
+  CapturedScreen screen;
+  const bool shown = session_->WaitUntil(
+      [](const CapturedScreen& s) { return s.Text(23, 16, 8) == "Big Base" && s.Row(25) == kAbortHint; }, 60s,
+      &screen);
+  ASSERT_TRUE(shown) << screen.Dump();
+  for (const layout::PlacedText& placed : layout::Texts()) {
+    EXPECT_EQ(screen.Text(placed.column, placed.row, static_cast<int>(placed.text.size())), placed.text)
+        << "at column " << placed.column << ", row " << placed.row;
+  }
+  int coloured = 0;  // cells in any colour but the terminal's own
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= layout::kColumns; ++column) coloured += screen.ColourAt(column, row) != CellColour{};
+  }
+  EXPECT_EQ(coloured, 0) << screen.Dump();
   EXPECT_NE(WaitForExitCode(60s), "") << session_->Capture().Dump();
 }
 

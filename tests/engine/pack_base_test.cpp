@@ -77,7 +77,7 @@ TEST_P(PackBaseTest, EndsAsTheBaseAndTheMemoryAllow) {
   EXPECT_EQ(result.secondError, BaseError::None);
   EXPECT_EQ(result.writtenCount, c.writtenCount);
   EXPECT_EQ(results.Code(), c.exitCode);
-  EXPECT_NE(result.firstCause.find(c.causeHolds), std::string::npos) << result.firstCause;
+  EXPECT_NE(result.firstCause.Text().find(c.causeHolds), std::string::npos) << result.firstCause.Text();
   EXPECT_EQ(fixture::FileExists(dir.Path("TEMP$$$$.IDX")), c.tempFilesLeft);
   EXPECT_EQ(fixture::FileExists(dir.Path("TEMP$$$$.MSG")), c.tempFilesLeft);
   EXPECT_EQ(results.abort == AbortState::UserAbort, c.outcome == PackOutcome::Aborted);
