@@ -54,6 +54,11 @@ void LiveBbsTest::MakeBbs(const std::vector<fixture::Base>& bases) {
   fixture::WriteBbs(dir->path(), bbs);
 }
 
+void LiveBbsTest::CopyBbs(const fixture::TempDir& pristine) {
+  dir = std::make_unique<fixture::TempDir>();
+  std::filesystem::copy(pristine.path(), dir->path(), std::filesystem::copy_options::recursive);
+}
+
 std::vector<std::string> LiveBbsTest::TempFilesLeft() const {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir->Path("MSGS"))) {

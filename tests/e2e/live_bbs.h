@@ -37,6 +37,8 @@ class LiveBbsTest : public ::testing::Test {
   std::string Msgs(const std::string& name) const { return dir->Path("MSGS/" + name); }
   Form FormOf(const std::string& file) const;
   void MakeBbs(const std::vector<fixture::Base>& bases);
+  // A fresh copy of the BBS `pristine` holds (quicker than writing a large base anew).
+  void CopyBbs(const fixture::TempDir& pristine);
   // Names of the pack's temporary files left in the message directory.
   std::vector<std::string> TempFilesLeft() const;
 

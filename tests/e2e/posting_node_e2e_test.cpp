@@ -43,7 +43,7 @@ class PostingNodeE2eTest : public LiveBbsTest, public ::testing::WithParamInterf
   void Try(int attempt, int64_t moment, const Form& old, const Form& packed, Counts& counts) {
     const std::string pattern = GetParam();
     const bool early = pattern == "held" || pattern == "lockedstart";
-    MakeBbs({base_});
+    CopyBbs(pristine_);
     NodeProcess node;
     StartedRun run;
     const std::string text = "posted by a " + pattern + " node, try " + std::to_string(attempt);
@@ -73,12 +73,16 @@ class PostingNodeE2eTest : public LiveBbsTest, public ::testing::WithParamInterf
   }
 
   const fixture::Base base_ = TextBase("BIG", 20000, 1024);
+  fixture::TempDir pristine_;
 };
 
 TEST_P(PostingNodeE2eTest, NoPostIsLost) {
   if (!std::filesystem::exists(ToolPath("vendol_node"))) GTEST_SKIP() << "vendol_node is not built";
   const Form packed = PackedForm(base_);
-  MakeBbs({base_});
+  fixture::Bbs bbs;
+  bbs.bases = {base_};
+  fixture::WriteBbs(pristine_.path(), bbs);
+  CopyBbs(pristine_);
   const Form old = FormOf("BIG");
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(RunVendol(dir->path(), {"0"}).exitCode, 0);
