@@ -54,6 +54,13 @@ void LiveBbsTest::MakeBbs(const std::vector<fixture::Base>& bases) {
   fixture::WriteBbs(dir->path(), bbs);
 }
 
+void LiveBbsTest::WritePristine(const fixture::TempDir& pristine, const std::vector<fixture::Base>& bases) {
+  fixture::Bbs bbs;
+  bbs.bases = bases;
+  bbs.relativeStatusPaths = true;  // so that every copy is a BBS of its own
+  fixture::WriteBbs(pristine.path(), bbs);
+}
+
 void LiveBbsTest::CopyBbs(const fixture::TempDir& pristine) {
   dir = std::make_unique<fixture::TempDir>();
   std::filesystem::copy(pristine.path(), dir->path(), std::filesystem::copy_options::recursive);

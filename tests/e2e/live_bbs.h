@@ -37,7 +37,9 @@ class LiveBbsTest : public ::testing::Test {
   std::string Msgs(const std::string& name) const { return dir->Path("MSGS/" + name); }
   Form FormOf(const std::string& file) const;
   void MakeBbs(const std::vector<fixture::Base>& bases);
-  // A fresh copy of the BBS `pristine` holds (quicker than writing a large base anew).
+  // Writes a BBS to copy from, and makes a fresh copy of it (quicker than writing
+  // a large base anew).
+  static void WritePristine(const fixture::TempDir& pristine, const std::vector<fixture::Base>& bases);
   void CopyBbs(const fixture::TempDir& pristine);
   // Names of the pack's temporary files left in the message directory.
   std::vector<std::string> TempFilesLeft() const;

@@ -79,13 +79,12 @@ class PostingNodeE2eTest : public LiveBbsTest, public ::testing::WithParamInterf
 TEST_P(PostingNodeE2eTest, NoPostIsLost) {
   if (!std::filesystem::exists(ToolPath("vendol_node"))) GTEST_SKIP() << "vendol_node is not built";
   const Form packed = PackedForm(base_);
-  fixture::Bbs bbs;
-  bbs.bases = {base_};
-  fixture::WriteBbs(pristine_.path(), bbs);
+  WritePristine(pristine_, {base_});
   CopyBbs(pristine_);
   const Form old = FormOf("BIG");
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(RunVendol(dir->path(), {"0"}).exitCode, 0);
+  ASSERT_TRUE(FormOf("BIG") == packed) << "the run did not pack the copy it was started in";
   const auto duration =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
   std::mt19937 random(static_cast<unsigned>(std::random_device{}()));
