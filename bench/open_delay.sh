@@ -5,8 +5,9 @@
 # round starts a pack of a fresh copy of a base of 20,000 messages and, at a random
 # moment of it, has the node program (tools/node) open the .BRD; the time spent
 # inside open() is the opener's delay. Prints p50, p95 and the maximum over all
-# opens, and over the opens that met the pack (Vendol's exit code 11: the base was
-# in use). Goal: p95 at most 50 ms.
+# opens, and over the opens that waited for a lease (over a millisecond; the pack
+# of that base is dropped and, as the node has closed the file by then, done again
+# at once, so Vendol's exit code does not tell). Goal: p95 at most 50 ms.
 #
 # usage: open_delay.sh [BUILD-DIR [ROUNDS]]   (default: build; 100)
 set -euo pipefail
@@ -27,18 +28,15 @@ start=$(micros)
 span=$(( $(micros) - start ))
 
 : >"$work/all"
-: >"$work/met"
 for round in $(seq 1 "$rounds"); do
   fresh
   (cd "$work/bbs" && exec "$build/src/vendol" 0 >/dev/null 2>&1) &
   run=$!
   line=$("$build/tools/vendol_node" open "$work/bbs/MSGS" BIG $(( (RANDOM * 32768 + RANDOM) % span )))
-  code=0
-  wait $run || code=$?
-  delay=${line#*open_brd_us=}
-  echo "$delay" >>"$work/all"
-  [ "$code" -eq 11 ] && echo "$delay" >>"$work/met"
+  wait $run || true
+  echo "${line#*open_brd_us=}" >>"$work/all"
 done
+awk '$1 > 1000' "$work/all" >"$work/waited"
 
 report() {  # name file
   sort -n "$2" | awk -v name="$1" '{v[NR]=$1}
@@ -48,4 +46,4 @@ report() {  # name file
 }
 echo "pack of 20,000 messages: $(( span / 1000 )) ms undisturbed; $rounds rounds"
 report "all opens" "$work/all"
-report "opens that met a pack" "$work/met"
+report "opens that waited" "$work/waited"
