@@ -25,7 +25,7 @@ for pattern in held random farlock denywrite lockedstart plain; do
     continue
   fi
   # node P: N tries during D us packs: A packed, B in use, C lost; slowest open S us
-  echo "$line" | awk -v p="$pattern" '{printf "%-12s %6s %7s %7s %5s %11s us\n", p, $3, $8, $10, $13, $17}'
+  echo "$line" | awk -v p="$pattern" '{printf "%-12s %6s %7s %7s %5s %11s us\n", p, $3, $9, $11, $14, $18}'
 done
 [ $status -eq 0 ] || echo "the soak failed: see $log"
 exit $status
