@@ -18,37 +18,22 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/live_bbs.h"
 #include "e2e/run_binary.h"
 #include "fixture/bbs_fixture.h"
-#include "fixture/expected_pack.h"
+#include "fixture/node_post.h"
 
 namespace vendol {
 namespace {
 
+using e2e::Form;
+using e2e::PackedForm;
+using e2e::TextBase;
 using fixture::Base;
 using fixture::ReadFile;
 using std::chrono::microseconds;
 
 constexpr char kAnotherRun[] = "Another Vendol run is working on this BBS.  Program aborted!";
-
-
-Base TextBase(const std::string& fileName, int count, size_t textSize) {
-  Base base;
-  base.name = fileName;
-  base.fileName = fileName;
-  for (int i = 0; i < count; ++i) {
-    fixture::Message m;
-    m.text = std::string(textSize, static_cast<char>('a' + i % 26));
-    if (i % 3 == 1) m.status = fixture::kDeleted;
-    base.messages.push_back(m);
-  }
-  return base;
-}
-
-struct Form {
-  std::string mix, brd;
-  bool operator==(const Form&) const = default;
-};
 
 // Address-space limits to run under, from `from` to `to` KiB by `step`.
 struct AddressSpaceSteps {
@@ -56,29 +41,8 @@ struct AddressSpaceSteps {
   std::vector<std::string> args;
 };
 
-class LiveSystemE2eTest : public ::testing::Test {
+class LiveSystemE2eTest : public e2e::LiveBbsTest {
  protected:
-  std::string Msgs(const std::string& name) const { return dir->Path("MSGS/" + name); }
-  Form FormOf(const std::string& file) const { return {ReadFile(Msgs(file + ".MIX")), ReadFile(Msgs(file + ".BRD"))}; }
-  static Form PackedForm(const Base& base) {
-    const fixture::PackedBytes packed = fixture::ExpectedPack(base);
-    return {packed.index, packed.text};
-  }
-  void MakeBbs(const std::vector<Base>& bases) {
-    dir = std::make_unique<fixture::TempDir>();
-    fixture::Bbs bbs;
-    bbs.bases = bases;
-    fixture::WriteBbs(dir->path(), bbs);
-  }
-  std::vector<std::string> TempFilesLeft() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir->Path("MSGS"))) {
-      const std::string name = entry.path().filename().string();
-      if (name.starts_with("TEMP$$$$")) names.push_back(name);
-    }
-    return names;
-  }
-
   bool PackUnderEachLimit(const Base& base, const AddressSpaceSteps& steps,
                           const std::function<void(rlim_t, const e2e::RunOutput&)>& check);
   // A run whose address space is limited to `kilobytes`, as `ulimit -v` does it.
@@ -89,8 +53,6 @@ class LiveSystemE2eTest : public ::testing::Test {
     });
     return e2e::FinishVendol(started);
   }
-
-  std::unique_ptr<fixture::TempDir> dir;
 };
 
 // Two runs started together, on different bases and both on every base: every
@@ -134,24 +96,12 @@ INSTANTIATE_TEST_SUITE_P(Selections, OverlappingRunsE2eTest,
                          ::testing::Values(std::make_pair("0", "1"), std::make_pair("=", "=")),
                          [](const auto& test) { return std::string(test.param.first[0] == '=' ? "Every" : "Each"); });
 
-// A message as a node of the BBS posts it: header and text appended to the .BRD,
-// then its record appended to the .MIX. With `locking` the node first takes a
-// write lock on the .BRD, as record-locking programs do, and holds it a moment;
-// once it has the lock it makes sure its descriptor still names the file, since a
-// pack may have put a new file in its place while it waited.
-struct Post {
-  std::string text;
-  int64_t position = -1;  // where its header went
+using Post = fixture::NodePost;
 
-  std::string Header() const { return fixture::HeaderBytes(static_cast<int32_t>(position + 344), Length(), 0x55); }
-  std::string Record() const {
-    return fixture::IndexRecordBytes(static_cast<int32_t>(position), -1, {}, 0, {}, 0);
-  }
-  uint16_t Length() const { return static_cast<uint16_t>(text.size()); }
-
-  std::chrono::system_clock::time_point writtenAt{};  // when its header and text were written
-};
-
+// A node that takes a lock first takes a write lock on the .BRD, as record-locking
+// programs do, and holds it a moment; once it has the lock it makes sure its
+// descriptor still names the file, since a pack may have put a new file in its
+// place while it waited.
 int OpenLocked(const std::string& path) {
   for (;;) {
     const int fd = ::open(path.c_str(), O_RDWR);
@@ -174,16 +124,14 @@ bool WriteAtEnd(int fd, const std::string& bytes, int64_t* position) {
   return end >= 0 && ::pwrite(fd, bytes.data(), bytes.size(), end) == static_cast<ssize_t>(bytes.size());
 }
 
-// Posts the message; returns the descriptor of the .BRD it wrote to, left open so
-// that the test can tell afterwards whether that file was replaced, or -1.
-int PostMessage(const std::string& msgs, const std::string& file, bool locking, Post& post) {
+// Posts the message and closes the files, as a node does; false when a call failed.
+bool PostMessage(const std::string& msgs, const std::string& file, bool locking, Post& post) {
   const std::string brdPath = msgs + "/" + file + ".BRD", mixPath = msgs + "/" + file + ".MIX";
   const int brd = locking ? OpenLocked(brdPath) : ::open(brdPath.c_str(), O_RDWR);
-  if (brd < 0) return -1;
+  if (brd < 0) return false;
   if (locking) std::this_thread::sleep_for(std::chrono::milliseconds(3));
   post.position = ::lseek(brd, 0, SEEK_END);
-  bool ok = WriteAtEnd(brd, post.Header() + post.text, nullptr);
-  post.writtenAt = std::chrono::system_clock::now();
+  bool ok = WriteAtEnd(brd, post.Message(), nullptr);
   const int mix = ::open(mixPath.c_str(), O_RDWR);
   ok = ok && mix >= 0 && WriteAtEnd(mix, post.Record(), nullptr);
   if (mix >= 0) ::close(mix);
@@ -193,32 +141,14 @@ int PostMessage(const std::string& msgs, const std::string& file, bool locking, 
     unlock.l_whence = SEEK_SET;
     ::fcntl(brd, F_SETLK, &unlock);
   }
-  if (ok) return brd;
   ::close(brd);
-  return -1;
-}
-
-// A node that writes without any lock can still have its post land in the old
-// message file in the last moment before the rename puts the packed one in its
-// place (the pack cannot see a change made after its last look). That is the case
-// when the file written to was replaced, and the write came shortly before the
-// rename, which is when the new file's change time says.
-bool LandedInTheLastMoment(int written, const std::string& brdPath, const Post& post) {
-  struct stat old {}, now {};
-  if (::fstat(written, &old) != 0 || old.st_nlink != 0 || ::stat(brdPath.c_str(), &now) != 0) return false;
-  const auto renamed = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-      std::chrono::seconds(now.st_ctim.tv_sec) + std::chrono::nanoseconds(now.st_ctim.tv_nsec)));
-  // The change time moves in ticks of a few milliseconds.
-  return post.writtenAt <= renamed + std::chrono::milliseconds(10) &&
-         renamed - post.writtenAt < std::chrono::milliseconds(10);
+  return ok;
 }
 
 // A node posts at a random moment of a pack of a large base (before it, during it
 // or after it). The base ends as its old form or its packed form with the post after
 // it, and the run says which: packed, or the base was in use (exit code 11) and is
-// left as the node made it. A node that takes the lock never loses its post; one
-// that does not can lose it only by writing in the last moment before the rename,
-// and then every other message is still there.
+// left as the node made it. No post is ever lost, whether the node locks or not.
 class PostDuringPackE2eTest : public LiveSystemE2eTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(PostDuringPackE2eTest, ThePostIsAlwaysKept) {
@@ -232,47 +162,24 @@ TEST_P(PostDuringPackE2eTest, ThePostIsAlwaysKept) {
   const auto duration = std::chrono::duration_cast<microseconds>(std::chrono::steady_clock::now() - start);
   std::mt19937 random(20261216);
   std::uniform_int_distribution<long> moment(0, duration.count() * 13 / 10);
-  int packed = 0, inUse = 0, lostInTheLastMoment = 0;
+  int packed = 0, inUse = 0;
   for (int attempt = 0; attempt < 50; ++attempt) {
     MakeBbs({big});
     e2e::StartedRun run = e2e::StartVendol(dir->path(), {"0", "/L:run.log"});
     std::this_thread::sleep_for(microseconds(moment(random)));
     Post post{"posted while the base was packed, attempt " + std::to_string(attempt)};
-    const int written = PostMessage(dir->Path("MSGS"), "BIG", locking, post);
-    ASSERT_GE(written, 0);
+    ASSERT_TRUE(PostMessage(dir->Path("MSGS"), "BIG", locking, post));
     const e2e::RunOutput output = e2e::FinishVendol(run);
-    const Form after = FormOf("BIG");
-    const Form& before = output.exitCode == 0 ? packedBig : oldBig;
-    ASSERT_TRUE(output.exitCode == 0 || output.exitCode == 11) << output.output;
-    // A post that came before the pack read the base is packed with it, and so
-    // lies after the packed messages just like one that came after the pack.
-    const auto posted = static_cast<size_t>(post.position);
-    ASSERT_TRUE(posted == before.brd.size() || (output.exitCode == 0 && posted == oldBig.brd.size()))
-        << "attempt " << attempt << ": the post went to " << posted;
-    Post placed = post;
-    placed.position = static_cast<int64_t>(before.brd.size());
-    const bool kept = after == Form{before.mix + placed.Record(), before.brd + placed.Header() + placed.text};
-    const bool lastMoment = !kept && !locking && output.exitCode == 0 &&
-                            LandedInTheLastMoment(written, Msgs("BIG.BRD"), post);
-    ::close(written);
-    if (lastMoment) {
-      // Every message the base had is there; only the post, and at most its
-      // record, went with the old file.
-      EXPECT_EQ(after.brd, packedBig.brd) << "attempt " << attempt;
-      EXPECT_EQ(after.mix.substr(0, packedBig.mix.size()), packedBig.mix) << "attempt " << attempt;
-      ++lostInTheLastMoment;
-    } else {
-      ASSERT_TRUE(kept) << "attempt " << attempt << ": exit code " << output.exitCode
-                        << ", the post or a message is missing";
-    }
+    ASSERT_TRUE(e2e::PostKept(FormOf("BIG"), oldBig, packedBig, output.exitCode, post))
+        << "attempt " << attempt << ": " << output.output << output.errors;
     if (output.exitCode == 11) {
       EXPECT_NE(ReadFile(dir->Path("run.log")).find("  Error:  Message base is in use.\r\n"), std::string::npos);
     }
     EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{}) << "attempt " << attempt;
     (output.exitCode == 0 ? packed : inUse)++;
   }
-  std::printf("50 posts during %ld us packs: %d packed, %d bases in use, %d unlocked posts lost in the last moment\n",
-              static_cast<long>(duration.count()), packed, inUse, lostInTheLastMoment);
+  std::printf("50 posts during %ld us packs: %d packed, %d bases in use\n", static_cast<long>(duration.count()), packed,
+              inUse);
 }
 
 INSTANTIATE_TEST_SUITE_P(Nodes, PostDuringPackE2eTest, ::testing::Bool(),
