@@ -53,7 +53,10 @@ std::string LogProblem(const std::string& oldLog, const std::string& log, bool r
     return "the log ends in a cut line";
   }
   for (const std::string& line : Lines(added)) {
-    if (!IsWholeLine(line)) return "the log holds a cut line: \"" + line.substr(0, 100) + "\"";
+    if (!IsWholeLine(line)) {
+      return "the log holds a cut line continued by another (" + std::to_string(line.size()) + " characters: \"" +
+             line.substr(0, 30) + "...\")";
+    }
   }
   return "";
 }

@@ -3,9 +3,9 @@
 // again on each: the run after a power cut must finish what was begun or leave it
 // undone, losing and mixing nothing (crash_judge.h).
 //
-// The default test run packs a small BBS. VENDOL_CRASH_FULL=1 packs a larger one
-// and also cuts the power during the run that follows each cut (a crash during
-// the recovery), judged after a third run. VENDOL_CRASH_STRICT=1 also fails on
+// The default test run packs a small BBS. VENDOL_CRASH_FULL=1 packs a larger one,
+// adds a run with /T, and also cuts the power during the run that
+// follows each cut (a crash during the recovery), judged after a third run. VENDOL_CRASH_STRICT=1 also fails on
 // states that end stuck or with a cut log line where the default only counts them.
 #include <gtest/gtest.h>
 
@@ -131,8 +131,9 @@ TEST_P(PowerCutTest, EveryStateAPowerCutLeavesEndsOldOrPacked) {
 }
 
 std::vector<CrashMode> Modes() {
-  const std::vector<std::vector<std::string>> runs = {
+  std::vector<std::vector<std::string>> runs = {
       {"="}, {"=", "/F", "/L:run.log"}, {"=", "/A", "/L:run.log"}, {"=", "/L:run.log", "/S:1"}};
+  if (EnvironmentSays("VENDOL_CRASH_FULL")) runs.push_back({"=", "/A", "/T", "/L:run.log", "/S:2"});
   std::vector<CrashMode> modes;
   for (Ordering ordering : {Ordering::InOrder, Ordering::Reordering}) {
     for (const std::vector<std::string>& args : runs) modes.push_back({args, ordering});
