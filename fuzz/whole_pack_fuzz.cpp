@@ -6,16 +6,20 @@
 //  - no temporary file is left, and both base files exist;
 //  - a base the log reports as packed re-reads cleanly: every header and text lies
 //    inside the .BRD, back to back, and a second run finds it already packed.
+// Each input runs on a fresh file system held in memory, so no input pays for real
+// files and none can leave anything behind for the next.
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/run_results.h"
 #include "fixture/bbs_fixture.h"
+#include "fixture/memory_file_system.h"
 #include "fixture/pack_model.h"
 #include "pack_input.h"
 #include "platform/clock.h"
@@ -26,20 +30,20 @@
 #include "platform/keyboard.h"
 #include "platform/memory_budget.h"
 #include "platform/platform.h"
-#include "platform/posix_file_system.h"
 #include "run/program.h"
-#include "scratch_dir.h"
 
 namespace vendol::fuzz {
 namespace {
 
 using fixture::BaseBytes;
+using fixture::MemoryFileSystem;
 using fixture::MarkBadMessages;
 using fixture::ModelPack;
 using fixture::PackBase;
 using fixture::PackedLayoutFault;
 using fixture::PackOutcome;
 
+const std::string kRoot = "/fuzz";
 const std::string kIndexPath = "MSGS/BASE.MIX";
 const std::string kTextPath = "MSGS/BASE.BRD";
 const std::string kTempIndexPath = "MSGS/TEMP$$$$.IDX";
@@ -57,33 +61,21 @@ struct RunResult {
   std::string console;
 };
 
-// The BBS around the base: STATUS.DAT with relative directories, written once.
-void PrepareBbs() {
-  static const bool prepared = [] {
-    std::filesystem::create_directories("DATA");
-    std::filesystem::create_directories("MSGS");
-    fixture::WriteFile("STATUS.DAT", fixture::StatusRecordBytes("DATA\\", "MSGS\\"));
-    return true;
-  }();
-  (void)prepared;
+// The BBS around the base, with STATUS.DAT naming its directories relative to it.
+void WriteBbs(MemoryFileSystem& fs, const PackInput& input) {
+  fs.PutFile("STATUS.DAT", fixture::StatusRecordBytes("DATA\\", "MSGS\\"));
+  fs.PutFile(kBoardsPath, fixture::BoardRecordBytes("Fuzz ^3base", "BASE", input.messageLimit));
+  fs.PutFile(kIndexPath, input.index);
+  fs.PutFile(kTextPath, input.text);
 }
 
-void WriteBase(const PackInput& input) {
-  fixture::WriteFile(kBoardsPath, fixture::BoardRecordBytes("Fuzz ^3base", "BASE", input.messageLimit));
-  fixture::WriteFile(kIndexPath, input.index);
-  fixture::WriteFile(kTextPath, input.text);
-  std::remove(kTempIndexPath.c_str());
-  std::remove(kTempTextPath.c_str());
-  std::remove(kLogName.c_str());
-}
-
-RunResult Run(const std::vector<std::string>& args, size_t budget, long escAfter) {
+RunResult Run(MemoryFileSystem& fs, const std::vector<std::string>& args, size_t budget, long escAfter) {
   RunResult result;
   std::unique_ptr<Console> console = MakeCapturingConsole(&result.console);
   FixedClock clock(DateTime{1995, 6, 15, 4, 22, 10, 5});
   MemoryBudget memory(budget);
   ScriptedKeyboard keyboard(escAfter);
-  Platform platform{DefaultFileSystem(), clock, memory, keyboard, *console};
+  Platform platform{fs, clock, memory, keyboard, *console};
   (void)LastIoFailed();  // nothing from an earlier input may stay pending
   result.exitCode = RunProgram(platform, args);
   return result;
@@ -173,44 +165,52 @@ void CheckOutcome(const PackInput& input, const BaseBytes& original, const RunRe
 }
 
 // The program re-reads a packed base: nothing to remove, nothing to cut.
-void CheckRepack(const PackInput& input, const BaseBytes& packed) {
-  const RunResult again = Run({"0"}, kBudgets[0], -1);
-  const BaseBytes after{fixture::ReadFile(kIndexPath), fixture::ReadFile(kTextPath)};
+void CheckRepack(MemoryFileSystem& fs, const PackInput& input, const BaseBytes& packed) {
+  const RunResult again = Run(fs, {"0"}, kBudgets[0], -1);
+  const BaseBytes after{fs.FileBytes(kIndexPath), fs.FileBytes(kTextPath)};
   if (again.exitCode != ExitCode::Ok) Fail("a packed base does not pack again cleanly", again, input);
   if (!(after == packed)) Fail("a packed base changed when packed again", again, input);
 }
 
 void PackOnce(const PackInput& input) {
-  PrepareBbs();
-  WriteBase(input);
+  MemoryFileSystem fs(kRoot);
+  WriteBbs(fs, input);
   const BaseBytes original{input.index, input.text};
-  const RunResult run = Run(Arguments(input), kBudgets[static_cast<size_t>(input.budget)],
+  const RunResult run = Run(fs, Arguments(input), kBudgets[static_cast<size_t>(input.budget)],
                             input.escape ? static_cast<long>(input.escAfter) : -1);
 
-  if (fixture::FileExists(kTempIndexPath) || fixture::FileExists(kTempTextPath)) {
+  if (fs.Exists(kTempIndexPath) || fs.Exists(kTempTextPath)) {
     Fail("a temporary file was left behind", run, input);
   }
-  if (!fixture::FileExists(kIndexPath) || !fixture::FileExists(kTextPath)) Fail("a base file is missing", run, input);
-  const BaseBytes after{fixture::ReadFile(kIndexPath), fixture::ReadFile(kTextPath)};
+  if (!fs.Exists(kIndexPath) || !fs.Exists(kTextPath)) Fail("a base file is missing", run, input);
+  const BaseBytes after{fs.FileBytes(kIndexPath), fs.FileBytes(kTextPath)};
   CheckOutcome(input, original, run, after);
 
-  const std::string log = fixture::ReadFile(kLogName);
+  const std::string log = fs.FileBytes(kLogName);
   const bool packed = log.find(" Took ") != std::string::npos;
   const bool untouched = after == original || after == MarkBadMessages(original);
   if (packed == untouched) Fail(packed ? "logged as packed but not rewritten" : "rewritten but not logged", run, input);
   if (!packed) return;
   const std::string fault = PackedLayoutFault(after);
   if (!fault.empty()) Fail("packed base does not re-read: " + fault, run, input);
-  CheckRepack(input, after);
+  CheckRepack(fs, input, after);
 }
 
 }  // namespace
 }  // namespace vendol::fuzz
 
+// Each run allocates and frees the same large buffers (read windows, the index
+// renumbering table); kept in the heap instead of mapped afresh each time, they
+// cost no page faults, which were most of an input's time.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vendol::fuzz::PackInput input;
   if (!vendol::fuzz::DecodePackInput(data, size, input)) return 0;
-  const vendol::fuzz::InScratchDir scratch;
   vendol::fuzz::PackOnce(input);
   return 0;
 }

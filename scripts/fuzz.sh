@@ -6,8 +6,9 @@
 #   scripts/fuzz.sh [seconds-per-target]     (default 60)
 #
 # Build directory: build-fuzz-clang (VENDOL_FUZZ_BUILD overrides it). The corpus
-# grows in <build>/fuzz-corpus/<target> from run to run; what a run finds is kept in
-# <build>/fuzz-findings/<target>/ with the target's log beside it.
+# grows in <build>/fuzz-corpus/<target> from run to run, starting from the seeds and
+# from the inputs kept in the repository (fuzz/corpus/<target>, read only); what a
+# run finds is kept in <build>/fuzz-findings/<target>/ with the target's log beside it.
 # As root, missing Debian packages are named, then installed with apt-get; otherwise they
 # are named.
 set -euo pipefail
@@ -30,8 +31,8 @@ findings="$build/fuzz-findings"
 rm -rf "$seeds" "$findings"
 "$build/fuzz/fuzz_seed_corpus" "$seeds"
 
-# The targets write their BBS files in a scratch directory; on tmpfs the program's
-# syncs cost nothing.
+# The targets that still use real files write them in a scratch directory; on tmpfs
+# the program's syncs cost nothing. The whole-pack target runs in memory.
 scratch_parent="$build"
 [ -d /dev/shm ] && [ -w /dev/shm ] && scratch_parent=/dev/shm
 scratch="$(mktemp -d "$scratch_parent/vendol-fuzz-XXXXXX")"
@@ -41,10 +42,12 @@ found=0
 for t in "${targets[@]}"; do
   mkdir -p "$corpus/$t" "$findings/$t"
   log="$findings/$t.log"
+  kept=()
+  [ -d "$root/fuzz/corpus/$t" ] && kept=("$root/fuzz/corpus/$t")
   set +e
   TMPDIR="$scratch" ASAN_OPTIONS="abort_on_error=1:detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
     "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=8192 -timeout=25 -print_final_stats=1 \
-    -artifact_prefix="$findings/$t/" "$corpus/$t" "$seeds/$t" >"$log" 2>&1
+    -artifact_prefix="$findings/$t/" "$corpus/$t" "$seeds/$t" "${kept[@]}" >"$log" 2>&1
   rc=$?
   set -e
   executions="$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' | tail -1 || true)"

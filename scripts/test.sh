@@ -18,5 +18,7 @@ for preset in default sanitize; do
   if [ "$preset" = default ]; then
     echo "== kill test"
     bash tests/kill_test.sh build/src/vendol build/tools/vendol_bigbase "${VENDOL_KILLS:-200}"
+    echo "== power-cut test, full set"
+    VENDOL_CRASH_FULL=1 build/tests/test_e2e --gtest_filter='Runs/PowerCutTest.*' | grep -E '^(in order|reordering)|FAILED'
   fi
 done
