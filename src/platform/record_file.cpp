@@ -102,11 +102,11 @@ bool RecordFile::FillWindow() {
     }
   }
   if (target == nullptr) target = windows_[0].lastUse <= windows_[1].lastUse ? &windows_[0] : &windows_[1];
-  target->data.resize(kBufferBytes);
+  if (!target->data) target->data.reset(new unsigned char[kBufferBytes]);
   target->start = pos_;
   target->length = 0;
   target->lastUse = ++useCount_;
-  const int64_t got = fs_.ReadAt(fd_, target->data.data(), size, pos_);
+  const int64_t got = fs_.ReadAt(fd_, target->data.get(), size, pos_);
   if (got < 0) return Fail("read");
   target->length = static_cast<size_t>(got);
   return true;
@@ -125,7 +125,7 @@ int64_t RecordFile::ReadBlock(void* buffer, size_t bytes) {
     if (hit != nullptr) {
       const size_t offset = static_cast<size_t>(pos_ - hit->start);
       const size_t take = std::min(wanted, hit->length - offset);
-      std::memcpy(out + copied, hit->data.data() + offset, take);
+      std::memcpy(out + copied, hit->data.get() + offset, take);
       hit->lastUse = ++useCount_;
       copied += take;
       pos_ += static_cast<int64_t>(take);
@@ -201,7 +201,9 @@ bool RecordFile::ReserveBuffers(bool forWriting) {
       // A buffer below its limit takes one more block short of the limit at most.
       writeBuffer_.reserve(2 * kBufferBytes);
     } else {
-      for (ReadWindow& window : windows_) window.data.resize(kBufferBytes);
+      for (ReadWindow& window : windows_) {
+        if (!window.data) window.data.reset(new unsigned char[kBufferBytes]);
+      }
     }
   } catch (const std::bad_alloc&) {
     return false;

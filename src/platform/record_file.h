@@ -10,6 +10,7 @@
 // than it needs.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,9 @@ class RecordFile final {
 
  private:
   struct ReadWindow {
-    std::vector<unsigned char> data;
+    // Left uninitialised: only the bytes read into it are ever touched, so a small
+    // file costs no more memory than it needs.
+    std::unique_ptr<unsigned char[]> data;
     int64_t start = 0;
     size_t length = 0;
     uint64_t lastUse = 0;

@@ -5,8 +5,10 @@
 //
 // The default test run packs a small BBS. VENDOL_CRASH_FULL=1 packs a larger one,
 // adds a run with /T, and also cuts the power during the run that
-// follows each cut (a crash during the recovery), judged after a third run. VENDOL_CRASH_STRICT=1 also fails on
-// states that end stuck or with a cut log line where the default only counts them.
+// follows each cut (a crash during the recovery), judged after a third run. A state
+// that loses, mixes or leaves a base stuck fails the test in either mode;
+// VENDOL_CRASH_STRICT=1 also fails on a cut log line, which the default only counts
+// (the log is appended to as it always was, and never synced).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -122,9 +124,7 @@ TEST_P(PowerCutTest, EveryStateAPowerCutLeavesEndsOldOrPacked) {
 
   const bool strict = EnvironmentSays("VENDOL_CRASH_STRICT");
   EXPECT_EQ(verdicts_[Verdict::Lost], 0);
-  if (strict || !reordering) {
-    EXPECT_EQ(verdicts_[Verdict::Stuck], 0);
-  }
+  EXPECT_EQ(verdicts_[Verdict::Stuck], 0);
   if (strict) {
     EXPECT_EQ(verdicts_[Verdict::TornLog], 0);
   }
