@@ -1,5 +1,7 @@
 #include "engine/process_index.h"
 
+#include <algorithm>
+
 #include <new>
 #include <vector>
 
@@ -95,10 +97,15 @@ void Renumber(IndexTable& table, std::vector<int32_t>& numbers) {
 
 IndexProcessing ProcessIndex(IndexTable& table, BaseResult& base, Progress& progress) {
   if (table.Empty()) return IndexProcessing::AlreadyPacked;
-  // Taken before anything changes, so that a refusal leaves the table as it was.
+  // Taken before anything changes, so that a refusal leaves the table as it was;
+  // one slot per key the table holds, as every reference kept leads to one of them.
+  size_t keys = 0;
+  for (IndexEntry* entry = table.First(); entry != nullptr; entry = table.Next(*entry)) {
+    keys = std::max(keys, size_t{entry->key} + 1);
+  }
   std::vector<int32_t> numbers;
   try {
-    numbers.assign(size_t{UINT16_MAX} + 1, -1);
+    numbers.assign(keys, -1);
   } catch (const std::bad_alloc&) {
     return IndexProcessing::NoMemory;
   }
