@@ -3,7 +3,6 @@
 #include "engine/free_space.h"
 #include "engine/pack_base.h"
 #include "platform/dos_path.h"
-#include "platform/file_kind.h"
 #include "platform/io_status.h"
 
 namespace vendol {
@@ -12,8 +11,9 @@ namespace {
 bool FilesThere(PackContext& context) {
   FileSystem& fs = context.platform.fs;
   for (const std::string* path : {&context.files.indexPath, &context.files.textPath}) {
-    if (!IsRegularFile(fs, *path)) {
-      FailBaseEarly(context, BaseError::FilesNotFound, ExitCode::FilesNotFound, HostPath(fs, *path) + ": no such file");
+    FileInfo info;
+    if (!fs.Stat(*path, &info) || !info.exists || !info.isRegular) {
+      FailBaseEarly(context, BaseError::FilesNotFound, ExitCode::FilesNotFound, *path + ": no such file");
       return false;
     }
   }
@@ -21,19 +21,16 @@ bool FilesThere(PackContext& context) {
 }
 
 bool RoomToPack(PackContext& context) {
-  FileSystem& fs = context.platform.fs;
-  if (CheckFreeSpace(fs, context.files.basePath)) return true;
+  if (CheckFreeSpace(context.platform.fs, context.files.basePath)) return true;
   FailBaseEarly(context, BaseError::NoDiskSpace, ExitCode::NoDiskSpace,
-                DirectoryOf(HostPath(fs, context.files.textPath)) + ": less free space than twice the base's size");
+                DirectoryOf(context.files.textPath) + ": less free space than twice the base's size");
   return false;
 }
 
 bool TakeLock(PackContext& context, BaseLock& lock) {
-  FileSystem& fs = context.platform.fs;
   const BaseFiles& files = context.files;
-  const std::string tempDirectory = DirectoryOf(HostPath(fs, files.tempIndexPath));
   BaseError error = BaseError::TempFilesFailed;
-  switch (lock.Take(HostPath(fs, files.indexPath), HostPath(fs, files.textPath), tempDirectory)) {
+  switch (lock.Take(files.indexPath, files.textPath, files.directory)) {
     case BaseLockOutcome::Held:
       context.files.heldIndexFd = lock.IndexFd();
       context.files.heldTextFd = lock.TextFd();
