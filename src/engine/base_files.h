@@ -3,7 +3,7 @@
 // message file (.BRD, a byte stream) and the two temporary files the pack writes.
 #include <string>
 
-#include "platform/dos_path.h"
+#include "engine/base_paths.h"
 #include "platform/file_system.h"
 #include "platform/record_file.h"
 
@@ -22,13 +22,16 @@ struct BaseFiles {
   explicit BaseFiles(FileSystem& fs)
       : fs_(fs), index(fs, kIndexRecordSize), text(fs, 1), tempIndex(fs, kIndexRecordSize), tempText(fs, 1) {}
 
-  // messagePath + fileName + ".MIX" / ".BRD"; the temporary files beside them.
+  // messagePath + fileName + ".MIX" / ".BRD", mapped to host names once
+  // (base_paths.h); the temporary files in the message directory.
   void SetPaths(const std::string& messagePath, const std::string& fileName) {
     basePath = messagePath + fileName;
-    indexPath = messagePath + fileName + ".MIX";
-    textPath = messagePath + fileName + ".BRD";
-    tempIndexPath = messagePath + kTempIndexName;
-    tempTextPath = messagePath + kTempTextName;
+    const BasePaths paths = MapBasePaths(fs_, messagePath, fileName);
+    directory = paths.directory;
+    indexPath = paths.index;
+    textPath = paths.text;
+    tempIndexPath = paths.tempIndex;
+    tempTextPath = paths.tempText;
     heldIndexFd = heldTextFd = -1;
   }
 
@@ -36,8 +39,8 @@ struct BaseFiles {
   // lock's descriptors while it holds the base, as a leased file may have only one.
   void OpenBase(bool textForReading) {
     if (heldIndexFd >= 0 && heldTextFd >= 0) {
-      index.Borrow(heldIndexFd, HostPath(fs_, indexPath));
-      text.Borrow(heldTextFd, HostPath(fs_, textPath));
+      index.Borrow(heldIndexFd, indexPath);
+      text.Borrow(heldTextFd, textPath);
       return;
     }
     index.OpenExisting(indexPath);
@@ -60,7 +63,10 @@ struct BaseFiles {
   // leased them.
   bool OpenedElsewhere() { return fs_.LeaseBroken(heldIndexFd) || fs_.LeaseBroken(heldTextFd); }
 
-  std::string basePath;  // messagePath + fileName, without an extension
+  std::string basePath;   // messagePath + fileName, without an extension (DOS spelling)
+  std::string directory;  // the message directory, resolved (base_paths.h)
+  // Host paths: the base's files as its names lead to them, the temporary files in
+  // the message directory.
   std::string indexPath, textPath, tempIndexPath, tempTextPath;
   RecordFile index, text, tempIndex, tempText;
   // The base lock's descriptors of the .MIX and .BRD (-1: not held).

@@ -17,7 +17,7 @@ bool FilesThere(PackContext& context) {
       // A FIFO or a directory in a base file's place is no base file either, but
       // the operator looks for a different mistake.
       const char* why = kind == FileKind::Missing ? "no such file" : "not a regular file";
-      FailBaseEarly(context, BaseError::FilesNotFound, ExitCode::FilesNotFound, {"", HostPath(fs, *path), why});
+      FailBaseEarly(context, BaseError::FilesNotFound, ExitCode::FilesNotFound, {"", *path, why});
       return false;
     }
   }
@@ -25,19 +25,16 @@ bool FilesThere(PackContext& context) {
 }
 
 bool RoomToPack(PackContext& context) {
-  FileSystem& fs = context.platform.fs;
-  if (CheckFreeSpace(fs, context.files.basePath)) return true;
+  if (CheckFreeSpace(context.platform.fs, context.files.basePath)) return true;
   FailBaseEarly(context, BaseError::NoDiskSpace, ExitCode::NoDiskSpace,
-                {"", DirectoryOf(HostPath(fs, context.files.textPath)), "less free space than twice the base's size"});
+                {"", DirectoryOf(context.files.textPath), "less free space than twice the base's size"});
   return false;
 }
 
 bool TakeLock(PackContext& context, BaseLock& lock) {
-  FileSystem& fs = context.platform.fs;
   const BaseFiles& files = context.files;
-  const std::string tempDirectory = DirectoryOf(HostPath(fs, files.tempIndexPath));
   BaseError error = BaseError::TempFilesFailed;
-  switch (lock.Take(HostPath(fs, files.indexPath), HostPath(fs, files.textPath), tempDirectory)) {
+  switch (lock.Take(files.indexPath, files.textPath, files.directory)) {
     case BaseLockOutcome::Held:
       context.files.heldIndexFd = lock.IndexFd();
       context.files.heldTextFd = lock.TextFd();

@@ -78,12 +78,11 @@ bool BasePack::OpenFiles() {
   // Named before they are made, so that a fault between the making and the naming
   // cannot leave them behind. Nothing else may hold these names: the run lock keeps
   // other runs out, and a replace an earlier run left behind was finished first.
-  FileSystem& fs = context_.platform.fs;
-  RemoveTempFilesAtFault(HostPath(fs, files_.tempIndexPath), HostPath(fs, files_.tempTextPath));
+  RemoveTempFilesAtFault(files_.tempIndexPath, files_.tempTextPath);
   // All four are attempted; one test covers them.
   files_.OpenBase(false);
-  files_.tempIndex.Create(files_.tempIndexPath);
-  files_.tempText.Create(files_.tempTextPath);
+  files_.tempIndex.CreateExactly(files_.tempIndexPath);
+  files_.tempText.CreateExactly(files_.tempTextPath);
   // The base as the pack reads it, to be found again just before the replace.
   const bool snapshot = lock_.Snapshot();
   if (!LastIoFailed() && snapshot) return true;

@@ -42,8 +42,13 @@ bool SearchFiles(FileSystem& fs, const std::string& pattern, std::vector<FoundEn
   std::vector<DirEntry> entries;
   if (!fs.ListDirectory(dir, &entries)) return false;
   std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  // Only the matches are asked for their size (and, gone since the listing, left out).
   for (const DirEntry& entry : entries) {
-    if (entry.isRegular && WildcardMatch(namePattern, entry.name)) found->push_back({entry.name, entry.size});
+    if (!entry.isRegular || !WildcardMatch(namePattern, entry.name)) continue;
+    FileInfo info;
+    if (fs.Stat(PathIn(dir, entry.name), &info) && info.exists && info.isRegular) {
+      found->push_back({entry.name, info.size});
+    }
   }
   return true;
 }

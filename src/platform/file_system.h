@@ -33,11 +33,13 @@ inline bool SameFileUnchanged(const FileInfo& a, const FileInfo& b) {
 }
 inline bool SameFile(const FileInfo& a, const FileInfo& b) { return a.device == b.device && a.inode == b.inode; }
 
+// An entry as the directory listing gives it: its name and kind (a symbolic link
+// counts as the kind of file it leads to). No size: that takes a question per
+// entry, which a listing of a directory of many bases must not cost.
 struct DirEntry {
   std::string name;
   bool isRegular = false;
   bool isDirectory = false;
-  int64_t size = 0;
 };
 
 enum class OpenKind {

@@ -180,11 +180,15 @@ bool PosixFileSystem::ListDirectory(const std::string& dir, std::vector<DirEntry
     if (name == "." || name == "..") continue;
     DirEntry entry;
     entry.name = name;
+    // The listing tells the kind of most entries; only a link, or a file system
+    // that does not say, costs a question.
     struct stat st {};
-    if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0) {
+    if (e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) {
+      entry.isRegular = e->d_type == DT_REG;
+      entry.isDirectory = e->d_type == DT_DIR;
+    } else if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0) {
       entry.isRegular = S_ISREG(st.st_mode);
       entry.isDirectory = S_ISDIR(st.st_mode);
-      entry.size = st.st_size;
     }
     entries->push_back(std::move(entry));
   }

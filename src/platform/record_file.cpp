@@ -32,10 +32,10 @@ bool RecordFile::Fail(const char* operation, const char* reason) {
 
 bool RecordFile::FailClosed(const char* operation) { return Fail(operation, "the file is not open"); }
 
-bool RecordFile::OpenWith(const std::string& path, OpenKind kind) {
+bool RecordFile::OpenWith(const std::string& path, OpenKind kind, bool hostPath) {
   CloseQuietly();
   report_ = openReport_;
-  hostPath_ = vendol::HostPath(fs_, path);
+  hostPath_ = hostPath ? path : vendol::HostPath(fs_, path);
   pos_ = 0;
   DropReadWindows();
   writeBuffer_.clear();
@@ -58,6 +58,9 @@ void RecordFile::Borrow(int fd, const std::string& hostPath) {
 bool RecordFile::OpenExisting(const std::string& path) { return OpenWith(path, OpenKind::ReadWrite); }
 bool RecordFile::OpenForReading(const std::string& path) { return OpenWith(path, OpenKind::ReadOnly); }
 bool RecordFile::Create(const std::string& path) { return OpenWith(path, OpenKind::CreateFresh); }
+bool RecordFile::CreateExactly(const std::string& hostPath) {
+  return OpenWith(hostPath, OpenKind::CreateFresh, true);
+}
 
 bool RecordFile::Seek(int64_t record) {
   if (fd_ < 0) return FailClosed("seek");

@@ -32,6 +32,10 @@ class RecordFile final {
   bool OpenForReading(const std::string& path);
   // Creates a new empty file; an existing file or link of that name is replaced.
   bool Create(const std::string& path);
+  // Create for a name of the program's own, given as the host path to use: it is
+  // never searched for under another spelling, so a name that does not exist yet
+  // costs no listing of its directory.
+  bool CreateExactly(const std::string& hostPath);
   // Works through a descriptor that someone else opened and keeps (the base lock's,
   // as a lease allows a file one descriptor only): closing flushes and lets go of
   // it but leaves it open.
@@ -82,7 +86,8 @@ class RecordFile final {
     bool Holds(int64_t pos) const { return length > 0 && pos >= start && pos < End(); }
   };
 
-  bool OpenWith(const std::string& path, OpenKind kind);
+  // hostPath: the path is used as it is, not mapped from a DOS name.
+  bool OpenWith(const std::string& path, OpenKind kind, bool hostPath = false);
   // Marks the pending failure with its cause (errno unless a reason is given).
   bool Fail(const char* operation, const char* reason = nullptr);
   bool FailClosed(const char* operation);

@@ -1,5 +1,6 @@
 #include "run/base_loop.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/sleep.h"
 #include "repair/check_and_repair.h"
 #include "run/replace_base_files.h"
+#include "support/operator_notes.h"
 
 namespace vendol {
 namespace {
@@ -54,6 +56,7 @@ class BaseLoop {
   Next AfterWriterFailure();
   Next Replace(BaseLock& lock, int32_t writtenBefore);
   void FinishBase();
+  void SyncRemovals();
   bool Repair();
   BaseResult& Result() { return run_.results.Current(); }
   // The pack's view of the run for the base now processed.
@@ -68,6 +71,9 @@ class BaseLoop {
   PackedDateTime start_ = 0;
   std::vector<int> inUse_;
   bool retrying_ = false;
+  // The directory where a replace removed the old files and its record without a
+  // sync (empty: none since the last sync).
+  std::string unsynced_;
 };
 
 void BaseLoop::Run() {
@@ -76,7 +82,21 @@ void BaseLoop::Run() {
     if (!WorkOn(base)) break;
   }
   RetryInUse();
+  SyncRemovals();
   run_.boards.Close();
+}
+
+// The removals that end each replace are made durable once for the run: until
+// then a crash leaves at most the last record, which the next run finishes with
+// both base names already on the new files (replace_record.h).
+void BaseLoop::SyncRemovals() {
+  if (unsynced_.empty()) return;
+  if (!run_.platform.fs.SyncDirectory(unsynced_)) {
+    NoteIoCause("sync", unsynced_, errno);
+    NoteCause(run_.platform.fs, run_.platform.console, unsynced_ + ": sync failed");
+    run_.results.RecordExitCode(ExitCode::BaseIoError);
+  }
+  unsynced_.clear();
 }
 
 bool BaseLoop::WorkOn(int base) {
@@ -212,6 +232,9 @@ BaseLoop::Next BaseLoop::Replace(BaseLock& lock, int32_t writtenBefore) {
   switch (ReplaceBaseFiles(run_.platform.fs, files_, lock, failure)) {
     case ReplaceOutcome::Replaced:
       Result().replaced = true;
+      // Each replace leaves its removals in the message directory, all bases the same.
+      if (unsynced_ != files_.directory) SyncRemovals();
+      unsynced_ = files_.directory;
       FinishBase();
       return Next::NextBase;
     case ReplaceOutcome::FailedBeforehand:

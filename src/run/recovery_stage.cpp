@@ -44,20 +44,21 @@ std::optional<ExitCode> FinishReplaceOfEarlierRun(RunState& run, ActivityLog* lo
   SetFaultPlace("finishing an interrupted replace");
   std::string directory = HostPath(run.platform.fs, run.status.messagePath);
   if (directory.empty()) directory = ".";
+  // Resolved as the record names the base's files, so that a directory both lie in
+  // is seen to be one and synced once.
+  std::string resolved;
+  if (!run.platform.fs.ResolvePath(directory, &resolved)) resolved = directory;
   ReplaceRecord finished;
   const BaseFilesCheck namesABase = [&run](const ReplaceRecord& record) { return IsBaseOf(run, record); };
   std::string line;
   std::optional<ExitCode> code;
-  switch (FinishInterruptedReplace(run.platform.fs, directory, namesABase, &finished)) {
+  switch (FinishInterruptedReplace(run.platform.fs, resolved, namesABase, &finished)) {
     case RecoveryOutcome::NothingToDo:
       return std::nullopt;
-    case RecoveryOutcome::Completed: {
-      std::string resolved;
-      if (!run.platform.fs.ResolvePath(directory, &resolved)) resolved = directory;
+    case RecoveryOutcome::Completed:
       line = "Finished the interrupted replace of " + ShownName(resolved, finished.indexPath) + " and " +
              ShownName(resolved, finished.textPath) + ".";
       break;
-    }
     case RecoveryOutcome::Failed:
       line = "Unable to finish an interrupted replace in " + directory + ".  Program aborted!";
       code = ExitCode::BaseIoError;

@@ -83,7 +83,7 @@ ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock
   if (!PrepareNewFiles(fs, files, lock, &record, failure)) return ReplaceOutcome::FailedBeforehand;
   // The record lies beside the temporary files, where the next run looks for it;
   // from here on it, not the fault trap, answers for the temporary files.
-  const std::string directory = DirectoryOf(files.tempText.HostPath());
+  const std::string& directory = files.directory;
   ForgetTempFilesAtFault();
   if (!WriteReplaceRecord(fs, directory, record)) {
     return WithdrawRecord(fs, directory, ReplaceOutcome::FailedBeforehand);
@@ -102,7 +102,9 @@ ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock
     case SwapOutcome::Halfway:
       return ReplaceOutcome::FailedHalfway;
   }
-  return DropOldFiles(fs, directory) ? ReplaceOutcome::Replaced : ReplaceOutcome::FailedHalfway;
+  // The removals are synced later, by the next record or the end of the run
+  // (replace_record.h).
+  return RemoveOldFiles(fs, directory) ? ReplaceOutcome::Replaced : ReplaceOutcome::FailedHalfway;
 }
 
 }  // namespace vendol

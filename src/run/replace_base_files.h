@@ -7,7 +7,8 @@
 namespace vendol {
 
 enum class ReplaceOutcome {
-  Replaced,          // both files replaced and the directory synced
+  Replaced,          // both files replaced durably; the removal of the old files and
+                     // the record is left for the caller to sync (files.directory)
   FailedBeforehand,  // nothing replaced: the base's files are as they were
   BaseChanged,       // nothing replaced: another program changed or opened the base
   FailedHalfway,     // a rename was made, or its record may still be on disk, and the replace
@@ -23,7 +24,8 @@ struct ReplaceFailure {
 // of the old ones; writes the replace record; then, once the base is found unchanged
 // since it was read and the temporary names still lead to the files written, puts
 // each new file under the name of the file its base name leads to, index first
-// (swap_base_files.h), makes that durable and removes the old files and the record.
+// (swap_base_files.h), makes that durable and removes the old files and the record
+// (which sync makes what durable: replace_record.h).
 // A base file is never missing. On FailedBeforehand and BaseChanged the temporary
 // files are still on disk under their names (the caller discards them).
 ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceFailure& failure);

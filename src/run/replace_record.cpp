@@ -79,7 +79,7 @@ bool WriteReplaceRecord(FileSystem& fs, const std::string& directory, const Repl
                            IdentityLine(record.newIndex) + IdentityLine(record.newText) +
                            IdentityLine(record.oldIndex) + IdentityLine(record.oldText) + kEnd + "\n";
   RecordFile file(fs, 1, IoReport::ByResult);
-  bool ok = file.Create(PathIn(directory, kReplaceRecordName));
+  bool ok = file.CreateExactly(PathIn(directory, kReplaceRecordName));
   ok = ok && file.WriteBlock(text.data(), text.size());
   ok = ok && file.Sync();
   ok = file.Close() && ok;
@@ -101,7 +101,7 @@ bool SyncSwap(FileSystem& fs, const std::string& directory, const std::string& i
   return true;
 }
 
-bool DropOldFiles(FileSystem& fs, const std::string& directory) {
+bool RemoveOldFiles(FileSystem& fs, const std::string& directory) {
   for (const char* name : {kTempIndexName, kTempTextName}) {
     const std::string path = PathIn(directory, name);
     FileInfo info;
@@ -109,8 +109,11 @@ bool DropOldFiles(FileSystem& fs, const std::string& directory) {
     if (info.exists && !NotedIo(fs.Remove(path), "remove", path)) return false;
   }
   const std::string record = PathIn(directory, kReplaceRecordName);
-  if (!NotedIo(fs.Remove(record), "remove", record)) return false;
-  return NotedIo(fs.SyncDirectory(directory), "sync", directory);
+  return NotedIo(fs.Remove(record), "remove", record);
+}
+
+bool DropOldFiles(FileSystem& fs, const std::string& directory) {
+  return RemoveOldFiles(fs, directory) && NotedIo(fs.SyncDirectory(directory), "sync", directory);
 }
 
 RecordState ReadReplaceRecord(FileSystem& fs, const std::string& directory, ReplaceRecord* record) {

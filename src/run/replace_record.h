@@ -48,11 +48,28 @@ bool WriteReplaceRecord(FileSystem& fs, const std::string& directory, const Repl
 bool RemoveReplaceRecord(FileSystem& fs, const std::string& directory);
 // The steps that end a replace once both base names lead to the new files.
 // SyncSwap syncs each directory of the base's names and of the temporary names
-// once, so that the swaps survive a crash; DropOldFiles then removes what the
-// temporary names hold (the old files, after a swap) and the record. False, with
-// the cause kept, when a step fails; the record then stays for the next run.
+// once (paths compared as given: pass them resolved, as the record names the base's
+// files), so that the swaps survive a crash; RemoveOldFiles then removes what the
+// temporary names hold (the old files, after a swap) and the record, and
+// DropOldFiles also syncs the directory. False, with the cause kept, when a step
+// fails; the record then stays for the next run.
+//
+// Which sync makes what durable, for one replace in the message directory D:
+//   1. fsync of each temporary file: the new files' contents.
+//   2. fsync of the record, then of D: the record, and with it the temporary
+//      names, before any swap; a crash from here on finds the record.
+//   3. the swaps, then SyncSwap (D, once; and the base's own directories where
+//      they lie elsewhere): both base names lead to the new files for good. Only
+//      now may the record go: without it a crash could show one name swapped and
+//      the other not.
+//   4. RemoveOldFiles: the old files and the record go. Their removal need not be
+//      synced at once: until it is, a crash leaves the record, with both base
+//      names leading to the new files, and the next run ends the replace (both
+//      new: the temporary names are cleared, whatever they hold). So a run syncs
+//      D for it only once, at its end; the next base's step 2 syncs D on the way.
 bool SyncSwap(FileSystem& fs, const std::string& directory, const std::string& indexPath,
               const std::string& textPath);
+bool RemoveOldFiles(FileSystem& fs, const std::string& directory);
 bool DropOldFiles(FileSystem& fs, const std::string& directory);
 inline bool CompleteReplace(FileSystem& fs, const std::string& directory, const std::string& indexPath,
                             const std::string& textPath) {

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/dos_path.h"
 #include "platform/io_status.h"
 #include "run/replace_record.h"
 
@@ -73,8 +72,8 @@ SwapOutcome Swap(FileSystem& fs, const Names& names, BaseLock& lock) {
 }  // namespace
 
 SwapOutcome SwapBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock) {
-  const Names names{files.tempIndex.HostPath(), files.tempText.HostPath(), lock.IndexTarget(), lock.TextTarget(),
-                    DirectoryOf(files.tempText.HostPath())};
+  const Names names{files.tempIndexPath, files.tempTextPath, lock.IndexTarget(), lock.TextTarget(),
+                    files.directory};
   const SwapOutcome outcome = Swap(fs, names, lock);
   if (outcome == SwapOutcome::OpenedElsewhere) lock.NoteOpener();
   return outcome;

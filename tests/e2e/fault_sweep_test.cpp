@@ -3,12 +3,15 @@
 // base is afterwards its old form or its correctly packed form (or, for a base
 // with a bad message, the form the check left it in), temporary files are left
 // only where the run had to protect them, the log keeps all it held, and a clean
-// run afterwards brings every base to its packed form.
+// run afterwards brings every base to its packed form. Then the same for a run
+// that ends at operation k as a kill ends it, and for a crash that loses the
+// removals a run had not synced yet.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,11 +73,76 @@ struct SweepMode {
 };
 
 constexpr char kDriveVariable[] = "VENDOL_DRIVE_V";
+constexpr int kCrash = fixture::FaultyFileSystem::kCrashExitCode;
 
-// Runs the program in a child process (an unexpected fault ends a process), with
-// file operation `failAt` failing (0: none). Returns the exit code; *operations gets
-// the number of file operations and *failedPath the path of the failed one.
-int RunChild(const std::string& dir, const SweepMode& mode, long failAt, long* operations,
+// Emulates a crash that loses the removals not yet synced. Removals come in
+// stretches, each from the first removal after a directory sync to the next sync;
+// in stretch `lost` they are not made, and the process ends where the stretch ends
+// (at the sync that would make them durable, or when one of the names is made or
+// renamed anew, or at the end of the run), so the disk holds what a crash may
+// leave when none of them reached it. lost 0: every removal is made; Stretches()
+// counts them.
+class LostRemovalsFileSystem final : public ForwardingFileSystem {
+ public:
+  LostRemovalsFileSystem(FileSystem& inner, long lost) : ForwardingFileSystem(inner), lost_(lost) {}
+  long Stretches() const { return stretches_; }
+
+  bool Remove(const std::string& path) override {
+    if (!inStretch_) ++stretches_;
+    inStretch_ = true;
+    if (stretches_ != lost_) return ForwardingFileSystem::Remove(path);
+    held_.insert(path);
+    return true;
+  }
+  bool Stat(const std::string& path, FileInfo* info) override {
+    if (held_.count(path) == 0) return ForwardingFileSystem::Stat(path, info);
+    *info = FileInfo{};  // the run sees its removal made
+    return true;
+  }
+  int Open(const std::string& path, OpenKind kind) override {
+    if (kind == OpenKind::CreateFresh) EndIfHeld(path);
+    return ForwardingFileSystem::Open(path, kind);
+  }
+  bool Rename(const std::string& from, const std::string& to) override {
+    EndIfHeld(from);
+    EndIfHeld(to);
+    return ForwardingFileSystem::Rename(from, to);
+  }
+  bool Exchange(const std::string& a, const std::string& b) override {
+    EndIfHeld(a);
+    EndIfHeld(b);
+    return ForwardingFileSystem::Exchange(a, b);
+  }
+  bool SyncDirectory(const std::string& dir) override {
+    if (!held_.empty()) _exit(kCrash);
+    inStretch_ = false;
+    return ForwardingFileSystem::SyncDirectory(dir);
+  }
+
+ private:
+  void EndIfHeld(const std::string& path) {
+    if (held_.count(path) != 0) _exit(kCrash);
+  }
+
+  const long lost_;
+  long stretches_ = 0;
+  bool inStretch_ = false;
+  std::set<std::string> held_;
+};
+
+// What goes wrong in a child's run (0: nothing): operation failAt fails, the run
+// ends at operation crashAt, or the removals of stretch loseRemovals are lost.
+struct ChildFaults {
+  long failAt = 0;
+  long crashAt = 0;
+  long loseRemovals = 0;
+};
+
+// Runs the program in a child process (an unexpected fault ends a process) with the
+// faults given. Returns the exit code; *operations gets the number of file
+// operations (or, while removals may be lost, of stretches of removals) and
+// *failedPath the path of the failed one.
+int RunChild(const std::string& dir, const SweepMode& mode, const ChildFaults& faults, long* operations,
              std::string* failedPath) {
   int fds[2];
   if (::pipe(fds) != 0) return -1;
@@ -84,15 +152,19 @@ int RunChild(const std::string& dir, const SweepMode& mode, long failAt, long* o
     if (::chdir(dir.c_str()) != 0) _exit(120);
     if (mode.driveLetters) ::setenv(kDriveVariable, dir.c_str(), 1);
     fixture::FaultyFileSystem fs;
-    if (failAt > 0) fs.FailNthOperation(failAt);
+    if (faults.failAt > 0) fs.FailNthOperation(faults.failAt);
+    if (faults.crashAt > 0) fs.CrashAtNthOperation(faults.crashAt);
+    LostRemovalsFileSystem losing(fs, faults.loseRemovals);
+    FileSystem& used = faults.loseRemovals > 0 ? static_cast<FileSystem&>(losing) : fs;
     std::string sink;
     std::unique_ptr<Console> console = MakeCapturingConsole(&sink);
     FixedClock clock(DateTime{2026, 12, 16, 3, 10, 0, 0});
     MemoryBudget memory;
     ScriptedKeyboard keyboard;
-    Platform platform{fs, clock, memory, keyboard, *console};
+    Platform platform{used, clock, memory, keyboard, *console};
     const int code = ExitStatus(RunProgram(platform, mode.args));
-    const std::string report = std::to_string(fs.OperationCount()) + "\n" +
+    const long counted = faults.loseRemovals > 0 ? losing.Stretches() : fs.OperationCount();
+    const std::string report = std::to_string(counted) + "\n" +
                                (fs.FailedPaths().empty() ? std::string() : fs.FailedPaths().front());
     (void)!::write(fds[1], report.data(), report.size());
     _exit(code);
@@ -231,15 +303,15 @@ TEST_P(FaultSweepTest, EveryFailingOperationLeavesEveryBaseWhole) {
   const SweepMode& args = GetParam();
   MakeBbs();
   long operations = 0;
-  RunChild(dir->path(), args, 0, &operations, nullptr);
+  RunChild(dir->path(), args, {}, &operations, nullptr);
   ASSERT_GT(operations, 20);
   long runs = 0;
   for (long k = 1; k <= operations; ++k) {
     MakeBbs();
     std::string failedPath;
-    const int code = RunChild(dir->path(), args, k, nullptr, &failedPath);
+    const int code = RunChild(dir->path(), args, {k, 0, 0}, nullptr, &failedPath);
     CheckAfterFaultyRun(k, code, failedPath);
-    RunChild(dir->path(), args, 0, nullptr, nullptr);
+    RunChild(dir->path(), args, {}, nullptr, nullptr);
     CheckAfterCleanRun(k);
     ++runs;
     if (HasFailure()) break;  // one broken run tells the story
@@ -247,6 +319,54 @@ TEST_P(FaultSweepTest, EveryFailingOperationLeavesEveryBaseWhole) {
   RecordProperty("injected_faults", static_cast<int>(runs));
   std::printf("%ld operations, %ld runs with one injected fault\n", operations, runs);
 }
+
+// Right after a crash every base is whole, or is the one a replace record names;
+// the next run leaves each base old or packed (here: packed, as it packs them all).
+class CrashSweepTest : public FaultSweepTest {
+ protected:
+  void CheckAfterCrash(long k, int code) {
+    EXPECT_TRUE(code == kCrash || code == 0) << "k=" << k << " exit code " << code;
+    for (size_t b = 0; b < bbs.bases.size(); ++b) {
+      const Form form = FormOf(bbs.bases[b]);
+      const bool fine = form == oldForms[b] || form == packedForms[b] || IsMarkedOldForm(b, form) ||
+                        IsProtectedHalfway(b, form);
+      EXPECT_TRUE(fine) << "k=" << k << " base " << bbs.bases[b].fileName;
+    }
+  }
+
+  // Crashes at k = 1, 2, ... as `faults` makes them, until a run counts fewer.
+  void Sweep(ChildFaults (*faultsFor)(long), long count) {
+    for (long k = 1; k <= count; ++k) {
+      MakeBbs();
+      const int code = RunChild(dir->path(), GetParam(), faultsFor(k), nullptr, nullptr);
+      CheckAfterCrash(k, code);
+      RunChild(dir->path(), GetParam(), {}, nullptr, nullptr);
+      CheckAfterCleanRun(k);
+      if (HasFailure()) break;  // one broken run tells the story
+    }
+  }
+};
+
+TEST_P(CrashSweepTest, AKillAtEveryOperationEndsEachBaseOldOrPacked) {
+  MakeBbs();
+  long operations = 0;
+  RunChild(dir->path(), GetParam(), {}, &operations, nullptr);
+  ASSERT_GT(operations, 20);
+  Sweep([](long k) { return ChildFaults{0, k, 0}; }, operations);
+}
+
+// The removals after each replace are synced only by the next record or at the end
+// of the run: a crash may lose them.
+TEST_P(CrashSweepTest, LostRemovalsEndEachBaseOldOrPacked) {
+  MakeBbs();
+  long stretches = 0;
+  RunChild(dir->path(), GetParam(), {0, 0, 1000000}, &stretches, nullptr);
+  ASSERT_GE(stretches, 2);  // Alpha and Gamma are replaced, Beta is packed already
+  Sweep([](long k) { return ChildFaults{0, 0, k}; }, stretches);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CrashSweepTest,
+                         ::testing::Values(SweepMode{{"=", "/L:run.log"}}, SweepMode{{"=", "/L:run.log", "/F"}}));
 
 INSTANTIATE_TEST_SUITE_P(Modes, FaultSweepTest,
                          ::testing::Values(SweepMode{{"=", "/L:run.log"}},

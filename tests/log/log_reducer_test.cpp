@@ -206,9 +206,14 @@ TEST_P(ReducerFaultLoopTest, EveryFailingStepLeavesAWholeLog) {
       break;
     }
     // A failed look-up while a name is mapped to its on-disk case is answered by the
-    // directory listing instead, so it may leave the reduction whole and unharmed.
+    // directory listing instead, so it may leave the reduction whole and unharmed. A
+    // failed size query of the search's match finds no log: before the reduction the
+    // log is then left as it is; after it, the report that follows the whole
+    // shortened log counts it as empty.
     if (reduced && GetParam() == FsOp::Stat) {
-      EXPECT_EQ(after, complete) << "occurrence " << occurrence;
+      if (after != complete && after != before + kCurrentRecord) {
+        EXPECT_EQ(after.substr(0, shortened.size()), shortened) << "occurrence " << occurrence;
+      }
       continue;
     }
     EXPECT_FALSE(reduced) << "occurrence " << occurrence;

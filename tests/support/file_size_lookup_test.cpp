@@ -103,15 +103,21 @@ TEST_F(FileSizeLookupTest, DosPatternIsMappedToTheHost) {
   EXPECT_EQ(found.sizes[1], 50);
 }
 
-// A directory listing that reports a file too large for 32 bits.
+// A directory that holds a file too large for 32 bits.
 class HugeFileSystem final : public testing_support::ForwardingFileSystem {
  public:
   bool ListDirectory(const std::string&, std::vector<DirEntry>* entries) override {
     DirEntry huge;
     huge.name = "HUGE.BRD";
     huge.isRegular = true;
-    huge.size = int64_t{3} << 30;
     entries->assign(1, huge);
+    return true;
+  }
+  bool Stat(const std::string& path, FileInfo* info) override {
+    if (path != "/anywhere/HUGE.BRD") return ForwardingFileSystem::Stat(path, info);
+    *info = FileInfo{};
+    info->exists = info->isRegular = true;
+    info->size = int64_t{3} << 30;
     return true;
   }
 };

@@ -1,6 +1,8 @@
 // Writes a BBS with one large message base, streamed to disk, for benchmarks and
 // kill tests: COUNT messages of about TEXT bytes each, DELETED percent of them
 // deleted, some protected, with replies, self references and dangling references.
+// With BASES above 1 it writes a whole BBS of that many such bases side by side in
+// one message directory (files B000 .. B255), for the whole-BBS benchmark.
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -27,31 +29,11 @@ int16_t PickReference(std::mt19937& random, int n, int count) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::fprintf(stderr, "usage: %s DIRECTORY COUNT TEXT-BYTES DELETED-PERCENT [LIMIT]\n", argv[0]);
-    return 2;
-  }
-  const std::string root = argv[1];
-  const int count = std::atoi(argv[2]);
-  const int textBytes = std::atoi(argv[3]);
-  const int deletedPercent = std::atoi(argv[4]);
-  const auto limit = static_cast<uint16_t>(argc > 5 ? std::atoi(argv[5]) : 0);
-  if (count < 0 || count > 65535 || textBytes < 0 || textBytes > 65535) {
-    std::fprintf(stderr, "COUNT and TEXT-BYTES must lie in 0..65535\n");
-    return 2;
-  }
-  std::filesystem::create_directories(root + "/DATA");
-  std::filesystem::create_directories(root + "/MSGS");
-  // Relative directories: the BBS can be copied elsewhere and still finds its files.
-  vendol::fixture::WriteFile(root + "/STATUS.DAT", StatusRecordBytes("DATA/", "MSGS/"));
-  vendol::fixture::WriteFile(root + "/DATA/BOARDS.DAT", BoardRecordBytes("Big Base", "BIG", limit));
-
-  std::mt19937 random(12345);
-  std::ofstream index(root + "/MSGS/BIG.MIX", std::ios::binary);
-  std::ofstream text(root + "/MSGS/BIG.BRD", std::ios::binary);
+// One base's .MIX and .BRD; false when writing failed. Adds the message file's size.
+bool WriteBase(const std::string& stem, int count, int textBytes, int deletedPercent, std::mt19937& random,
+               int64_t* total) {
+  std::ofstream index(stem + ".MIX", std::ios::binary);
+  std::ofstream text(stem + ".BRD", std::ios::binary);
   std::string body(65536 + 1000, '\0');
   for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + (i * 7) % 26);
   int64_t position = 0;
@@ -70,10 +52,51 @@ int main(int argc, char** argv) {
     text.write(body.data() + n % 1000, textLength);
     position += 344 + textLength;
   }
-  if (!index || !text) {
-    std::fprintf(stderr, "writing the base failed\n");
-    return 1;
+  *total += position;
+  return static_cast<bool>(index) && static_cast<bool>(text);
+}
+
+std::string BaseFileName(int base, int bases) {
+  if (bases == 1) return "BIG";
+  char name[8];
+  std::snprintf(name, sizeof name, "B%03d", base);
+  return name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: %s DIRECTORY COUNT TEXT-BYTES DELETED-PERCENT [LIMIT [BASES]]\n", argv[0]);
+    return 2;
   }
-  std::printf("%d messages, %lld bytes of message file\n", count, static_cast<long long>(position));
+  const std::string root = argv[1];
+  const int count = std::atoi(argv[2]);
+  const int textBytes = std::atoi(argv[3]);
+  const int deletedPercent = std::atoi(argv[4]);
+  const auto limit = static_cast<uint16_t>(argc > 5 ? std::atoi(argv[5]) : 0);
+  const int bases = argc > 6 ? std::atoi(argv[6]) : 1;
+  if (count < 0 || count > 65535 || textBytes < 0 || textBytes > 65535 || bases < 1 || bases > 256) {
+    std::fprintf(stderr, "COUNT and TEXT-BYTES must lie in 0..65535, BASES in 1..256\n");
+    return 2;
+  }
+  std::filesystem::create_directories(root + "/DATA");
+  std::filesystem::create_directories(root + "/MSGS");
+  // Relative directories: the BBS can be copied elsewhere and still finds its files.
+  vendol::fixture::WriteFile(root + "/STATUS.DAT", StatusRecordBytes("DATA/", "MSGS/"));
+  std::string boards;
+  std::mt19937 random(12345);
+  int64_t total = 0;
+  for (int base = 0; base < bases; ++base) {
+    const std::string file = BaseFileName(base, bases);
+    boards += BoardRecordBytes(bases == 1 ? "Big Base" : "Base " + file, file, limit);
+    if (!WriteBase(root + "/MSGS/" + file, count, textBytes, deletedPercent, random, &total)) {
+      std::fprintf(stderr, "writing the base failed\n");
+      return 1;
+    }
+  }
+  vendol::fixture::WriteFile(root + "/DATA/BOARDS.DAT", boards);
+  std::printf("%d messages in %d base(s), %lld bytes of message file\n", count * bases, bases,
+              static_cast<long long>(total));
   return 0;
 }
