@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -92,8 +93,9 @@ void BaseLoop::Run() {
 void BaseLoop::SyncRemovals() {
   if (unsynced_.empty()) return;
   if (!run_.platform.fs.SyncDirectory(unsynced_)) {
-    NoteIoCause("sync", unsynced_, errno);
-    NoteCause(run_.platform.fs, run_.platform.console, unsynced_ + ": sync failed");
+    // Its own cause, not one a base left kept: this failure belongs to no base.
+    const IoCause cause{"sync", unsynced_, std::strerror(errno)};
+    run_.platform.console.Note(CauseText(run_.platform.fs, cause));
     run_.results.RecordExitCode(ExitCode::BaseIoError);
   }
   unsynced_.clear();

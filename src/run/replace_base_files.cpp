@@ -73,7 +73,7 @@ ReplaceOutcome WithdrawRecord(FileSystem& fs, const std::string& directory, Repl
   const std::string path = PathIn(directory, kReplaceRecordName);
   if (!NotedIo(fs.Stat(path, &record), "stat", path)) return ReplaceOutcome::FailedHalfway;
   if (!record.exists) return notBegun;
-  return NotedIo(RemoveReplaceRecord(fs, directory), "remove", path) ? notBegun : ReplaceOutcome::FailedHalfway;
+  return RemoveReplaceRecord(fs, directory) ? notBegun : ReplaceOutcome::FailedHalfway;
 }
 
 }  // namespace

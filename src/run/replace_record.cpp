@@ -83,11 +83,12 @@ bool WriteReplaceRecord(FileSystem& fs, const std::string& directory, const Repl
   ok = ok && file.WriteBlock(text.data(), text.size());
   ok = ok && file.Sync();
   ok = file.Close() && ok;
-  return ok && fs.SyncDirectory(directory);
+  return ok && NotedIo(fs.SyncDirectory(directory), "sync", directory);
 }
 
 bool RemoveReplaceRecord(FileSystem& fs, const std::string& directory) {
-  return fs.Remove(PathIn(directory, kReplaceRecordName)) && fs.SyncDirectory(directory);
+  const std::string path = PathIn(directory, kReplaceRecordName);
+  return NotedIo(fs.Remove(path), "remove", path) && NotedIo(fs.SyncDirectory(directory), "sync", directory);
 }
 
 bool SyncSwap(FileSystem& fs, const std::string& directory, const std::string& indexPath,

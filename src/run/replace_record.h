@@ -42,9 +42,10 @@ struct ReplaceRecord {
   FileIdentity newIndex, newText, oldIndex, oldText;
 };
 
-// Writes and syncs the record (and its directory). False when any step fails.
+// Writes and syncs the record (and its directory). False, with the failing step's
+// cause kept, when any step fails.
 bool WriteReplaceRecord(FileSystem& fs, const std::string& directory, const ReplaceRecord& record);
-// Removes the record and syncs the directory.
+// Removes the record and syncs the directory; likewise.
 bool RemoveReplaceRecord(FileSystem& fs, const std::string& directory);
 // The steps that end a replace once both base names lead to the new files.
 // SyncSwap syncs each directory of the base's names and of the temporary names

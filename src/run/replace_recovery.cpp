@@ -50,9 +50,7 @@ RecoveryOutcome Drop(FileSystem& fs, const std::string& directory, const Pair& i
     if (!NotedIo(fs.Stat(temp->path, &info), "stat", temp->path)) return RecoveryOutcome::Failed;
     if (info.exists && !NotedIo(fs.Remove(temp->path), "remove", temp->path)) return RecoveryOutcome::Failed;
   }
-  const bool removed = RemoveReplaceRecord(fs, directory);
-  return NotedIo(removed, "remove", PathIn(directory, kReplaceRecordName)) ? RecoveryOutcome::NothingToDo
-                                                                          : RecoveryOutcome::Failed;
+  return RemoveReplaceRecord(fs, directory) ? RecoveryOutcome::NothingToDo : RecoveryOutcome::Failed;
 }
 
 // The old file is under the base name, or can be swapped back from the temporary name.
@@ -127,9 +125,7 @@ RecoveryOutcome FinishInterruptedReplace(FileSystem& fs, const std::string& mess
       return Refuse(messageDirectory, "unreadable, or not a whole replace record");
     case RecordState::Incomplete: {
       // Cut short while being written: no rename had begun, the base is whole.
-      const bool removed = RemoveReplaceRecord(fs, messageDirectory);
-      return NotedIo(removed, "remove", PathIn(messageDirectory, kReplaceRecordName)) ? RecoveryOutcome::NothingToDo
-                                                                                     : RecoveryOutcome::Failed;
+      return RemoveReplaceRecord(fs, messageDirectory) ? RecoveryOutcome::NothingToDo : RecoveryOutcome::Failed;
     }
     case RecordState::Complete:
       break;

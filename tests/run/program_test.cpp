@@ -101,7 +101,8 @@ class ProgramTest : public ::testing::Test {
   MemoryBudget memory;
   std::unique_ptr<ScriptedKeyboard> keyboard = std::make_unique<ScriptedKeyboard>();
   std::string consoleLines;
-  std::unique_ptr<Console> console = MakeCapturingConsole(&consoleLines);
+  std::string notes;  // standard error
+  std::unique_ptr<Console> console = MakeCapturingConsole(&consoleLines, &notes);
 
  private:
   std::filesystem::path saved_;
@@ -289,6 +290,43 @@ INSTANTIATE_TEST_SUITE_P(
                                      {{FsOp::Exchange, "TEMP$$$$.IDX"}, {FsOp::Remove, "TEMP$$$$.RPL"}}},
                       // The directory sync of the record, then that of its removal.
                       RecordLeftCase{"SyncOfTheRecordThenOfItsRemoval", {{FsOp::SyncDirectory, "MSGS", 0, 2}}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct FailedSyncCase {
+  const char* name;
+  long skip;         // syncs of the message directory that pass first
+  bool packed;  // the base is packed all the same
+};
+
+void PrintTo(const FailedSyncCase& c, std::ostream* out) { *out << c.name; }
+
+class FailedSyncTest : public ProgramTest, public ::testing::WithParamInterface<FailedSyncCase> {};
+
+// A failed directory sync is told as a sync of that directory, whichever step of
+// the replace it belongs to, and never as another step's failure.
+TEST_P(FailedSyncTest, IsToldAsTheSyncOfTheDirectory) {
+  Bbs written;
+  written.bases.push_back(NumberedBase("FIRST", 12));
+  Write(written);
+  fs.AddFault({FsOp::SyncDirectory, "MSGS", GetParam().skip, 1});
+
+  EXPECT_EQ(Run({"0"}), ExitCode::BaseIoError);
+
+  if (GetParam().packed) {
+    ExpectPacked(bbs.bases[0]);
+  } else {
+    ExpectUntouched(0);
+  }
+  ExpectNoTempFiles();
+  const std::string expected = std::filesystem::canonical(dir.path()).string() + "/MSGS: sync: ";
+  EXPECT_NE(notes.find(expected + "Input/output error"), std::string::npos) << notes;
+  EXPECT_EQ(notes.find(": remove:"), std::string::npos) << notes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReplaceSteps, FailedSyncTest,
+    ::testing::Values(FailedSyncCase{"OfTheRecordBeforeTheSwap", 0, false},
+                      FailedSyncCase{"OfTheRemovalsAtTheEndOfTheRun", 2, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ProgramTest, NewBaseFilesKeepTheModeOfTheOldOnes) {
