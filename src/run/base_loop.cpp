@@ -15,7 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/sleep.h"
 #include "repair/check_and_repair.h"
-#include "run/replace_base_files.h"
+#include "engine/replace_base_files.h"
 #include "support/operator_notes.h"
 
 namespace vendol {

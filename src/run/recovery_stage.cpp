@@ -4,7 +4,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/fault_trap.h"
-#include "run/replace_recovery.h"
+#include "engine/replace_recovery.h"
 #include "support/operator_notes.h"
 
 namespace vendol {

@@ -1,6 +1,6 @@
 // The replace record's own steps keep the cause of the step that failed, so that
 // the operator reads which one it was.
-#include "run/replace_record.h"
+#include "engine/replace_record.h"
 
 #include <gtest/gtest.h>
 

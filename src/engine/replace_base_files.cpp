@@ -1,10 +1,10 @@
-#include "run/replace_base_files.h"
+#include "engine/replace_base_files.h"
 
 #include "platform/dos_path.h"
 #include "platform/fault_trap.h"
 #include "platform/io_status.h"
-#include "run/replace_record.h"
-#include "run/swap_base_files.h"
+#include "engine/replace_record.h"
+#include "engine/swap_base_files.h"
 
 namespace vendol {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/replace_recovery.h"
+#include "engine/replace_recovery.h"
 
 #include "platform/dos_path.h"
 #include "platform/io_status.h"

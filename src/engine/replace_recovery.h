@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "run/replace_record.h"
+#include "engine/replace_record.h"
 
 namespace vendol {
 

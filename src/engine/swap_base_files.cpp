@@ -1,10 +1,10 @@
-#include "run/swap_base_files.h"
+#include "engine/swap_base_files.h"
 
 #include <cerrno>
 #include <string>
 
 #include "platform/io_status.h"
-#include "run/replace_record.h"
+#include "engine/replace_record.h"
 
 namespace vendol {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/replace_record.h"
+#include "engine/replace_record.h"
 
 #include <algorithm>
 #include <cstdint>
