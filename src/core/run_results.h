@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/run_options.h"
 #include "platform/io_status.h"
 
 namespace vendol {
@@ -106,7 +107,7 @@ class RunResults final {
   std::string leaseRefusal;
 
  private:
-  std::array<BaseResult, 256> bases_{};
+  std::array<BaseResult, kBaseCount> bases_{};
   ExitCode exitCode_ = ExitCode::Ok;
 };
 

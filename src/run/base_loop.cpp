@@ -77,7 +77,7 @@ class BaseLoop {
 };
 
 void BaseLoop::Run() {
-  for (int base = 0; base <= 255; ++base) {
+  for (int base = 0; base < kBaseCount; ++base) {
     if (!run_.selection.test(static_cast<size_t>(base))) continue;
     if (!WorkOn(base)) break;
   }
