@@ -83,6 +83,9 @@ enum class ExitCode : uint8_t {
 // The number the shell and the exit line show.
 constexpr int ExitStatus(ExitCode code) { return static_cast<int>(code); }
 
+// The exit code a base's error records; Ok for the errors that record none.
+ExitCode ExitCodeFor(BaseError error);
+
 class RunResults final {
  public:
   RunResults() { Init(); }
