@@ -12,8 +12,8 @@
 #include "core/run_results.h"
 #include "engine/index_table.h"
 #include "engine/process_index.h"
+#include "fixture/capturing_console.h"
 #include "platform/console.h"
-#include "platform/headless_console.h"
 #include "screen/colour_table.h"
 #include "screen/status_screen.h"
 

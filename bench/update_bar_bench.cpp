@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "fixture/capturing_console.h"
 #include "platform/console.h"
-#include "platform/headless_console.h"
 #include "platform/terminal_console.h"
 #include "screen/colour_table.h"
 #include "screen/status_screen.h"

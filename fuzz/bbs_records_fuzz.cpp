@@ -12,9 +12,9 @@
 
 #include "core/run_results.h"
 #include "fixture/bbs_fixture.h"
+#include "fixture/capturing_console.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "platform/headless_console.h"
 #include "platform/io_status.h"
 #include "platform/posix_file_system.h"
 #include "run/bbs_config.h"

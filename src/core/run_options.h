@@ -14,7 +14,9 @@ struct RunOptions {
   uint8_t logSizeKB = 0;         // /S:, 0 means the log is not reduced
 };
 
-// Base numbers 0..255.
-using BaseSelection = std::bitset<256>;
+// Base numbers run from 0 to kBaseCount - 1; BOARDS.DAT records after them are
+// never packed.
+inline constexpr int kBaseCount = 256;
+using BaseSelection = std::bitset<kBaseCount>;
 
 }  // namespace vendol

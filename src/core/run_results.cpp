@@ -23,6 +23,27 @@ std::string_view BaseErrorText(BaseError code) {
   return "";
 }
 
+ExitCode ExitCodeFor(BaseError error) {
+  switch (error) {
+    case BaseError::FilesNotFound: return ExitCode::FilesNotFound;
+    case BaseError::NoDiskSpace: return ExitCode::NoDiskSpace;
+    case BaseError::NoMemory: return ExitCode::NoMemory;
+    case BaseError::InvalidIndexEntries:
+    case BaseError::IndexDamaged:
+    case BaseError::MessageFileDamaged: return ExitCode::BaseIoError;
+    case BaseError::TempFilesFailed: return ExitCode::OpenFailed;
+    // The one error whose code is not its own: a base another program holds is a
+    // base that could not be opened for the pack, even when that shows only at the
+    // replace, after the pack was written.
+    case BaseError::BaseInUse: return ExitCode::OpenFailed;
+    // Shown on the status panel only, never a failure of the run.
+    case BaseError::None:
+    case BaseError::AlreadyPacked:
+    case BaseError::CloseFailed: break;
+  }
+  return ExitCode::Ok;
+}
+
 void RunResults::Init() {
   bases_.fill(BaseResult{});
   exitCode_ = ExitCode::Ok;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/run_options.h"
 #include "platform/io_status.h"
 
 namespace vendol {
@@ -82,6 +83,9 @@ enum class ExitCode : uint8_t {
 // The number the shell and the exit line show.
 constexpr int ExitStatus(ExitCode code) { return static_cast<int>(code); }
 
+// The exit code a base's error records; Ok for the errors that record none.
+ExitCode ExitCodeFor(BaseError error);
+
 class RunResults final {
  public:
   RunResults() { Init(); }
@@ -106,7 +110,7 @@ class RunResults final {
   std::string leaseRefusal;
 
  private:
-  std::array<BaseResult, 256> bases_{};
+  std::array<BaseResult, kBaseCount> bases_{};
   ExitCode exitCode_ = ExitCode::Ok;
 };
 

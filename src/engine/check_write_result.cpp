@@ -9,14 +9,14 @@ bool CheckWriteResult(PackContext& context, IndexTable& table, bool operationOk,
                       int32_t written, int32_t total) {
   const bool pendingFailure = LastIoFailed();
   if (operationOk && !pendingFailure) return true;
-  RunResults& results = context.results;
-  results.RecordExitCode(ExitCode::BaseIoError);
-  table.Free();
-  DiscardTempFiles(context);
   // The damaged message file is shown first even when the new index is the file
   // that failed; the base keeps the error of the file that failed.
   const bool inIndex = target == WriteTarget::NewIndexFile;
-  RecordBaseError(context.base, inIndex ? BaseError::IndexDamaged : BaseError::MessageFileDamaged);
+  const BaseError error = inIndex ? BaseError::IndexDamaged : BaseError::MessageFileDamaged;
+  context.results.RecordExitCode(ExitCodeFor(error));
+  table.Free();
+  DiscardTempFiles(context);
+  RecordBaseError(context.base, error);
   context.progress.ShowActivity(BaseError::MessageFileDamaged, Activity::WritingBase, written, total);
   if (inIndex) context.progress.ShowActivity(BaseError::IndexDamaged, Activity::WritingBase, written, total);
   return false;

@@ -17,7 +17,7 @@ bool FilesThere(PackContext& context) {
       // A FIFO or a directory in a base file's place is no base file either, but
       // the operator looks for a different mistake.
       const char* why = kind == FileKind::Missing ? "no such file" : "not a regular file";
-      FailBaseEarly(context, BaseError::FilesNotFound, ExitCode::FilesNotFound, {"", *path, why});
+      FailBaseEarly(context, BaseError::FilesNotFound, {"", *path, why});
       return false;
     }
   }
@@ -26,7 +26,7 @@ bool FilesThere(PackContext& context) {
 
 bool RoomToPack(PackContext& context) {
   if (CheckFreeSpace(context.platform.fs, context.files.basePath)) return true;
-  FailBaseEarly(context, BaseError::NoDiskSpace, ExitCode::NoDiskSpace,
+  FailBaseEarly(context, BaseError::NoDiskSpace,
                 {"", DirectoryOf(context.files.textPath), "less free space than twice the base's size"});
   return false;
 }
@@ -47,7 +47,7 @@ bool TakeLock(PackContext& context, BaseLock& lock) {
     case BaseLockOutcome::Failed:
       break;
   }
-  FailBaseEarly(context, error, ExitCode::OpenFailed, TakeIoCause());
+  FailBaseEarly(context, error, TakeIoCause());
   return false;
 }
 

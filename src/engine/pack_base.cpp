@@ -54,7 +54,7 @@ class BasePack {
 PackResult BasePack::Run(uint16_t messageLimit) {
   SetFaultPlace("reading a message base index");
   if (!OpenFiles()) {
-    FailBaseEarly(context_, BaseError::TempFilesFailed, ExitCode::OpenFailed, TakeIoCause());
+    FailBaseEarly(context_, BaseError::TempFilesFailed, TakeIoCause());
     return result_;
   }
   int32_t count = 0;
@@ -102,7 +102,7 @@ bool BasePack::CountRecords(int32_t& count) {
   // messages, so the base is left as it is.
   IoCause cause = unreadable ? TakeIoCause() : IoCause{"", files_.index.HostPath(), "more than 65,535 records"};
   Discard();
-  FailBaseEarly(context_, BaseError::IndexDamaged, ExitCode::BaseIoError, std::move(cause));
+  FailBaseEarly(context_, BaseError::IndexDamaged, std::move(cause));
   return false;
 }
 
@@ -141,7 +141,7 @@ bool BasePack::ReadIndex(IndexTable& table, int32_t count) {
 void BasePack::IndexReadFailed(int32_t position, int32_t count) {
   result_.outcome = PackOutcome::IndexUnreadable;
   result_.readFailure = TakeIoCause();
-  context_.results.RecordExitCode(ExitCode::BaseIoError);
+  context_.results.RecordExitCode(ExitCodeFor(BaseError::IndexDamaged));
   Discard();
   if (context_.base.firstError == BaseError::None) {
     RecordBaseError(context_.base, BaseError::IndexDamaged, result_.readFailure);
@@ -155,7 +155,7 @@ void BasePack::NoMemoryForIndex(int32_t count, IoCause cause) {
   RecordEarlyBaseError(context_.base, BaseError::NoMemory, std::move(cause));
   context_.base.writtenCount = count;
   context_.progress.ShowActivity(BaseError::NoMemory, Activity::Preparing, 0, 0);
-  context_.results.RecordExitCode(ExitCode::NoMemory);
+  context_.results.RecordExitCode(ExitCodeFor(BaseError::NoMemory));
 }
 
 PackOutcome BasePack::Process(IndexTable& table, int32_t count) {
@@ -193,17 +193,17 @@ PackResult PackBase(PackContext& context, BaseLock& lock, uint16_t messageLimit)
 
 void DropWrittenPack(PackContext& context, BaseError error, int32_t writtenBefore) {
   DiscardTempFiles(context);
-  context.results.RecordExitCode(error == BaseError::BaseInUse ? ExitCode::OpenFailed : ExitCode::BaseIoError);
+  context.results.RecordExitCode(ExitCodeFor(error));
   RecordBaseError(context.base, error);
   context.progress.ShowActivity(error, Activity::WritingBase, context.base.writtenCount, -1);
   context.base.writtenCount = writtenBefore;
 }
 
-void FailBaseEarly(PackContext& context, BaseError error, ExitCode exitCode, IoCause cause) {
+void FailBaseEarly(PackContext& context, BaseError error, IoCause cause) {
   RecordEarlyBaseError(context.base, error, std::move(cause));
   context.base.writtenCount = -2;
   context.progress.ShowActivity(error, Activity::Preparing, 0, 0);
-  context.results.RecordExitCode(exitCode);
+  context.results.RecordExitCode(ExitCodeFor(error));
 }
 
 }  // namespace vendol

@@ -35,13 +35,12 @@ PackResult PackBase(PackContext& context, BaseLock& lock, uint16_t messageLimit)
 
 // A written pack that is not put in place: the temporary files go, the base's files
 // stay as they were, and no message of the pack counts as written (the base's count
-// goes back to writtenBefore). error says why; BaseInUse ends with exit code 11,
-// anything else with 10.
+// goes back to writtenBefore). error says why, and its exit code is recorded.
 void DropWrittenPack(PackContext& context, BaseError error, int32_t writtenBefore);
 
 // A failure before anything of the base was read: the error becomes the base's
-// first, with its cause, the base has no count to show, and the exit code is
-// recorded unless one is.
-void FailBaseEarly(PackContext& context, BaseError error, ExitCode exitCode, IoCause cause);
+// first, with its cause, the base has no count to show, and the error's exit code
+// is recorded unless one is.
+void FailBaseEarly(PackContext& context, BaseError error, IoCause cause);
 
 }  // namespace vendol

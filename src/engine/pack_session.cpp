@@ -28,7 +28,7 @@ bool PackSession::Abort() {
 }
 
 bool PackSession::FailForMemory() {
-  context_.results.RecordExitCode(ExitCode::NoMemory);
+  context_.results.RecordExitCode(ExitCodeFor(BaseError::NoMemory));
   table_.Free();
   DiscardTempFiles(context_);
   RecordBaseError(context_.base, BaseError::NoMemory);

@@ -25,14 +25,4 @@ class SystemClock final : public Clock {
   DateTime Now() override;  // local time
 };
 
-class FixedClock final : public Clock {
- public:
-  explicit FixedClock(DateTime now) : now_(now) {}
-  DateTime Now() override { return now_; }
-  void Set(DateTime now) { now_ = now; }
-
- private:
-  DateTime now_;
-};
-
 }  // namespace vendol

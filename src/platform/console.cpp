@@ -2,8 +2,9 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
+
+#include "platform/standard_streams.h"
 
 namespace vendol {
 
@@ -39,15 +40,7 @@ std::string EscapeControlBytes(std::string_view text) {
 
 void Console::Note(std::string_view line) {
   const std::string text = "vendol: " + EscapeControlBytes(line) + "\n";
-  const char* bytes = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    const ssize_t put = ::write(STDERR_FILENO, bytes, left);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;  // nobody to tell: the line is lost, the run goes on
-    bytes += put;
-    left -= static_cast<size_t>(put);
-  }
+  WriteAll(STDERR_FILENO, text);  // nobody to tell when it fails: the line is lost, the run goes on
 }
 
 }  // namespace vendol

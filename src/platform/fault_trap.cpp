@@ -8,6 +8,8 @@
 #include <exception>
 #include <new>
 
+#include "platform/standard_streams.h"
+
 namespace vendol {
 namespace {
 
@@ -22,16 +24,9 @@ char tempFiles[2][4096];
 volatile sig_atomic_t haveTempFiles = 0;
 int reportFd = STDOUT_FILENO;
 
-void WriteAll(const char* text, size_t length) {
-  while (length > 0) {
-    const ssize_t put = ::write(reportFd, text, length);
-    if (put <= 0) return;
-    text += put;
-    length -= static_cast<size_t>(put);
-  }
-}
+void Put(const char* text, size_t length) { WriteAll(reportFd, std::string_view(text, length)); }
 
-void WriteText(const char* text) { WriteAll(text, std::strlen(text)); }
+void WriteText(const char* text) { Put(text, std::strlen(text)); }
 
 void WriteNumber(unsigned long value, unsigned base) {
   char digits[32];
@@ -42,7 +37,7 @@ void WriteNumber(unsigned long value, unsigned base) {
   } while (value != 0 && n < sizeof digits);
   char out[32];
   for (size_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
-  WriteAll(out, n);
+  Put(out, n);
 }
 
 const char* SignalName(int signal) {
@@ -66,7 +61,7 @@ void RemoveTempFiles() {
 
 void WriteReport(int number, const char* what, const void* address) {
   if (::isatty(reportFd)) WriteText("\x1b[0m\x1b[H\x1b[2J");  // the start-up text mode, cleared
-  WriteAll(bugReportText, bugReportLength);
+  Put(bugReportText, bugReportLength);
   WriteText("Fault ");
   WriteNumber(static_cast<unsigned long>(number), 10);
   WriteText(": ");

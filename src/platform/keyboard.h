@@ -30,21 +30,4 @@ constexpr std::chrono::milliseconds kKeyPollInterval{5};
 using MonotonicNow = std::function<std::chrono::nanoseconds()>;
 std::unique_ptr<Keyboard> MakeStandardKeyboard(MonotonicNow now = CoarseMonotonicNow);
 
-// A keyboard that tests feed.
-class ScriptedKeyboard final : public Keyboard {
- public:
-  // Esc becomes available after `polls` calls of KeyWaiting; negative: never.
-  explicit ScriptedKeyboard(long escAfterPolls = -1) : escAfter_(escAfterPolls) {}
-  bool KeyWaiting() override {
-    if (escAfter_ < 0) return false;
-    return polls_++ >= escAfter_;
-  }
-  int ReadKey() override { return escAfter_ >= 0 && polls_ > escAfter_ ? kEscKey : -1; }
-  long Polls() const { return polls_; }
-
- private:
-  long escAfter_;
-  long polls_ = 0;
-};
-
 }  // namespace vendol

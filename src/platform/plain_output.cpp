@@ -1,12 +1,10 @@
 #include "platform/plain_output.h"
 
-#include <cerrno>
-#include <unistd.h>
-
 #include <utility>
 
 #include "platform/cp437.h"
 #include "platform/fault_trap.h"
+#include "platform/standard_streams.h"
 
 namespace vendol {
 
@@ -15,15 +13,7 @@ namespace vendol {
 void ReportConsoleFailure() { ReportFault(kFaultConsole, "console output failed"); }
 
 PlainOutput::Sink FdSink(int fd) {
-  return [fd](std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return false;
-      bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-  };
+  return [fd](std::string_view bytes) { return WriteAll(fd, bytes); };
 }
 
 PlainOutput::PlainOutput(Sink sink, bool unicode) : sink_(std::move(sink)), unicode_(unicode) {}

@@ -3,8 +3,14 @@
 // and its notes to the operator. A program started with one of them closed
 // (`2>&-`) would hand that number to the next file it opens, and every console
 // line or note would then be written into that file: a BBS file or the log.
+#include <string_view>
 
 namespace vendol {
+
+// Writes all of `bytes` to `fd`, retrying writes a signal interrupted and going on
+// after short writes. False when a write fails or takes nothing: the rest is lost.
+// Async-signal-safe (only write), so the fault path and signal handlers use it too.
+bool WriteAll(int fd, std::string_view bytes);
 
 // Opens /dev/null on each of the three standard descriptors that is closed, so
 // that no file the run opens later can take its number. Call it before anything

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <unistd.h>
 
 #include "platform/fault_trap.h"
+#include "platform/standard_streams.h"
 
 namespace vendol {
 namespace {
@@ -62,15 +62,7 @@ void RestoreTerminalAfterFault() {
   if (g_screen.active != 0) {
     g_screen.active = 0;
     ::tcsetattr(g_screen.fd, TCSANOW, &g_screen.modes);
-    const char* bytes = g_screen.leave;
-    size_t left = g_screen.leaveLength;
-    while (left > 0) {
-      const ssize_t written = ::write(g_screen.fd, bytes, left);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) break;
-      bytes += written;
-      left -= static_cast<size_t>(written);
-    }
+    WriteAll(g_screen.fd, std::string_view(g_screen.leave, g_screen.leaveLength));
   }
   RestoreInputModes();
   errno = savedErrno;

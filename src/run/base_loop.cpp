@@ -78,7 +78,7 @@ class BaseLoop {
 };
 
 void BaseLoop::Run() {
-  for (int base = 0; base <= 255; ++base) {
+  for (int base = 0; base < kBaseCount; ++base) {
     if (!run_.selection.test(static_cast<size_t>(base))) continue;
     if (!WorkOn(base)) break;
   }
@@ -199,7 +199,7 @@ BaseLoop::Next BaseLoop::AfterPack(const PackResult& pack, BaseLock& lock, int32
 // it was, and the pack, already dropped, is tried again later.
 void BaseLoop::OpenedElsewhere(BaseLock& lock, int32_t writtenBefore) {
   lock.NoteOpener();
-  run_.results.RecordExitCode(ExitCode::OpenFailed);
+  run_.results.RecordExitCode(ExitCodeFor(BaseError::BaseInUse));
   RecordBaseError(Result(), BaseError::BaseInUse);
   screen_.ShowActivity(BaseError::BaseInUse, Activity::Preparing, 0, 0);
   Result().writtenCount = writtenBefore;
@@ -252,7 +252,7 @@ BaseLoop::Next BaseLoop::Replace(BaseLock& lock, int32_t writtenBefore) {
       // The temporary message file may hold the only copy of this base's texts, or a
       // record on disk may still name this base: no later base may make temporary
       // files of its own, so the run stops here.
-      run_.results.RecordExitCode(ExitCode::BaseIoError);
+      run_.results.RecordExitCode(ExitCodeFor(BaseError::MessageFileDamaged));
       RecordBaseError(Result(), BaseError::MessageFileDamaged);
       screen_.ShowActivity(BaseError::MessageFileDamaged, Activity::WritingBase, Result().writtenCount, -1);
       run_.stopAfterFailedReplace = true;

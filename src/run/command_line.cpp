@@ -13,7 +13,7 @@ constexpr size_t kMaxCommandLine = 255;
 constexpr std::string_view kLogSwitch = "/L:";
 constexpr std::string_view kSizeSwitch = "/S:";
 constexpr std::string_view kInvalidParameter = "Invalid command line parameter:  ";
-constexpr int32_t kHighestBaseNumber = 255;
+constexpr int32_t kHighestBaseNumber = kBaseCount - 1;
 
 bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 

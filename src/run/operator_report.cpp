@@ -50,7 +50,7 @@ void ReportToOperator(RunState& run) {
                  "seen (" + run.results.leaseRefusal + "); run Vendol as the BBS's user or as root");
   }
   bool filesMissing = false;
-  for (int number = 0; number <= 255; ++number) {
+  for (int number = 0; number < kBaseCount; ++number) {
     const BaseResult& base = run.results.Base(number);
     if (!Failed(base)) continue;
     console.Note(FailedBaseLine(run.platform.fs, run.options, number, base));

@@ -18,7 +18,7 @@ bool ResolvedBaseFile(FileSystem& fs, const std::string& dosPath, std::string* r
 bool IsBaseOf(RunState& run, const ReplaceRecord& record) {
   FileSystem& fs = run.platform.fs;
   const int32_t count = run.boards.BaseCount();
-  for (int base = 0; base < count && base <= 255; ++base) {
+  for (int base = 0; base < count && base < kBaseCount; ++base) {
     BoardRecord board;
     if (!run.boards.ReadBoardRecord(base, board)) return false;
     const std::string stem = run.status.messagePath + board.fileName;

@@ -60,7 +60,7 @@ void WriteAbortLines(AbortState abort, ActivityLog& log) {
 
 void WriteRunSummary(const RunResults& results, ActivityLog& log, StatusScreen& screen) {
   screen.ShowActivity(BaseError::None, Activity::WritingLog, 0, 0);
-  for (int number = 0; number <= 255; ++number) {
+  for (int number = 0; number < kBaseCount; ++number) {
     const BaseResult& base = results.Base(number);
     if (WorkedOn(base)) WriteBaseBlock(number, base, log);
   }

@@ -30,10 +30,10 @@ void DropSeparator(std::string* line) {
 std::vector<std::string> BaseListLines(const BaseSelection& selection) {
   std::vector<std::string> lines;
   std::string line;
-  for (int first = 0; first < 256; ++first) {
+  for (int first = 0; first < kBaseCount; ++first) {
     if (!selection[static_cast<size_t>(first)]) continue;
     int last = first;
-    while (last + 1 < 256 && selection[static_cast<size_t>(last + 1)]) ++last;
+    while (last + 1 < kBaseCount && selection[static_cast<size_t>(last + 1)]) ++last;
     const std::string item = RunItem(first, last);
     // An item never splits: one that does not fit begins the next line.
     if (line.size() + item.size() > kListWidth) {

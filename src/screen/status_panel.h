@@ -8,7 +8,7 @@
 #include "core/progress.h"
 #include "platform/screen_buffer.h"
 #include "screen/colour_table.h"
-#include "screen/status_screen.h"
+#include "screen/progress_bar.h"
 
 namespace vendol {
 

@@ -13,29 +13,9 @@
 #include "platform/console.h"
 #include "platform/screen_buffer.h"
 #include "screen/colour_table.h"
+#include "screen/progress_bar.h"
 
 namespace vendol {
-
-struct ProgressBar {
-  uint8_t filledCells = 0;
-  uint8_t column = 0;
-  uint8_t row = 0;
-  uint8_t counterColumn = 0;
-  uint8_t colourBase = 0;
-  int32_t total = 0;
-  // The percentage the area shows now, so an unchanged one is not written again;
-  // kNoPercent while the area shows something else.
-  static constexpr long long kNoPercent = -1LL << 62;
-  long long shownPercent = kNoPercent;
-  // Likewise what the counter field shows: the total, the digits of the count and
-  // the columns used before the padding. shownTotal is kNoCounter while the field
-  // shows something else.
-  static constexpr int kCounterChars = 25;
-  static constexpr int64_t kNoCounter = -1LL << 40;
-  int64_t shownTotal = kNoCounter;
-  size_t shownDigits = 0;
-  size_t shownUsed = 0;
-};
 
 class StatusScreen final : public Progress {
  public:

@@ -1,6 +1,9 @@
 // How a base's errors are recorded: the first error stays, later ones go to the
-// second error, and an early failure always becomes the first.
+// second error, and an early failure always becomes the first; and the exit code
+// each error records.
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include "core/run_results.h"
 #include "platform/io_status.h"
@@ -38,6 +41,25 @@ TEST(BaseErrorTest, WithoutACauseTheFirstFileFailureIsTakenOnce) {
   RecordBaseError(base, BaseError::IndexDamaged);
   EXPECT_EQ(base.firstCause.Text(), "MSGS/TRADE.BRD: write: disk full");
   EXPECT_TRUE(base.secondCause.empty());
+}
+
+TEST(BaseErrorTest, EachErrorRecordsItsExitCode) {
+  const std::pair<BaseError, ExitCode> cases[] = {
+      {BaseError::None, ExitCode::Ok},
+      {BaseError::FilesNotFound, ExitCode::FilesNotFound},
+      {BaseError::NoDiskSpace, ExitCode::NoDiskSpace},
+      {BaseError::NoMemory, ExitCode::NoMemory},
+      {BaseError::InvalidIndexEntries, ExitCode::BaseIoError},
+      {BaseError::IndexDamaged, ExitCode::BaseIoError},
+      {BaseError::MessageFileDamaged, ExitCode::BaseIoError},
+      {BaseError::TempFilesFailed, ExitCode::OpenFailed},
+      {BaseError::AlreadyPacked, ExitCode::Ok},
+      {BaseError::CloseFailed, ExitCode::Ok},
+      {BaseError::BaseInUse, ExitCode::OpenFailed},
+  };
+  for (const auto& [error, code] : cases) {
+    EXPECT_EQ(ExitCodeFor(error), code) << BaseErrorText(error);
+  }
 }
 
 }  // namespace

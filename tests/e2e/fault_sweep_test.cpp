@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "fixture/bbs_fixture.h"
+#include "fixture/capturing_console.h"
 #include "fixture/expected_pack.h"
 #include "fixture/faulty_file_system.h"
+#include "fixture/fixed_clock.h"
+#include "fixture/scripted_keyboard.h"
 #include "platform/console.h"
-#include "platform/headless_console.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "run/program.h"

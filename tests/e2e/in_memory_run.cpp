@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include "fixture/capturing_console.h"
 #include "fixture/expected_pack.h"
+#include "fixture/fixed_clock.h"
+#include "fixture/scripted_keyboard.h"
 #include "log/log_lines.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/headless_console.h"
 #include "platform/io_status.h"
 #include "platform/keyboard.h"
 #include "platform/memory_budget.h"

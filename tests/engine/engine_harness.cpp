@@ -4,7 +4,7 @@
 
 #include "engine/index_record.h"
 #include "engine/process_index.h"
-#include "platform/headless_console.h"
+#include "fixture/capturing_console.h"
 #include "platform/io_status.h"
 #include "platform/posix_file_system.h"
 

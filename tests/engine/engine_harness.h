@@ -13,6 +13,8 @@
 #include "engine/pack_writer_fast.h"
 #include "engine/pack_writer_lean.h"
 #include "fixture/bbs_fixture.h"
+#include "fixture/fixed_clock.h"
+#include "fixture/scripted_keyboard.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"

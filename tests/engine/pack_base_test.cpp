@@ -11,6 +11,8 @@
 #include "engine/base_lock.h"
 #include "engine/engine_harness.h"
 #include "fixture/bbs_fixture.h"
+#include "fixture/fixed_clock.h"
+#include "fixture/scripted_keyboard.h"
 #include "platform/posix_file_system.h"
 
 namespace vendol {

@@ -10,6 +10,7 @@
 #include "engine_harness.h"
 #include "fixture/expected_pack.h"
 #include "fixture/faulty_file_system.h"
+#include "fixture/scripted_keyboard.h"
 #include "platform/io_status.h"
 
 namespace vendol {

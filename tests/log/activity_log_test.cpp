@@ -8,6 +8,7 @@
 
 #include "fixture/bbs_fixture.h"
 #include "fixture/faulty_file_system.h"
+#include "fixture/fixed_clock.h"
 #include "log/log_test_support.h"
 #include "platform/dos_path.h"
 #include "platform/io_status.h"

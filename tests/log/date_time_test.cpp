@@ -1,3 +1,4 @@
+#include "fixture/fixed_clock.h"
 #include "log/date_time.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
+#include "fixture/capturing_console.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/headless_console.h"
 
 namespace vendol {
 namespace {

@@ -8,10 +8,10 @@
 
 #include "core/run_results.h"
 #include "fixture/bbs_fixture.h"
-#include "platform/headless_console.h"
+#include "fixture/capturing_console.h"
 #include "platform/io_status.h"
 #include "run/console_lines.h"
-#include "support/forwarding_file_system.h"
+#include "support/permission_checking_file_system.h"
 
 namespace vendol {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fixture/bbs_fixture.h"
+#include "fixture/capturing_console.h"
 #include "fixture/faulty_file_system.h"
-#include "platform/headless_console.h"
 #include "platform/posix_file_system.h"
 #include "run/console_lines.h"
 #include "run/usage_text.h"

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "fixture/bbs_fixture.h"
+#include "fixture/capturing_console.h"
 #include "fixture/faulty_file_system.h"
+#include "fixture/fixed_clock.h"
 #include "log/log_test_support.h"
 #include "platform/console.h"
-#include "platform/headless_console.h"
 
 namespace vendol {
 namespace {

@@ -12,10 +12,12 @@
 
 #include "core/run_results.h"
 #include "fixture/bbs_fixture.h"
+#include "fixture/capturing_console.h"
 #include "fixture/expected_pack.h"
 #include "fixture/faulty_file_system.h"
+#include "fixture/fixed_clock.h"
+#include "fixture/scripted_keyboard.h"
 #include "platform/console.h"
-#include "platform/headless_console.h"
 #include "platform/io_status.h"
 #include "platform/platform.h"
 

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "fixture/bbs_fixture.h"
+#include "fixture/capturing_console.h"
+#include "fixture/fixed_clock.h"
 #include "platform/console.h"
-#include "platform/headless_console.h"
 #include "platform/posix_file_system.h"
 #include "screen/colour_table.h"
 

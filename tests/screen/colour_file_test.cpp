@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fixture/bbs_fixture.h"
+#include "fixture/capturing_console.h"
 #include "platform/console.h"
-#include "platform/headless_console.h"
 #include "platform/io_status.h"
 #include "platform/posix_file_system.h"
 

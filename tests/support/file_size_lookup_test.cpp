@@ -10,7 +10,7 @@
 
 #include "fixture/bbs_fixture.h"
 #include "platform/posix_file_system.h"
-#include "support/forwarding_file_system.h"
+#include "support/permission_checking_file_system.h"
 
 namespace vendol {
 namespace {

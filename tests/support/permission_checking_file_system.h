@@ -1,5 +1,5 @@
 #pragma once
-// Test file systems built on the forwarding wrapper.
+// A file system that checks write permission as the system does for an ordinary user.
 #include <string>
 
 #include "platform/forwarding_file_system.h"
