@@ -9,6 +9,7 @@
 #include "engine/pack_writer_fast.h"
 #include "engine/pack_writer_lean.h"
 #include "engine/process_index.h"
+#include "engine/replace_base_files.h"
 #include "platform/dos_path.h"
 #include "platform/fault_trap.h"
 #include "platform/io_status.h"
@@ -43,16 +44,24 @@ class BasePack {
   void NoMemoryForIndex(int32_t count, IoCause cause);
   PackOutcome Process(IndexTable& table, int32_t count);
   PackOutcome Write(IndexTable& table);
+  PackOutcome Replace();
+  // A written pack that is not put in place: the temporary files go, the base's
+  // files stay as they were, no message of the pack counts as written, and error,
+  // with its exit code, says why.
+  void DropWrittenPack(BaseError error);
+  PackOutcome OpenedElsewhere();
   void Discard() { DiscardTempFiles(context_); }
 
   PackContext& context_;
   BaseLock& lock_;
   BaseFiles& files_;
   PackResult result_;
+  int32_t writtenBefore_ = 0;  // the base's count before this pack (a retry's is kept)
 };
 
 PackResult BasePack::Run(uint16_t messageLimit) {
   SetFaultPlace("reading a message base index");
+  writtenBefore_ = context_.base.writtenCount;
   if (!OpenFiles()) {
     FailBaseEarly(context_, BaseError::TempFilesFailed, TakeIoCause());
     return result_;
@@ -113,7 +122,7 @@ bool BasePack::ReadIndex(IndexTable& table, int32_t count) {
     if (files_.OpenedElsewhere()) {
       table.Free();
       Discard();
-      result_.outcome = PackOutcome::OpenedElsewhere;
+      result_.outcome = OpenedElsewhere();
       return false;
     }
     if (EscPressed(context_.platform.keyboard)) {
@@ -180,23 +189,61 @@ PackOutcome BasePack::Write(IndexTable& table) {
   SetFaultPlace("writing a packed message base");
   const MemoryBudget& memory = context_.platform.memory;
   const bool fast = memory.TotalFree() >= kFastWriterMemory && memory.LargestBlock() >= kWriterBlockBytes;
-  if (fast ? WritePackedBaseFast(context_, table) : WritePackedBaseLean(context_, table)) return PackOutcome::Written;
-  if (files_.OpenedElsewhere()) return PackOutcome::OpenedElsewhere;
+  if (fast ? WritePackedBaseFast(context_, table) : WritePackedBaseLean(context_, table)) return Replace();
+  if (files_.OpenedElsewhere()) return OpenedElsewhere();
   return context_.results.abort == AbortState::UserAbort ? PackOutcome::Aborted : PackOutcome::WriteFailed;
+}
+
+PackOutcome BasePack::Replace() {
+  SetFaultPlace("replacing a message base");
+  ReplaceFailure failure;
+  switch (ReplaceBaseFiles(context_.platform.fs, files_, lock_, failure)) {
+    case ReplaceOutcome::Replaced:
+      context_.base.replaced = true;
+      return PackOutcome::Replaced;
+    case ReplaceOutcome::FailedBeforehand:
+      // The base fails like a failing writer.
+      DropWrittenPack(failure.inIndex ? BaseError::IndexDamaged : BaseError::MessageFileDamaged);
+      return PackOutcome::WriteFailed;
+    case ReplaceOutcome::BaseChanged:
+      // Another program wrote to the base while it was packed: what it wrote is kept,
+      // and the next run packs the base as it is then. A repair would change nothing.
+      DropWrittenPack(BaseError::BaseInUse);
+      return PackOutcome::Failed;
+    case ReplaceOutcome::FailedHalfway:
+      break;
+  }
+  // The temporary message file may hold the only copy of this base's texts, or a
+  // record on disk may still name this base.
+  context_.results.RecordExitCode(ExitCodeFor(BaseError::MessageFileDamaged));
+  RecordBaseError(context_.base, BaseError::MessageFileDamaged);
+  context_.progress.ShowActivity(BaseError::MessageFileDamaged, Activity::WritingBase, context_.base.writtenCount, -1);
+  return PackOutcome::StoppedHalfway;
+}
+
+void BasePack::DropWrittenPack(BaseError error) {
+  Discard();
+  context_.results.RecordExitCode(ExitCodeFor(error));
+  RecordBaseError(context_.base, error);
+  context_.progress.ShowActivity(error, Activity::WritingBase, context_.base.writtenCount, -1);
+  context_.base.writtenCount = writtenBefore_;
+}
+
+// Another program opened the base while it was packed: it goes on with the base as
+// it was, and the pack, already dropped, is tried again later.
+PackOutcome BasePack::OpenedElsewhere() {
+  lock_.NoteOpener();
+  context_.results.RecordExitCode(ExitCodeFor(BaseError::BaseInUse));
+  RecordBaseError(context_.base, BaseError::BaseInUse);
+  context_.progress.ShowActivity(BaseError::BaseInUse, Activity::Preparing, 0, 0);
+  context_.base.writtenCount = writtenBefore_;
+  return PackOutcome::OpenedElsewhere;
 }
 
 }  // namespace
 
 PackResult PackBase(PackContext& context, BaseLock& lock, uint16_t messageLimit) {
   return BasePack(context, lock).Run(messageLimit);
-}
-
-void DropWrittenPack(PackContext& context, BaseError error, int32_t writtenBefore) {
-  DiscardTempFiles(context);
-  context.results.RecordExitCode(ExitCodeFor(error));
-  RecordBaseError(context.base, error);
-  context.progress.ShowActivity(error, Activity::WritingBase, context.base.writtenCount, -1);
-  context.base.writtenCount = writtenBefore;
 }
 
 void FailBaseEarly(PackContext& context, BaseError error, IoCause cause) {

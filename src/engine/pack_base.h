@@ -1,7 +1,9 @@
 #pragma once
 // The pack of one base once it is held: its four files opened, the index read into
-// the table, processed, and written out by the writer the free memory allows. What
-// is left to the caller is the replace of a written base and any repair and retry.
+// the table, processed, written out by the writer the free memory allows and put in
+// place of the base (replace_base_files.h). The temporary files are the pack's from
+// their making to the replace or their removal; every error it meets is recorded
+// here, with its exit code. What is left to the caller is any repair and retry.
 #include <cstdint>
 #include <string>
 
@@ -13,16 +15,21 @@
 namespace vendol {
 
 enum class PackOutcome {
-  Written,          // the packed base is in the temporary files, all four still open
+  Replaced,         // the packed base is in place; the removal of the old files and the
+                    // replace record is left for the caller to sync (files.directory)
   AlreadyPacked,    // nothing to drop: the base stays as it is, the temporary files are gone
   Failed,           // the base failed and its error is recorded; a repair would not help
   IndexUnreadable,  // reading the index failed; recorded as the base's first error
                     // unless one was recorded before
-  WriteFailed,      // a writer failed and its error is recorded
+  WriteFailed,      // a writer failed, or the written pack could not be put in place
+                    // and was dropped; the error is recorded
   Aborted,          // the operator pressed Esc; the temporary files are gone
   OpenedElsewhere,  // another program opened the base's files while it was packed: the
-                    // pack was dropped at once, the temporary files are gone, nothing
-                    // is recorded yet
+                    // pack was dropped at once, the temporary files are gone, and the
+                    // base is recorded as in use
+  StoppedHalfway,   // the replace was begun and could not be completed or made durable:
+                    // the next run finishes it, and no later base may make temporary
+                    // files before then (the error is recorded)
 };
 
 struct PackResult {
@@ -30,13 +37,9 @@ struct PackResult {
   IoCause readFailure;  // why the index could not be read (IndexUnreadable)
 };
 
-// Packs the base of context.files, whose paths are set, held by lock.
+// Packs the base of context.files, whose paths are set, held by lock, and puts the
+// packed base in place.
 PackResult PackBase(PackContext& context, BaseLock& lock, uint16_t messageLimit);
-
-// A written pack that is not put in place: the temporary files go, the base's files
-// stay as they were, and no message of the pack counts as written (the base's count
-// goes back to writtenBefore). error says why, and its exit code is recorded.
-void DropWrittenPack(PackContext& context, BaseError error, int32_t writtenBefore);
 
 // A failure before anything of the base was read: the error becomes the base's
 // first, with its cause, the base has no count to show, and the error's exit code

@@ -15,7 +15,6 @@
 #include "platform/keyboard.h"
 #include "platform/sleep.h"
 #include "repair/check_and_repair.h"
-#include "engine/replace_base_files.h"
 #include "support/operator_notes.h"
 
 namespace vendol {
@@ -49,13 +48,12 @@ class BaseLoop {
   void NoteInUse(int base, ExitCode codeBefore);
   void RetryInUse();
   bool WaitBeforeRetry();
-  void OpenedElsewhere(BaseLock& lock, int32_t writtenBefore);
   bool BeginBase(int base);
   Next ProcessBase();
-  Next AfterPack(const PackResult& pack, BaseLock& lock, int32_t writtenBefore);
+  Next AfterPack(const PackResult& pack);
   Next AfterIndexReadFailure(const IoCause& cause);
   Next AfterWriterFailure();
-  Next Replace(BaseLock& lock, int32_t writtenBefore);
+  void NoteRemovals();
   void FinishBase();
   void SyncRemovals();
   bool Repair();
@@ -168,41 +166,33 @@ BaseLoop::Next BaseLoop::ProcessBase() {
   PackContext pack = Pack();
   if (!HoldBase(pack, lock)) return Next::NextBase;
   if (run_.options.checkFirst && !Repair()) return Next::NextBase;
-  const int32_t writtenBefore = Result().writtenCount;
-  return AfterPack(PackBase(pack, lock, board_.messageLimit), lock, writtenBefore);
+  return AfterPack(PackBase(pack, lock, board_.messageLimit));
 }
 
-BaseLoop::Next BaseLoop::AfterPack(const PackResult& pack, BaseLock& lock, int32_t writtenBefore) {
+BaseLoop::Next BaseLoop::AfterPack(const PackResult& pack) {
   switch (pack.outcome) {
-    case PackOutcome::Written:
-      SetFaultPlace("replacing a message base");
-      return Replace(lock, writtenBefore);
+    case PackOutcome::Replaced:
+      NoteRemovals();
+      FinishBase();
+      return Next::NextBase;
     case PackOutcome::AlreadyPacked:
       FinishBase();
       return Next::NextBase;
     case PackOutcome::Failed:
+    case PackOutcome::OpenedElsewhere:  // tried again later
       return Next::NextBase;
     case PackOutcome::IndexUnreadable:
       return AfterIndexReadFailure(pack.readFailure);
     case PackOutcome::WriteFailed:
       return AfterWriterFailure();
-    case PackOutcome::OpenedElsewhere:
-      OpenedElsewhere(lock, writtenBefore);
-      return Next::NextBase;
+    case PackOutcome::StoppedHalfway:
+      // No later base may make temporary files of its own: the run stops here.
+      run_.stopAfterFailedReplace = true;
+      return Next::Leave;
     case PackOutcome::Aborted:
       break;
   }
   return Next::Leave;
-}
-
-// Another program opened the base while it was packed: it goes on with the base as
-// it was, and the pack, already dropped, is tried again later.
-void BaseLoop::OpenedElsewhere(BaseLock& lock, int32_t writtenBefore) {
-  lock.NoteOpener();
-  run_.results.RecordExitCode(ExitCodeFor(BaseError::BaseInUse));
-  RecordBaseError(Result(), BaseError::BaseInUse);
-  screen_.ShowActivity(BaseError::BaseInUse, Activity::Preparing, 0, 0);
-  Result().writtenCount = writtenBefore;
 }
 
 // A repair may make the index readable; without one, or after a second failure,
@@ -228,37 +218,11 @@ bool BaseLoop::Repair() {
   return CheckAndRepairBase(repair);
 }
 
-BaseLoop::Next BaseLoop::Replace(BaseLock& lock, int32_t writtenBefore) {
-  PackContext pack = Pack();
-  ReplaceFailure failure;
-  switch (ReplaceBaseFiles(run_.platform.fs, files_, lock, failure)) {
-    case ReplaceOutcome::Replaced:
-      Result().replaced = true;
-      // Each replace leaves its removals in the message directory, all bases the same.
-      if (unsynced_ != files_.directory) SyncRemovals();
-      unsynced_ = files_.directory;
-      FinishBase();
-      return Next::NextBase;
-    case ReplaceOutcome::FailedBeforehand:
-      // The base fails like a failing writer.
-      DropWrittenPack(pack, failure.inIndex ? BaseError::IndexDamaged : BaseError::MessageFileDamaged, writtenBefore);
-      return AfterWriterFailure();
-    case ReplaceOutcome::BaseChanged:
-      // Another program wrote to the base while it was packed: what it wrote is kept,
-      // and the next run packs the base as it is then. A repair would change nothing.
-      DropWrittenPack(pack, BaseError::BaseInUse, writtenBefore);
-      return Next::NextBase;
-    case ReplaceOutcome::FailedHalfway:
-      // The temporary message file may hold the only copy of this base's texts, or a
-      // record on disk may still name this base: no later base may make temporary
-      // files of its own, so the run stops here.
-      run_.results.RecordExitCode(ExitCodeFor(BaseError::MessageFileDamaged));
-      RecordBaseError(Result(), BaseError::MessageFileDamaged);
-      screen_.ShowActivity(BaseError::MessageFileDamaged, Activity::WritingBase, Result().writtenCount, -1);
-      run_.stopAfterFailedReplace = true;
-      return Next::Leave;
-  }
-  return Next::Leave;
+// Each replace leaves its removals in the message directory, all bases the same;
+// they are synced when another directory's come, or at the end of the run.
+void BaseLoop::NoteRemovals() {
+  if (unsynced_ != files_.directory) SyncRemovals();
+  unsynced_ = files_.directory;
 }
 
 void BaseLoop::FinishBase() {

@@ -1,6 +1,6 @@
-// The pack of one held base, from opening its files to the written temporary files,
-// on real bases in a temporary directory: how each way it ends leaves the base's
-// result, the exit code and the temporary files.
+// The pack of one held base, from opening its files to the replace, on real bases
+// in a temporary directory: how each way it ends leaves the base's result, the exit
+// code, the base's files and the temporary files.
 #include "engine/pack_base.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +58,8 @@ TEST_P(PackBaseTest, EndsAsTheBaseAndTheMemoryAllow) {
   const fixture::Base base = c.base();
   fixture::WriteBase(dir.path(), base);
   if (c.afterWriting) c.afterWriting(dir);
+  const std::string indexPath = dir.Path(base.fileName + ".MIX");
+  const std::string indexBefore = fixture::ReadFile(indexPath);
 
   enginetest::HeadlessScreen headless;
   ScriptedKeyboard keyboard(c.escAfterPolls);
@@ -69,6 +71,8 @@ TEST_P(PackBaseTest, EndsAsTheBaseAndTheMemoryAllow) {
   files.SetPaths(dir.path() + "/", base.fileName);
   BaseLock lock(platform.fs);
   ASSERT_EQ(lock.Take(files.indexPath, files.textPath, dir.path()), BaseLockOutcome::Held);
+  files.heldIndexFd = lock.IndexFd();  // as the base is held for a run
+  files.heldTextFd = lock.TextFd();
   PackContext context{platform, results, results.Current(), headless.screen(), files};
 
   const PackResult packed = PackBase(context, lock, base.messageLimit);
@@ -82,7 +86,16 @@ TEST_P(PackBaseTest, EndsAsTheBaseAndTheMemoryAllow) {
   EXPECT_NE(result.firstCause.Text().find(c.causeHolds), std::string::npos) << result.firstCause.Text();
   EXPECT_EQ(fixture::FileExists(dir.Path("TEMP$$$$.IDX")), c.tempFilesLeft);
   EXPECT_EQ(fixture::FileExists(dir.Path("TEMP$$$$.MSG")), c.tempFilesLeft);
+  EXPECT_FALSE(fixture::FileExists(dir.Path("TEMP$$$$.RPL")));
   EXPECT_EQ(results.abort == AbortState::UserAbort, c.outcome == PackOutcome::Aborted);
+  // Only a replaced base changed: its index then holds the messages written.
+  const std::string index = fixture::ReadFile(indexPath);
+  if (c.outcome == PackOutcome::Replaced) {
+    EXPECT_EQ(index.size(), static_cast<size_t>(c.writtenCount) * 25);
+  } else {
+    EXPECT_TRUE(index == indexBefore);
+  }
+  EXPECT_EQ(result.replaced, c.outcome == PackOutcome::Replaced);
 }
 
 constexpr size_t kPlenty = MemoryBudget::kDefaultBytes;
@@ -91,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, PackBaseTest,
     ::testing::Values(
         Case{"a deleted message to drop", [] { return ThreeMessages(kDeleted); }, nullptr, kPlenty, -1,
-             PackOutcome::Written, BaseError::None, 2, ExitCode::Ok, true, ""},
+             PackOutcome::Replaced, BaseError::None, 2, ExitCode::Ok, false, ""},
         Case{"nothing to drop", [] { return ThreeMessages(0); }, nullptr, kPlenty, -1, PackOutcome::AlreadyPacked,
              BaseError::None, 3, ExitCode::Ok, false, ""},
         Case{"an index too long to number", [] { return ThreeMessages(kDeleted); }, GrowIndexPastTheLimit, kPlenty,
