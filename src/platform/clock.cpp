@@ -1,5 +1,8 @@
 #include "platform/clock.h"
 
+#include <time.h>
+
+#include <cerrno>
 #include <ctime>
 
 namespace vendol {
@@ -17,6 +20,19 @@ DateTime SystemClock::Now() {
   t.minute = static_cast<uint8_t>(local.tm_min);
   t.second = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
   return t;
+}
+
+std::chrono::nanoseconds CoarseMonotonicNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+void SleepFor(int ms) {
+  if (ms <= 0) return;
+  timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace vendol

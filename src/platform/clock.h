@@ -1,5 +1,8 @@
 #pragma once
-// The date and time of day. Tests install a clock they can set.
+// Time as the run sees it: the date and time of day for the log (tests install a
+// clock they can set), the monotonic clock that paces the terminal work, and
+// waiting a while.
+#include <chrono>
 #include <cstdint>
 
 namespace vendol {
@@ -24,5 +27,13 @@ class SystemClock final : public Clock {
  public:
   DateTime Now() override;  // local time
 };
+
+// The clock that paces a run's terminal work: asking for keys and redrawing. It
+// is monotonic and moves in ticks of a few milliseconds; reading it costs a
+// fraction of what the fine clock does, which matters at one reading per record.
+std::chrono::nanoseconds CoarseMonotonicNow();
+
+// Sleeps for `ms` milliseconds, also when signals arrive meanwhile.
+void SleepFor(int ms);
 
 }  // namespace vendol

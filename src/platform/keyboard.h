@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/coarse_clock.h"
+#include "platform/clock.h"
 
 namespace vendol {
 

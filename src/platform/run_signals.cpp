@@ -28,6 +28,8 @@ bool Take(volatile sig_atomic_t& flag) {
 
 }  // namespace
 
+void SwitchBreakKeyOff() { Catch(SIGINT, SIG_IGN, 0); }
+
 // Restarting keeps file operations elsewhere from failing with EINTR.
 void InstallTerminationSignals() {
   // Every signal an operator or the system sends to end a job asks for the abort

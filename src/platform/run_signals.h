@@ -1,10 +1,15 @@
 #pragma once
-// What the signals a run catches leave behind: termination requests (SIGTERM,
-// SIGHUP, SIGQUIT, SIGUSR1 and SIGUSR2) and the job-control signals after which the
-// terminal may belong to another job (SIGCONT and SIGTTIN). The handlers only set
-// flags. SIGPIPE, SIGXFSZ and SIGTTOU are ignored.
+// What a run does with signals. Ctrl-C is switched off; the handlers only set
+// flags and the run tests them: termination requests (SIGTERM, SIGHUP, SIGQUIT,
+// SIGUSR1 and SIGUSR2) and the job-control signals after which the terminal may
+// belong to another job (SIGCONT and SIGTTIN). SIGPIPE, SIGXFSZ and SIGTTOU are
+// ignored.
 
 namespace vendol {
+
+// Ctrl-C is an ordinary key for the whole run: the operator aborts with Esc only,
+// and a base is never left half-replaced by an interrupt.
+void SwitchBreakKeyOff();
 
 // Catches the termination signals and ignores SIGPIPE, SIGXFSZ and SIGTTOU.
 void InstallTerminationSignals();

@@ -4,10 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/coarse_clock.h"
+#include "platform/clock.h"
 #include "platform/curses_screen.h"
 #include "platform/plain_output.h"
-#include "platform/sleep.h"
 #include "platform/terminal_owner.h"
 
 namespace vendol {

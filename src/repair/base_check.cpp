@@ -180,4 +180,9 @@ bool BaseCheck::FailurePath() {
   return false;
 }
 
+bool CheckAndRepairBase(RepairContext& context) {
+  BaseCheck check(context);
+  return check.Run();
+}
+
 }  // namespace vendol

@@ -10,10 +10,10 @@
 #include "engine/hold_base.h"
 #include "engine/pack_base.h"
 #include "log/date_time.h"
+#include "platform/clock.h"
 #include "platform/fault_trap.h"
 #include "platform/io_status.h"
 #include "platform/keyboard.h"
-#include "platform/sleep.h"
 #include "repair/check_and_repair.h"
 #include "support/operator_notes.h"
 

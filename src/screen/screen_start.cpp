@@ -1,6 +1,5 @@
 #include "screen/screen_start.h"
 
-#include "platform/break_key.h"
 #include "platform/run_signals.h"
 #include "screen/title_row.h"
 #include "support/program_title.h"

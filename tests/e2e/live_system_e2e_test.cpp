@@ -41,8 +41,21 @@ struct AddressSpaceSteps {
   std::vector<std::string> args;
 };
 
-class LiveSystemE2eTest : public e2e::LiveBbsTest {
+class LiveSystemE2eTest : public e2e::LiveBbsTest {};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Tests that run the program under an address-space limit. The address sanitizer
+// needs more address space than any limit here, so they are skipped in its build.
+class AddressSpaceE2eTest : public LiveSystemE2eTest {
  protected:
+  void SetUp() override {
+    if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space than any limit here";
+  }
   bool PackUnderEachLimit(const Base& base, const AddressSpaceSteps& steps,
                           const std::function<void(rlim_t, const e2e::RunOutput&)>& check);
   // A run whose address space is limited to `kilobytes`, as `ulimit -v` does it.
@@ -321,17 +334,11 @@ TEST_F(LiveSystemE2eTest, AFileSizeLimitFailsTheBaseAndTheRunGoesOn) {
   EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // Runs a pack of `base` under each address-space limit of `steps` (what `ulimit -v`
 // sets), on a fresh copy of the BBS each time, until a run finishes with exit code
 // 0; after each run the base is whole, old or packed, and no temporary file is
 // left. `check` judges each run's outcome. True when a run finished.
-bool LiveSystemE2eTest::PackUnderEachLimit(const Base& base, const AddressSpaceSteps& steps,
+bool AddressSpaceE2eTest::PackUnderEachLimit(const Base& base, const AddressSpaceSteps& steps,
                                            const std::function<void(rlim_t, const e2e::RunOutput&)>& check) {
   const Form packed = PackedForm(base);
   for (rlim_t kilobytes = steps.from; kilobytes <= steps.to; kilobytes += steps.step) {
@@ -352,8 +359,7 @@ bool LiveSystemE2eTest::PackUnderEachLimit(const Base& base, const AddressSpaceS
 // Memory the system refuses, under an address-space limit, fails the base for
 // memory as a budget too small does; it is never a fault in the middle of a base.
 // The limits step through the range where the program can start but not finish.
-TEST_F(LiveSystemE2eTest, MemoryTheSystemRefusesFailsTheBase) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space than any limit here";
+TEST_F(AddressSpaceE2eTest, MemoryTheSystemRefusesFailsTheBase) {
   int failedForMemory = 0;
   const bool finished = PackUnderEachLimit(
       TextBase("BIG", 3000, 1500), {5000, 40000, 250, {"0", "/L:run.log"}},
@@ -378,8 +384,7 @@ TEST_F(LiveSystemE2eTest, MemoryTheSystemRefusesFailsTheBase) {
 // wherever memory runs out, even before the C++ runtime could set aside its
 // reserve for throwing std::bad_alloc, the run ends through the fault report (102)
 // or fails the base (9), never by abort with the runtime's own message.
-TEST_F(LiveSystemE2eTest, MemoryRunningOutAnywhereEndsInTheProgramsOwnWay) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space than any limit here";
+TEST_F(AddressSpaceE2eTest, MemoryRunningOutAnywhereEndsInTheProgramsOwnWay) {
   int endedForMemory = 0;
   const bool finished = PackUnderEachLimit(
       TextBase("SMALL", 30, 100), {5000, 16000, 16, {"=", "/L:run.log"}},

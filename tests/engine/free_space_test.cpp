@@ -1,4 +1,4 @@
-#include "engine/free_space.h"
+#include "engine/hold_base.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
