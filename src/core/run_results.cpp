@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "platform/io_status.h"
 
 namespace vendol {
 
@@ -55,8 +54,6 @@ void RunResults::Init() {
 void RunResults::RecordExitCode(ExitCode code) {
   if (exitCode_ == ExitCode::Ok) exitCode_ = code;
 }
-
-void RecordBaseError(BaseResult& base, BaseError code) { RecordBaseError(base, code, TakeIoCause()); }
 
 void RecordBaseError(BaseResult& base, BaseError code, IoCause cause) {
   if (base.firstError == BaseError::None) {

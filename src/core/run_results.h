@@ -50,9 +50,7 @@ struct BaseResult {
 };
 
 // How every error of a base is recorded. The error goes into firstError if that is
-// unset, else into secondError, with its cause: the first I/O failure since the cause
-// was last taken (io_status.h), unless one is given.
-void RecordBaseError(BaseResult& base, BaseError code);
+// unset, else into secondError, with its cause (empty when none is known).
 void RecordBaseError(BaseResult& base, BaseError code, IoCause cause);
 // A failure before anything of the base was read: its error is the base's first
 // one, also on a retry, where it replaces the error that led to the retry.

@@ -16,7 +16,7 @@ bool CheckWriteResult(PackContext& context, IndexTable& table, bool operationOk,
   context.results.RecordExitCode(ExitCodeFor(error));
   table.Free();
   DiscardTempFiles(context);
-  RecordBaseError(context.base, error);
+  RecordBaseError(context.base, error, TakeIoCause());
   context.progress.ShowActivity(BaseError::MessageFileDamaged, Activity::WritingBase, written, total);
   if (inIndex) context.progress.ShowActivity(BaseError::IndexDamaged, Activity::WritingBase, written, total);
   return false;

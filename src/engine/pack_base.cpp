@@ -216,7 +216,7 @@ PackOutcome BasePack::Replace() {
   // The temporary message file may hold the only copy of this base's texts, or a
   // record on disk may still name this base.
   context_.results.RecordExitCode(ExitCodeFor(BaseError::MessageFileDamaged));
-  RecordBaseError(context_.base, BaseError::MessageFileDamaged);
+  RecordBaseError(context_.base, BaseError::MessageFileDamaged, TakeIoCause());
   context_.progress.ShowActivity(BaseError::MessageFileDamaged, Activity::WritingBase, context_.base.writtenCount, -1);
   return PackOutcome::StoppedHalfway;
 }
@@ -224,7 +224,7 @@ PackOutcome BasePack::Replace() {
 void BasePack::DropWrittenPack(BaseError error) {
   Discard();
   context_.results.RecordExitCode(ExitCodeFor(error));
-  RecordBaseError(context_.base, error);
+  RecordBaseError(context_.base, error, TakeIoCause());
   context_.progress.ShowActivity(error, Activity::WritingBase, context_.base.writtenCount, -1);
   context_.base.writtenCount = writtenBefore_;
 }
@@ -234,7 +234,7 @@ void BasePack::DropWrittenPack(BaseError error) {
 PackOutcome BasePack::OpenedElsewhere() {
   lock_.NoteOpener();
   context_.results.RecordExitCode(ExitCodeFor(BaseError::BaseInUse));
-  RecordBaseError(context_.base, BaseError::BaseInUse);
+  RecordBaseError(context_.base, BaseError::BaseInUse, TakeIoCause());
   context_.progress.ShowActivity(BaseError::BaseInUse, Activity::Preparing, 0, 0);
   context_.base.writtenCount = writtenBefore_;
   return PackOutcome::OpenedElsewhere;

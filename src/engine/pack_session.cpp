@@ -31,7 +31,7 @@ bool PackSession::FailForMemory() {
   context_.results.RecordExitCode(ExitCodeFor(BaseError::NoMemory));
   table_.Free();
   DiscardTempFiles(context_);
-  RecordBaseError(context_.base, BaseError::NoMemory);
+  RecordBaseError(context_.base, BaseError::NoMemory, TakeIoCause());
   context_.progress.ShowActivity(BaseError::NoMemory, Activity::WritingBase, written, total);
   return false;
 }

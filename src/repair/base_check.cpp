@@ -103,9 +103,9 @@ bool BaseCheck::CloseFiles() {
 
 void BaseCheck::RecordFinding() {
   if (indexFinding_) {
-    RecordBaseError(context_.base, BaseError::InvalidIndexEntries);
+    RecordBaseError(context_.base, BaseError::InvalidIndexEntries, TakeIoCause());
   } else if (messageFinding_) {
-    RecordBaseError(context_.base, BaseError::MessageFileDamaged);
+    RecordBaseError(context_.base, BaseError::MessageFileDamaged, TakeIoCause());
   }
 }
 

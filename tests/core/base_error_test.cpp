@@ -31,14 +31,14 @@ TEST(BaseErrorTest, AnEarlyFailureOnARetryReplacesTheFirstError) {
   EXPECT_EQ(base.secondError, BaseError::None);
 }
 
-TEST(BaseErrorTest, WithoutACauseTheFirstFileFailureIsTakenOnce) {
+TEST(BaseErrorTest, TheFirstFileFailureIsTakenOnce) {
   (void)TakeIoCause();
   ReportIoFailure(IoReport::Pending, "write", "MSGS/TRADE.BRD", 0, "disk full");
   ReportIoFailure(IoReport::Pending, "close", "MSGS/TRADE.BRD", 0, "later");
   ASSERT_TRUE(LastIoFailed());
   BaseResult base;
-  RecordBaseError(base, BaseError::MessageFileDamaged);
-  RecordBaseError(base, BaseError::IndexDamaged);
+  RecordBaseError(base, BaseError::MessageFileDamaged, TakeIoCause());
+  RecordBaseError(base, BaseError::IndexDamaged, TakeIoCause());
   EXPECT_EQ(base.firstCause.Text(), "MSGS/TRADE.BRD: write: disk full");
   EXPECT_TRUE(base.secondCause.empty());
 }
