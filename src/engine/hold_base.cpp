@@ -2,7 +2,6 @@
 
 #include "engine/pack_base.h"
 #include "platform/dos_path.h"
-#include "platform/file_kind.h"
 #include "platform/io_status.h"
 #include "support/file_size_lookup.h"
 

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "engine/discard_temp_files.h"
 #include "engine/index_record.h"
 #include "engine/index_table.h"
 #include "engine/pack_session.h"

@@ -3,10 +3,43 @@
 #include <limits>
 #include <string>
 
-#include "engine/count_text.h"
+#include "platform/fault_trap.h"
 #include "platform/io_status.h"
+#include "support/text_helpers.h"
 
 namespace vendol {
+
+bool DiscardTempFiles(PackContext& context) {
+  BaseFiles& files = context.files;
+  FileSystem& fs = context.platform.fs;
+  bool ok = files.index.Close();
+  ok = files.text.Close() && ok;
+  ok = files.tempIndex.Close() && ok;
+  ok = files.tempText.Close() && ok;
+  ok = fs.Remove(files.tempIndexPath) && ok;
+  ok = fs.Remove(files.tempTextPath) && ok;
+  ForgetTempFilesAtFault();
+  ok = !LastIoFailed() && ok;
+  if (!ok) context.progress.ShowActivity(BaseError::CloseFailed, Activity::CloseFailed, 0, 0);
+  return ok;
+}
+
+bool CheckWriteResult(PackContext& context, IndexTable& table, bool operationOk, WriteTarget target,
+                      int32_t written, int32_t total) {
+  const bool pendingFailure = LastIoFailed();
+  if (operationOk && !pendingFailure) return true;
+  // The damaged message file is shown first even when the new index is the file
+  // that failed; the base keeps the error of the file that failed.
+  const bool inIndex = target == WriteTarget::NewIndexFile;
+  const BaseError error = inIndex ? BaseError::IndexDamaged : BaseError::MessageFileDamaged;
+  context.results.RecordExitCode(ExitCodeFor(error));
+  table.Free();
+  DiscardTempFiles(context);
+  RecordBaseError(context.base, error, TakeIoCause());
+  context.progress.ShowActivity(BaseError::MessageFileDamaged, Activity::WritingBase, written, total);
+  if (inIndex) context.progress.ShowActivity(BaseError::IndexDamaged, Activity::WritingBase, written, total);
+  return false;
+}
 
 PackSession::PackSession(PackContext& context, IndexTable& table)
     : total(table.messageCount), context_(context), table_(table), files_(context.files) {}
@@ -96,7 +129,7 @@ bool PackSession::Finish() {
   if (!Check(files_.tempText.Flush(), WriteTarget::NewMessageFile)) return false;
   ShowProgress();
   context_.base.writtenCount = written;
-  context_.progress.ShowBarMessage(Bar::Writing, MessageCountText("Wrote ", written));
+  context_.progress.ShowBarMessage(Bar::Writing, "Wrote " + CountText(written, " message.", " messages."));
   return true;
 }
 

@@ -7,10 +7,23 @@
 #include "engine/index_table.h"
 #include "engine/message_header.h"
 #include "engine/pack_context.h"
-#include "engine/check_write_result.h"
-#include "engine/discard_temp_files.h"
 
 namespace vendol {
+
+// The end of a pack that is not put in place: closes the .MIX, the .BRD and both temporary files, then deletes the temporary
+// files, attempting every step. When one fails, shows CloseFailed and returns false;
+// it records nothing.
+bool DiscardTempFiles(PackContext& context);
+
+// Which file a writer's operation worked on.
+enum class WriteTarget { OldMessageFile, NewMessageFile, NewIndexFile };
+
+// The test after every file operation of a writer: covers any failure pending
+// since the last test as well as the operation's own result. On failure: exit code 10 if none is recorded, the table released, the
+// temporary files discarded, MessageFileDamaged recorded for the base
+// (IndexDamaged when the new index could not be written) and shown; returns false.
+bool CheckWriteResult(PackContext& context, IndexTable& table, bool operationOk, WriteTarget target,
+                      int32_t written, int32_t total);
 
 // The block a writer wants for one message's text: the longest text a header's
 // 16-bit length can give. The fast writer is chosen, and loads a message, only while

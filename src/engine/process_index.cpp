@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "engine/count_text.h"
+#include "support/text_helpers.h"
 
 namespace vendol {
 namespace {
@@ -117,7 +117,7 @@ IndexProcessing ProcessIndex(IndexTable& table, BaseResult& base, Progress& prog
   Renumber(table, numbers);
   base.removedCount = counters.removed;
   progress.ShowActivity(BaseError::None, Activity::ProcessingIndex, table.messageCount, table.messageCount);
-  progress.ShowBarMessage(Bar::Packing, MessageCountText("Removed ", counters.removed));
+  progress.ShowBarMessage(Bar::Packing, "Removed " + CountText(counters.removed, " message.", " messages."));
   progress.ShowAbortHint(true);
   return counters.changed ? IndexProcessing::Packable : IndexProcessing::AlreadyPacked;
 }

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/case_blind.h"
-#include "platform/drive_variable.h"
 
 namespace vendol {
 namespace {
@@ -138,6 +137,16 @@ std::string DirectoryOf(const std::string& hostPath) {
 std::string NameOf(const std::string& hostPath) {
   const size_t slash = hostPath.rfind('/');
   return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+std::string DriveVariable(char drive) {
+  return std::string("VENDOL_DRIVE_") + static_cast<char>(std::toupper(static_cast<unsigned char>(drive)));
+}
+
+FileKind KindOf(FileSystem& fs, const std::string& path) {
+  FileInfo info;
+  if (!fs.Stat(HostPath(fs, path), &info) || !info.exists) return FileKind::Missing;
+  return info.isRegular ? FileKind::Regular : FileKind::Other;
 }
 
 }  // namespace vendol

@@ -35,4 +35,14 @@ std::string NameOf(const std::string& hostPath);
 // alone when `directory` is empty.
 std::string PathIn(const std::string& directory, const std::string& name);
 
+// The environment variable that names the host directory of a DOS drive, which
+// the operator sets: "VENDOL_DRIVE_X" for drive letter x or X.
+std::string DriveVariable(char drive);
+
+// What a DOS or host path leads to, links followed.
+enum class FileKind { Missing, Regular, Other };  // Other: a directory, a FIFO, a device...
+FileKind KindOf(FileSystem& fs, const std::string& path);
+// True when a regular file (not a directory) exists at the DOS or host path.
+inline bool IsRegularFile(FileSystem& fs, const std::string& path) { return KindOf(fs, path) == FileKind::Regular; }
+
 }  // namespace vendol

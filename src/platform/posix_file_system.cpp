@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/drive_variable.h"
+#include "platform/dos_path.h"
 #include "platform/file_lease.h"
 
 namespace vendol {

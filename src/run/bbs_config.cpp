@@ -6,7 +6,6 @@
 
 #include "core/run_results.h"
 #include "platform/dos_path.h"
-#include "platform/file_kind.h"
 #include "platform/io_status.h"
 #include "support/little_endian.h"
 #include "support/operator_notes.h"

@@ -9,7 +9,7 @@
 #include "engine/base_files.h"
 #include "engine/index_table.h"
 #include "engine/pack_context.h"
-#include "engine/discard_temp_files.h"
+#include "engine/pack_session.h"
 #include "engine/pack_writer_fast.h"
 #include "engine/pack_writer_lean.h"
 #include "fixture/bbs_fixture.h"

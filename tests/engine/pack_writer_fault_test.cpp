@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/discard_temp_files.h"
+#include "engine/pack_session.h"
 #include "engine_harness.h"
 #include "fixture/expected_pack.h"
 #include "fixture/faulty_file_system.h"
