@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/fault_trap.h"
+#include "platform/process_handlers.h"
 #include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "platform/posix_file_system.h"
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
   // Before anything opens a file or allocates: a closed standard stream would be
   // taken by the first file opened, and memory can run out at the first allocation.
   OccupyClosedStandardStreams();
-  InstallFaultTraps();
+  InstallProcessHandlers();
   SetBugReport(BugReportText());
   const std::vector<std::string> args(argv + 1, argv + argc);
   // --version answers with one line of its own: no title row, no run, no exit line.

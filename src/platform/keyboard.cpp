@@ -167,8 +167,6 @@ void TerminalKeyboard::SkipSequence() {
 }  // namespace
 
 std::unique_ptr<Keyboard> MakeStandardKeyboard(MonotonicNow now) {
-  InstallTerminationSignals();
-  InstallJobControlSignals();
   return std::make_unique<TerminalKeyboard>(STDIN_FILENO, std::move(now));
 }
 

@@ -23,7 +23,8 @@ class Keyboard {
 // read either way: any other key waiting is dropped.
 inline bool EscPressed(Keyboard& keyboard) { return keyboard.KeyWaiting() && keyboard.ReadKey() == kEscKey; }
 
-// Standard input when it is a terminal, plus the termination signals. The
+// Standard input when it is a terminal, plus the termination requests that the
+// process handlers note (process_handlers.h, installed first by main). The
 // terminal is asked at most once per kKeyPollInterval by the clock `now`; the
 // first test always asks.
 constexpr std::chrono::milliseconds kKeyPollInterval{5};

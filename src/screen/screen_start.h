@@ -1,6 +1,6 @@
 #pragma once
-// The console made ready before the run's first line: the break key and the
-// signals, then the title. The fault traps are in place before it (main).
+// The run's first lines. The process handlers are in place before them
+// (process_handlers.h, from main).
 #include "platform/console.h"
 
 namespace vendol {
@@ -9,8 +9,7 @@ namespace vendol {
 // program's name and version alone on one line ("Vendol v1.1"), for scripts to read.
 enum class FirstLines { TitleRow, VersionLine };
 
-// Switches the break key off, installs the signal handlers, then
-// writes the first lines.
+// Writes the first lines.
 void InitScreen(Console& console, FirstLines first = FirstLines::TitleRow);
 
 }  // namespace vendol

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/run_signals.h"
 #include "pseudo_terminal.h"
 
 namespace vendol {
@@ -37,6 +38,9 @@ class KeyboardTest : public testing::Test {
   }
 
   std::unique_ptr<Keyboard> NewKeyboard() {
+    // The signals a run's keyboard hears, installed as main installs them first.
+    InstallTerminationSignals();
+    InstallJobControlSignals();
     return MakeStandardKeyboard([this] { return now_; });
   }
 
