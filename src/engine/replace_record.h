@@ -52,7 +52,8 @@ bool RemoveReplaceRecord(FileSystem& fs, const std::string& directory);
 // once (paths compared as given: pass them resolved, as the record names the base's
 // files), so that the swaps survive a crash; RemoveOldFiles then removes what the
 // temporary names hold (the old files, after a swap) and the record, and
-// DropOldFiles also syncs the directory. False, with the cause kept, when a step
+// DropOldFiles also syncs the directory (it also ends a pack that is dropped: the
+// temporary names then hold the new files). False, with the cause kept, when a step
 // fails; the record then stays for the next run.
 //
 // Which sync makes what durable, for one replace in the message directory D:

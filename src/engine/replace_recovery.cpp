@@ -44,13 +44,8 @@ struct Pair {
 };
 
 // The pack is dropped: whatever the temporary names hold goes, then the record.
-RecoveryOutcome Drop(FileSystem& fs, const std::string& directory, const Pair& index, const Pair& text) {
-  for (const Place* temp : {&index.temp, &text.temp}) {
-    FileInfo info;
-    if (!NotedIo(fs.Stat(temp->path, &info), "stat", temp->path)) return RecoveryOutcome::Failed;
-    if (info.exists && !NotedIo(fs.Remove(temp->path), "remove", temp->path)) return RecoveryOutcome::Failed;
-  }
-  return RemoveReplaceRecord(fs, directory) ? RecoveryOutcome::NothingToDo : RecoveryOutcome::Failed;
+RecoveryOutcome Drop(FileSystem& fs, const std::string& directory) {
+  return DropOldFiles(fs, directory) ? RecoveryOutcome::NothingToDo : RecoveryOutcome::Failed;
 }
 
 // The old file is under the base name, or can be swapped back from the temporary name.
@@ -82,14 +77,14 @@ RecoveryOutcome Settle(FileSystem& fs, const std::string& directory, const Pair&
                                                                           : RecoveryOutcome::Failed;
   }
   // Nothing was put in place, or all was put back: the pack is dropped.
-  if (mix == Found::Old && brd == Found::Old) return Drop(fs, directory, index, text);
+  if (mix == Found::Old && brd == Found::Old) return Drop(fs, directory);
   const bool mixed = (mix == Found::New && brd == Found::Old) || (mix == Found::Old && brd == Found::New);
   if (!mixed) return Refuse(directory, "the base's files are not the ones the record describes");
   // A swap made or undone half-way goes back: the old files hold every message.
   if (CanPutBack(index) && CanPutBack(text)) {
     if (!PutBack(fs, index) || !PutBack(fs, text)) return RecoveryOutcome::Failed;
     if (!SyncSwap(fs, directory, index.base.path, text.base.path)) return RecoveryOutcome::Failed;
-    return Drop(fs, directory, index, text);
+    return Drop(fs, directory);
   }
   // Where a rename replaced an old file, that file has no name left: the other
   // rename is made.
