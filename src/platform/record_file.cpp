@@ -32,25 +32,24 @@ bool RecordFile::Fail(const char* operation, const char* reason) {
 
 bool RecordFile::FailClosed(const char* operation) { return Fail(operation, "the file is not open"); }
 
-bool RecordFile::OpenWith(const std::string& path, OpenKind kind, bool hostPath) {
-  CloseQuietly();
-  report_ = openReport_;
-  hostPath_ = hostPath ? path : vendol::HostPath(fs_, path);
-  pos_ = 0;
-  DropReadWindows();
-  writeBuffer_.clear();
-  fd_ = fs_.Open(hostPath_, kind);
-  if (fd_ < 0) return Fail(kind == OpenKind::CreateFresh ? "create" : "open");
-  return true;
-}
-
-void RecordFile::Borrow(int fd, const std::string& hostPath) {
+void RecordFile::Begin(const std::string& hostPath) {
   CloseQuietly();
   report_ = openReport_;
   hostPath_ = hostPath;
   pos_ = 0;
   DropReadWindows();
   writeBuffer_.clear();
+}
+
+bool RecordFile::OpenWith(const std::string& path, OpenKind kind, bool hostPath) {
+  Begin(hostPath ? path : vendol::HostPath(fs_, path));
+  fd_ = fs_.Open(hostPath_, kind);
+  if (fd_ < 0) return Fail(kind == OpenKind::CreateFresh ? "create" : "open");
+  return true;
+}
+
+void RecordFile::Borrow(int fd, const std::string& hostPath) {
+  Begin(hostPath);
   fd_ = fd;
   borrowed_ = true;
 }

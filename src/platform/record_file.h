@@ -86,6 +86,8 @@ class RecordFile final {
     bool Holds(int64_t pos) const { return length > 0 && pos >= start && pos < End(); }
   };
 
+  // Closes what is open and starts afresh on the file at hostPath.
+  void Begin(const std::string& hostPath);
   // hostPath: the path is used as it is, not mapped from a DOS name.
   bool OpenWith(const std::string& path, OpenKind kind, bool hostPath = false);
   // Marks the pending failure with its cause (errno unless a reason is given).
