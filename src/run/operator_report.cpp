@@ -3,6 +3,7 @@
 #include <string>
 
 #include "support/operator_notes.h"
+#include "support/text_helpers.h"
 
 namespace vendol {
 namespace {
@@ -16,7 +17,7 @@ std::string ErrorWithCause(FileSystem& fs, BaseError error, const IoCause& cause
 // What the check found, as the log counts it; empty when no check ran (-1).
 std::string MarkedText(int32_t marked) {
   if (marked <= 0) return marked < 0 ? "" : "no bad message found, ";
-  return std::to_string(marked) + (marked == 1 ? " bad message marked, " : " bad messages marked, ");
+  return CountText(marked, " bad message marked, ", " bad messages marked, ");
 }
 
 // `base #3 "Trade Talk": Message file is damaged. (/srv/bbs/MSGS/TRADE.BRD: write: No space left on device)`
