@@ -134,7 +134,8 @@ void BaseLoop::RetryInUse() {
 // False when Esc or a termination request ended the wait.
 bool BaseLoop::WaitBeforeRetry() {
   constexpr int kStepMs = 50;
-  for (int waited = 0; waited < RetryWaitMs(); waited += kStepMs) {
+  const int waitMs = RetryWaitMs();
+  for (int waited = 0; waited < waitMs; waited += kStepMs) {
     if (EscPressed(run_.platform.keyboard)) {
       run_.results.abort = AbortState::UserAbort;
       return false;
