@@ -164,9 +164,17 @@ TEST_P(ReadOnlyE2eTest, AReadOnlyConfigurationFileGetsAHint) {
   }
   fs::permissions(dir.path(), fs::perms::all);
   fs::permissions(Path(GetParam().file), fs::perms(0444));
-  e2e::StartedRun started = e2e::StartVendol(dir.path(), {"0"}, [] {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(99);
-  });
+  // User nobody may not reach the build's own copy of the program (a checkout in a
+  // private directory), so it runs a copy beside the BBS.
+  const std::string binary = Path("vendol");
+  fs::copy_file(VENDOL_BINARY, binary);
+  fs::permissions(binary, fs::perms(0755));
+  e2e::StartedRun started = e2e::StartVendol(
+      dir.path(), {"0"},
+      [] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(99);
+      },
+      binary);
   const e2e::RunOutput run = e2e::FinishVendol(started);
   ASSERT_NE(run.exitCode, 99) << "could not become user nobody";
   EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.output;

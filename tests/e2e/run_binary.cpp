@@ -11,7 +11,7 @@
 namespace vendol::e2e {
 
 StartedRun StartVendol(const std::string& directory, const std::vector<std::string>& args,
-                       const std::function<void()>& inChild) {
+                       const std::function<void()>& inChild, const std::string& binary) {
   StartedRun run;
   int pipeFds[2], errorFds[2];
   if (::pipe(pipeFds) != 0) return run;
@@ -33,10 +33,10 @@ StartedRun StartVendol(const std::string& directory, const std::vector<std::stri
     ::setenv("VENDOL_RETRY_WAIT", "0", 0);
     if (inChild) inChild();
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(VENDOL_BINARY));
+    argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    ::execv(VENDOL_BINARY, argv.data());
+    ::execv(binary.c_str(), argv.data());
     _exit(127);
   }
   ::close(pipeFds[1]);

@@ -26,9 +26,9 @@ struct StartedRun {
 };
 
 // inChild, when given, runs in the child just before the binary starts (to set
-// resource limits, say).
+// resource limits, say). binary: another copy of the program to run.
 StartedRun StartVendol(const std::string& directory, const std::vector<std::string>& args,
-                       const std::function<void()>& inChild = {});
+                       const std::function<void()>& inChild = {}, const std::string& binary = VENDOL_BINARY);
 // False once the run has ended (its status is then kept for FinishVendol).
 bool StillRunning(StartedRun& run);
 // Reads the run's output to its end and waits for it.
