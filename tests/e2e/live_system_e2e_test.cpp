@@ -392,8 +392,11 @@ TEST_F(AddressSpaceE2eTest, MemoryRunningOutAnywhereEndsInTheProgramsOwnWay) {
         const bool reported = run.exitCode == 102 &&
                               run.output.find("You have encountered a bug") != std::string::npos &&
                               run.output.find("Fault 102: memory exhausted while ") != std::string::npos;
-        const bool cannotLoad =
-            run.exitCode == 127 && run.errors.find("error while loading shared libraries") != std::string::npos;
+        // The dynamic loader gives up before main: 127, and its own words on standard
+        // error; which of its messages depends on where in loading the limit falls.
+        const bool loaderMessage = run.errors.find("error while loading shared libraries") != std::string::npos ||
+                                   run.errors == "out of memory\n";
+        const bool cannotLoad = run.exitCode == 127 && run.output.empty() && loaderMessage;
         EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 9 || reported || cannotLoad)
             << kilobytes << " KiB: exit code " << run.exitCode << "\n" << run.output << run.errors;
         if (run.exitCode == 9 || run.exitCode == 102) ++endedForMemory;
