@@ -20,11 +20,17 @@ constexpr size_t kHeaderSize = 344;
 
 struct BaseFiles {
   explicit BaseFiles(FileSystem& fs)
-      : fs_(fs), index(fs, kIndexRecordSize), text(fs, 1), tempIndex(fs, kIndexRecordSize), tempText(fs, 1) {}
+      : index(fs, kIndexRecordSize, io),
+        text(fs, 1, io),
+        tempIndex(fs, kIndexRecordSize, io),
+        tempText(fs, 1, io),
+        fs_(fs) {}
 
   // messagePath + fileName + ".MIX" / ".BRD", mapped to host names once
-  // (base_paths.h); the temporary files in the message directory.
+  // (base_paths.h); the temporary files in the message directory. A fresh base: no
+  // failure of the one before belongs to it.
   void SetPaths(const std::string& messagePath, const std::string& fileName) {
+    io.Forget();
     basePath = messagePath + fileName;
     const BasePaths paths = MapBasePaths(fs_, messagePath, fileName);
     directory = paths.directory;
@@ -58,7 +64,6 @@ struct BaseFiles {
            tempText.ReserveBuffers(true);
   }
 
-  FileSystem& fs_;
   // True once another program opened one of the base's files since the base lock
   // leased them.
   bool OpenedElsewhere() { return fs_.LeaseBroken(heldIndexFd) || fs_.LeaseBroken(heldTextFd); }
@@ -68,9 +73,15 @@ struct BaseFiles {
   // Host paths: the base's files as its names lead to them, the temporary files in
   // the message directory.
   std::string indexPath, textPath, tempIndexPath, tempTextPath;
+  // The failures of every step on this base, from its lock to its replace: the four
+  // files report to it, and so does each step that works on their names.
+  IoStatus io;
   RecordFile index, text, tempIndex, tempText;
   // The base lock's descriptors of the .MIX and .BRD (-1: not held).
   int heldIndexFd = -1, heldTextFd = -1;
+
+ private:
+  FileSystem& fs_;
 };
 
 }  // namespace vendol

@@ -8,7 +8,6 @@
 
 namespace vendol {
 
-// Every way it fails keeps its cause for the operator.
 BaseLockOutcome BaseLock::Open(const std::string& path, const FileInfo& tempDir, const std::string& tempDirectory,
                                std::string* target, int* fd) {
   FileInfo info;
@@ -17,14 +16,14 @@ BaseLockOutcome BaseLock::Open(const std::string& path, const FileInfo& tempDir,
   if (!info.isRegular) return Failed("stat", *target, 0, "not a regular file");
   if (info.device != tempDir.device) {
     const std::string reason = "on another file system than " + tempDirectory + ", where the packed base is written";
-    NoteIoCause("replace", *target, 0, reason.c_str());
+    io_.Note("replace", *target, 0, reason.c_str());
     return BaseLockOutcome::OtherFileSystem;
   }
   *fd = fs_.Open(*target, OpenKind::ReadWrite);
   if (*fd < 0) return Failed("open", *target, errno);
   if (fs_.LockFile(*fd)) return Lease(*fd, *target);
   if (errno != EAGAIN && errno != EACCES) return Failed("lock", *target, errno);
-  NoteIoCause("lock", *target, 0, "held locked by another program");
+  io_.Note("lock", *target, 0, "held locked by another program");
   return BaseLockOutcome::InUse;
 }
 
@@ -40,8 +39,8 @@ BaseLockOutcome BaseLock::Lease(int fd, const std::string& target) {
   }
   FileInfo info;
   const bool known = fs_.StatOpen(fd, &info);
-  const std::string holder = known ? HolderText(info.device, info.inode) : "held open by another program";
-  NoteIoCause("lease", target, 0, holder.c_str());
+  const std::string holder = known ? HolderText(info.device, info.inode) : kUnseenHolder;
+  io_.Note("lease", target, 0, holder.c_str());
   return BaseLockOutcome::InUse;
 }
 
@@ -52,7 +51,7 @@ void BaseLock::NoteOpener() {
   const std::string holder = fs_.StatOpen(fd, &info) ? HolderText(info.device, info.inode) : "";
   const std::string reason = "opened by another program while the base was packed" +
                              (holder.empty() ? std::string() : "; " + holder);
-  NoteIoCause("lease", index ? indexTarget_ : textTarget_, 0, reason.c_str());
+  io_.Note("lease", index ? indexTarget_ : textTarget_, 0, reason.c_str());
 }
 
 bool BaseLock::Broken() const {
@@ -60,7 +59,7 @@ bool BaseLock::Broken() const {
 }
 
 BaseLockOutcome BaseLock::Failed(const char* operation, const std::string& path, int error, const char* reason) {
-  NoteIoCause(operation, path, error, reason);
+  io_.Note(operation, path, error, reason);
   return BaseLockOutcome::Failed;
 }
 
@@ -79,7 +78,7 @@ BaseLockOutcome BaseLock::Take(const std::string& indexPath, const std::string& 
 }
 
 bool BaseLock::Describe(int fd, const std::string& target, FileInfo* info) {
-  return NotedIo(fs_.StatOpen(fd, info), "stat", target);
+  return io_.Noted(fs_.StatOpen(fd, info), "stat", target);
 }
 
 bool BaseLock::Snapshot() {
@@ -89,9 +88,9 @@ bool BaseLock::Snapshot() {
 bool BaseLock::StillTheSame(int fd, const std::string& target, const FileInfo& snapshot) {
   FileInfo now, named;
   if (!Describe(fd, target, &now)) return false;
-  if (!NotedIo(fs_.Stat(target, &named), "stat", target)) return false;
+  if (!io_.Noted(fs_.Stat(target, &named), "stat", target)) return false;
   if (SameFileUnchanged(now, snapshot) && SameFile(named, snapshot)) return true;
-  NoteIoCause("replace", target, 0, "changed by another program while the base was packed");
+  io_.Note("replace", target, 0, "changed by another program while the base was packed");
   return false;
 }
 

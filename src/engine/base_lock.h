@@ -23,6 +23,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/io_status.h"
 
 namespace vendol {
 
@@ -35,7 +36,8 @@ enum class BaseLockOutcome {
 
 class BaseLock final {
  public:
-  explicit BaseLock(FileSystem& fs) : fs_(fs) {}
+  // Every way it fails keeps its cause in io.
+  BaseLock(FileSystem& fs, IoStatus& io) : fs_(fs), io_(io) {}
   ~BaseLock() { Release(); }
   BaseLock(const BaseLock&) = delete;
   BaseLock& operator=(const BaseLock&) = delete;
@@ -57,7 +59,7 @@ class BaseLock final {
   bool Snapshot();
   // True when both names still lead to the files of the snapshot, and neither was
   // written, resized or changed since. Outcomes other than Held, and false here,
-  // keep their cause (io_status.h).
+  // keep their cause.
   bool Unchanged();
   void Release();
 
@@ -69,13 +71,14 @@ class BaseLock final {
   BaseLockOutcome Open(const std::string& path, const FileInfo& tempDir, const std::string& tempDirectory,
                        std::string* target, int* fd);
   BaseLockOutcome Lease(int fd, const std::string& target);
-  static BaseLockOutcome Failed(const char* operation, const std::string& path, int error,
-                                const char* reason = nullptr);
+  BaseLockOutcome Failed(const char* operation, const std::string& path, int error,
+                         const char* reason = nullptr);
   bool StillTheSame(int fd, const std::string& target, const FileInfo& snapshot);
   // The open file's figures; a failure keeps its cause.
   bool Describe(int fd, const std::string& target, FileInfo* info);
 
   FileSystem& fs_;
+  IoStatus& io_;
   int indexFd_ = -1;
   int textFd_ = -1;
   std::string indexTarget_, textTarget_;

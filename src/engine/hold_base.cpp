@@ -57,7 +57,7 @@ bool TakeLock(PackContext& context, BaseLock& lock) {
     case BaseLockOutcome::Failed:
       break;
   }
-  FailBaseEarly(context, error, TakeIoCause());
+  FailBaseEarly(context, error, context.files.io.TakeCause());
   return false;
 }
 

@@ -54,6 +54,9 @@ class BasePack {
   PackContext& context_;
   BaseLock& lock_;
   BaseFiles& files_;
+  // Until the replace record answers for them, a fault that ends the run removes the
+  // temporary files; their discard leaves nothing for it to remove.
+  TempFilesAtFault atFault_;
   PackResult result_;
   int32_t writtenBefore_ = 0;  // the base's count before this pack (a retry's is kept)
 };
@@ -62,7 +65,7 @@ PackResult BasePack::Run(uint16_t messageLimit) {
   SetFaultPlace("reading a message base index");
   writtenBefore_ = context_.base.writtenCount;
   if (!OpenFiles()) {
-    FailBaseEarly(context_, BaseError::TempFilesFailed, TakeIoCause());
+    FailBaseEarly(context_, BaseError::TempFilesFailed, files_.io.TakeCause());
     return result_;
   }
   int32_t count = 0;
@@ -86,14 +89,14 @@ bool BasePack::OpenFiles() {
   // Named before they are made, so that a fault between the making and the naming
   // cannot leave them behind. Nothing else may hold these names: the run lock keeps
   // other runs out, and a replace an earlier run left behind was finished first.
-  RemoveTempFilesAtFault(files_.tempIndexPath, files_.tempTextPath);
+  atFault_.Name(files_.tempIndexPath, files_.tempTextPath);
   // All four are attempted; one test covers them.
   files_.OpenBase(false);
   files_.tempIndex.CreateExactly(files_.tempIndexPath);
   files_.tempText.CreateExactly(files_.tempTextPath);
   // The base as the pack reads it, to be found again just before the replace.
   const bool snapshot = lock_.Snapshot();
-  if (!LastIoFailed() && snapshot) return true;
+  if (!files_.io.LastIoFailed() && snapshot) return true;
   // Whatever did open is closed again; a temporary file that was made is removed.
   Discard();
   return false;
@@ -101,14 +104,14 @@ bool BasePack::OpenFiles() {
 
 bool BasePack::CountRecords(int32_t& count) {
   const int64_t records = files_.index.SizeInRecords();
-  const bool unreadable = LastIoFailed() || records < 0;
+  const bool unreadable = files_.io.LastIoFailed() || records < 0;
   if (!unreadable && records <= kMaxIndexRecords) {
     count = static_cast<int32_t>(records);
     return true;
   }
   // Record positions are 16-bit: a larger index cannot be packed without losing
   // messages, so the base is left as it is.
-  IoCause cause = unreadable ? TakeIoCause() : IoCause{"", files_.index.HostPath(), "more than 65,535 records"};
+  IoCause cause = unreadable ? files_.io.TakeCause() : IoCause{"", files_.index.HostPath(), "more than 65,535 records"};
   Discard();
   FailBaseEarly(context_, BaseError::IndexDamaged, std::move(cause));
   return false;
@@ -131,7 +134,7 @@ bool BasePack::ReadIndex(IndexTable& table, int32_t count) {
       result_.outcome = PackOutcome::Aborted;
       return false;
     }
-    if (LastIoFailed()) {
+    if (files_.io.LastIoFailed()) {
       table.Free();
       IndexReadFailed(i, count);
       return false;
@@ -148,7 +151,7 @@ bool BasePack::ReadIndex(IndexTable& table, int32_t count) {
 
 void BasePack::IndexReadFailed(int32_t position, int32_t count) {
   result_.outcome = PackOutcome::IndexUnreadable;
-  result_.readFailure = TakeIoCause();
+  result_.readFailure = files_.io.TakeCause();
   context_.results.RecordExitCode(ExitCodeFor(BaseError::IndexDamaged));
   Discard();
   if (context_.base.firstError == BaseError::None) {
@@ -196,7 +199,7 @@ PackOutcome BasePack::Write(IndexTable& table) {
 PackOutcome BasePack::Replace() {
   SetFaultPlace("replacing a message base");
   ReplaceFailure failure;
-  switch (ReplaceBaseFiles(context_.platform.fs, files_, lock_, failure)) {
+  switch (ReplaceBaseFiles(context_.platform.fs, files_, lock_, atFault_, failure)) {
     case ReplaceOutcome::Replaced:
       context_.base.replaced = true;
       return PackOutcome::Replaced;
@@ -215,7 +218,7 @@ PackOutcome BasePack::Replace() {
   // The temporary message file may hold the only copy of this base's texts, or a
   // record on disk may still name this base.
   context_.results.RecordExitCode(ExitCodeFor(BaseError::MessageFileDamaged));
-  RecordBaseError(context_.base, BaseError::MessageFileDamaged, TakeIoCause());
+  RecordBaseError(context_.base, BaseError::MessageFileDamaged, files_.io.TakeCause());
   context_.progress.ShowActivity(BaseError::MessageFileDamaged, Activity::WritingBase, context_.base.writtenCount, -1);
   return PackOutcome::StoppedHalfway;
 }
@@ -223,7 +226,7 @@ PackOutcome BasePack::Replace() {
 void BasePack::DropWrittenPack(BaseError error) {
   Discard();
   context_.results.RecordExitCode(ExitCodeFor(error));
-  RecordBaseError(context_.base, error, TakeIoCause());
+  RecordBaseError(context_.base, error, files_.io.TakeCause());
   context_.progress.ShowActivity(error, Activity::WritingBase, context_.base.writtenCount, -1);
   context_.base.writtenCount = writtenBefore_;
 }
@@ -233,7 +236,7 @@ void BasePack::DropWrittenPack(BaseError error) {
 PackOutcome BasePack::OpenedElsewhere() {
   lock_.NoteOpener();
   context_.results.RecordExitCode(ExitCodeFor(BaseError::BaseInUse));
-  RecordBaseError(context_.base, BaseError::BaseInUse, TakeIoCause());
+  RecordBaseError(context_.base, BaseError::BaseInUse, files_.io.TakeCause());
   context_.progress.ShowActivity(BaseError::BaseInUse, Activity::Preparing, 0, 0);
   context_.base.writtenCount = writtenBefore_;
   return PackOutcome::OpenedElsewhere;

@@ -3,7 +3,6 @@
 #include <limits>
 #include <string>
 
-#include "platform/fault_trap.h"
 #include "platform/io_status.h"
 #include "support/text_helpers.h"
 
@@ -18,15 +17,14 @@ bool DiscardTempFiles(PackContext& context) {
   ok = files.tempText.Close() && ok;
   ok = fs.Remove(files.tempIndexPath) && ok;
   ok = fs.Remove(files.tempTextPath) && ok;
-  ForgetTempFilesAtFault();
-  ok = !LastIoFailed() && ok;
+  ok = !files.io.LastIoFailed() && ok;
   if (!ok) context.progress.ShowActivity(BaseError::CloseFailed, Activity::CloseFailed, 0, 0);
   return ok;
 }
 
 bool CheckWriteResult(PackContext& context, IndexTable& table, bool operationOk, WriteTarget target,
                       int32_t written, int32_t total) {
-  const bool pendingFailure = LastIoFailed();
+  const bool pendingFailure = context.files.io.LastIoFailed();
   if (operationOk && !pendingFailure) return true;
   // The damaged message file is shown first even when the new index is the file
   // that failed; the base keeps the error of the file that failed.
@@ -35,7 +33,7 @@ bool CheckWriteResult(PackContext& context, IndexTable& table, bool operationOk,
   context.results.RecordExitCode(ExitCodeFor(error));
   table.Free();
   DiscardTempFiles(context);
-  RecordBaseError(context.base, error, TakeIoCause());
+  RecordBaseError(context.base, error, context.files.io.TakeCause());
   context.progress.ShowActivity(BaseError::MessageFileDamaged, Activity::WritingBase, written, total);
   if (inIndex) context.progress.ShowActivity(BaseError::IndexDamaged, Activity::WritingBase, written, total);
   return false;
@@ -64,7 +62,7 @@ bool PackSession::FailForMemory() {
   context_.results.RecordExitCode(ExitCodeFor(BaseError::NoMemory));
   table_.Free();
   DiscardTempFiles(context_);
-  RecordBaseError(context_.base, BaseError::NoMemory, TakeIoCause());
+  RecordBaseError(context_.base, BaseError::NoMemory, files_.io.TakeCause());
   context_.progress.ShowActivity(BaseError::NoMemory, Activity::WritingBase, written, total);
   return false;
 }
@@ -78,7 +76,7 @@ bool PackSession::ReadOld(void* buffer, size_t bytes, const char* what) {
   if (got >= 0 && got < static_cast<int64_t>(bytes)) {
     const std::string reason =
         std::string(what) + " at byte " + std::to_string(at) + " reaches past the end of the file";
-    NoteIoCause("read", old.HostPath(), 0, reason.c_str());
+    files_.io.Note("read", old.HostPath(), 0, reason.c_str());
   }
   return Check(got == static_cast<int64_t>(bytes), WriteTarget::OldMessageFile);
 }

@@ -17,25 +17,25 @@ bool CloseNewFile(RecordFile& file, FileInfo* written) {
 
 // The permissions of the file being replaced, so that a BBS running as another
 // user can still write the new one.
-bool TakePermissions(FileSystem& fs, const std::string& newPath, const std::string& oldPath) {
+bool TakePermissions(FileSystem& fs, IoStatus& io, const std::string& newPath, const std::string& oldPath) {
   FileInfo old;
-  if (!NotedIo(fs.Stat(oldPath, &old) && old.exists, "stat", oldPath)) return false;
-  return NotedIo(fs.CopyPermissions(newPath, old), "chmod", newPath);
+  if (!io.Noted(fs.Stat(oldPath, &old) && old.exists, "stat", oldPath)) return false;
+  return io.Noted(fs.CopyPermissions(newPath, old), "chmod", newPath);
 }
 
 // The name still leads to the file that was written, not to one put in its place.
 // (Its change time moved when it took the old file's permissions.)
-bool StillOurs(FileSystem& fs, const std::string& path, const FileInfo& written) {
+bool StillOurs(FileSystem& fs, IoStatus& io, const std::string& path, const FileInfo& written) {
   FileInfo named;
-  if (!NotedIo(fs.Stat(path, &named), "stat", path)) return false;
+  if (!io.Noted(fs.Stat(path, &named), "stat", path)) return false;
   if (!named.isSymlink && SameFile(named, written) && named.size == written.size) return true;
-  NoteIoCause("rename", path, 0, "no longer the file the pack wrote");
+  io.Note("rename", path, 0, "no longer the file the pack wrote");
   return false;
 }
 
-bool Identify(FileSystem& fs, int fd, const std::string& path, FileIdentity* identity) {
+bool Identify(FileSystem& fs, IoStatus& io, int fd, const std::string& path, FileIdentity* identity) {
   FileInfo info;
-  if (!NotedIo(fs.StatOpen(fd, &info), "stat", path)) return false;
+  if (!io.Noted(fs.StatOpen(fd, &info), "stat", path)) return false;
   *identity = FileIdentity::Of(info);
   return true;
 }
@@ -54,57 +54,58 @@ bool PrepareNewFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceRe
   const bool basesClosed = files.index.Close() && files.text.Close();
   if (failure.inIndex || !textSynced || !basesClosed) return false;
   failure.inIndex = true;
-  if (!TakePermissions(fs, files.tempIndex.HostPath(), lock.IndexTarget())) return false;
+  if (!TakePermissions(fs, files.io, files.tempIndex.HostPath(), lock.IndexTarget())) return false;
   failure.inIndex = false;
-  if (!TakePermissions(fs, files.tempText.HostPath(), lock.TextTarget())) return false;
+  if (!TakePermissions(fs, files.io, files.tempText.HostPath(), lock.TextTarget())) return false;
   *record = ReplaceRecord{lock.IndexTarget(), lock.TextTarget(), FileIdentity::Of(writtenIndex),
                           FileIdentity::Of(writtenText), {}, {}};
-  return StillOurs(fs, files.tempIndex.HostPath(), writtenIndex) &&
-         StillOurs(fs, files.tempText.HostPath(), writtenText) &&
-         Identify(fs, lock.IndexFd(), lock.IndexTarget(), &record->oldIndex) &&
-         Identify(fs, lock.TextFd(), lock.TextTarget(), &record->oldText);
+  return StillOurs(fs, files.io, files.tempIndex.HostPath(), writtenIndex) &&
+         StillOurs(fs, files.io, files.tempText.HostPath(), writtenText) &&
+         Identify(fs, files.io, lock.IndexFd(), lock.IndexTarget(), &record->oldIndex) &&
+         Identify(fs, files.io, lock.TextFd(), lock.TextTarget(), &record->oldText);
 }
 
 // A replace that failed before its first step counts as not begun only once its
 // record is gone for sure: a record left behind would have the next run take the
 // temporary files of whatever base is packed later for this one's.
-ReplaceOutcome WithdrawRecord(FileSystem& fs, const std::string& directory, ReplaceOutcome notBegun) {
+ReplaceOutcome WithdrawRecord(FileSystem& fs, IoStatus& io, const std::string& directory, ReplaceOutcome notBegun) {
   FileInfo record;
   const std::string path = PathIn(directory, kReplaceRecordName);
-  if (!NotedIo(fs.Stat(path, &record), "stat", path)) return ReplaceOutcome::FailedHalfway;
+  if (!io.Noted(fs.Stat(path, &record), "stat", path)) return ReplaceOutcome::FailedHalfway;
   if (!record.exists) return notBegun;
-  return RemoveReplaceRecord(fs, directory) ? notBegun : ReplaceOutcome::FailedHalfway;
+  return RemoveReplaceRecord(fs, io, directory) ? notBegun : ReplaceOutcome::FailedHalfway;
 }
 
 }  // namespace
 
-ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceFailure& failure) {
+ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, TempFilesAtFault& atFault,
+                                ReplaceFailure& failure) {
   ReplaceRecord record;
   if (!PrepareNewFiles(fs, files, lock, &record, failure)) return ReplaceOutcome::FailedBeforehand;
   // The record lies beside the temporary files, where the next run looks for it;
   // from here on it, not the fault trap, answers for the temporary files.
   const std::string& directory = files.directory;
-  ForgetTempFilesAtFault();
-  if (!WriteReplaceRecord(fs, directory, record)) {
-    return WithdrawRecord(fs, directory, ReplaceOutcome::FailedBeforehand);
+  atFault.Forget();
+  if (!WriteReplaceRecord(fs, files.io, directory, record)) {
+    return WithdrawRecord(fs, files.io, directory, ReplaceOutcome::FailedBeforehand);
   }
   // Checked last, right before the swap, so that a change another program makes
   // while the record is synced is seen too.
-  if (!lock.Unchanged()) return WithdrawRecord(fs, directory, ReplaceOutcome::BaseChanged);
+  if (!lock.Unchanged()) return WithdrawRecord(fs, files.io, directory, ReplaceOutcome::BaseChanged);
   switch (SwapBaseFiles(fs, files, lock)) {
     case SwapOutcome::Swapped:
       break;
     case SwapOutcome::NotBegun:
       failure.inIndex = true;
-      return WithdrawRecord(fs, directory, ReplaceOutcome::FailedBeforehand);
+      return WithdrawRecord(fs, files.io, directory, ReplaceOutcome::FailedBeforehand);
     case SwapOutcome::OpenedElsewhere:
-      return WithdrawRecord(fs, directory, ReplaceOutcome::BaseChanged);
+      return WithdrawRecord(fs, files.io, directory, ReplaceOutcome::BaseChanged);
     case SwapOutcome::Halfway:
       return ReplaceOutcome::FailedHalfway;
   }
   // The removals are synced later, by the next record or the end of the run
   // (replace_record.h).
-  return RemoveOldFiles(fs, directory) ? ReplaceOutcome::Replaced : ReplaceOutcome::FailedHalfway;
+  return RemoveOldFiles(fs, files.io, directory) ? ReplaceOutcome::Replaced : ReplaceOutcome::FailedHalfway;
 }
 
 }  // namespace vendol

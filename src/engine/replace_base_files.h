@@ -2,6 +2,7 @@
 // Puts a freshly packed base in place of the old one.
 #include "engine/base_files.h"
 #include "engine/base_lock.h"
+#include "platform/fault_trap.h"
 #include "platform/file_system.h"
 
 namespace vendol {
@@ -27,7 +28,9 @@ struct ReplaceFailure {
 // (swap_base_files.h), makes that durable and removes the old files and the record
 // (which sync makes what durable: replace_record.h).
 // A base file is never missing. On FailedBeforehand and BaseChanged the temporary
-// files are still on disk under their names (the caller discards them).
-ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceFailure& failure);
+// files are still on disk under their names (the caller discards them). The fault
+// trap's naming of the temporary files ends just before the record is written.
+ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, TempFilesAtFault& atFault,
+                                ReplaceFailure& failure);
 
 }  // namespace vendol

@@ -74,55 +74,55 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
 
 }  // namespace
 
-bool WriteReplaceRecord(FileSystem& fs, const std::string& directory, const ReplaceRecord& record) {
+bool WriteReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& directory, const ReplaceRecord& record) {
   const std::string text = std::string(kHeading) + "\n" + record.indexPath + "\n" + record.textPath + "\n" +
                            IdentityLine(record.newIndex) + IdentityLine(record.newText) +
                            IdentityLine(record.oldIndex) + IdentityLine(record.oldText) + kEnd + "\n";
-  RecordFile file(fs, 1, IoReport::ByResult);
+  RecordFile file(fs, 1, io, IoReport::ByResult);
   bool ok = file.CreateExactly(PathIn(directory, kReplaceRecordName));
   ok = ok && file.WriteBlock(text.data(), text.size());
   ok = ok && file.Sync();
   ok = file.Close() && ok;
-  return ok && NotedIo(fs.SyncDirectory(directory), "sync", directory);
+  return ok && io.Noted(fs.SyncDirectory(directory), "sync", directory);
 }
 
-bool RemoveReplaceRecord(FileSystem& fs, const std::string& directory) {
+bool RemoveReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& directory) {
   const std::string path = PathIn(directory, kReplaceRecordName);
-  return NotedIo(fs.Remove(path), "remove", path) && NotedIo(fs.SyncDirectory(directory), "sync", directory);
+  return io.Noted(fs.Remove(path), "remove", path) && io.Noted(fs.SyncDirectory(directory), "sync", directory);
 }
 
-bool SyncSwap(FileSystem& fs, const std::string& directory, const std::string& indexPath,
+bool SyncSwap(FileSystem& fs, IoStatus& io, const std::string& directory, const std::string& indexPath,
               const std::string& textPath) {
   std::vector<std::string> synced;
   for (const std::string& changed : {DirectoryOf(indexPath), DirectoryOf(textPath), directory}) {
     if (std::find(synced.begin(), synced.end(), changed) != synced.end()) continue;
-    if (!NotedIo(fs.SyncDirectory(changed), "sync", changed)) return false;
+    if (!io.Noted(fs.SyncDirectory(changed), "sync", changed)) return false;
     synced.push_back(changed);
   }
   return true;
 }
 
-bool RemoveOldFiles(FileSystem& fs, const std::string& directory) {
+bool RemoveOldFiles(FileSystem& fs, IoStatus& io, const std::string& directory) {
   for (const char* name : {kTempIndexName, kTempTextName}) {
     const std::string path = PathIn(directory, name);
     FileInfo info;
-    if (!NotedIo(fs.Stat(path, &info), "stat", path)) return false;
-    if (info.exists && !NotedIo(fs.Remove(path), "remove", path)) return false;
+    if (!io.Noted(fs.Stat(path, &info), "stat", path)) return false;
+    if (info.exists && !io.Noted(fs.Remove(path), "remove", path)) return false;
   }
   const std::string record = PathIn(directory, kReplaceRecordName);
-  return NotedIo(fs.Remove(record), "remove", record);
+  return io.Noted(fs.Remove(record), "remove", record);
 }
 
-bool DropOldFiles(FileSystem& fs, const std::string& directory) {
-  return RemoveOldFiles(fs, directory) && NotedIo(fs.SyncDirectory(directory), "sync", directory);
+bool DropOldFiles(FileSystem& fs, IoStatus& io, const std::string& directory) {
+  return RemoveOldFiles(fs, io, directory) && io.Noted(fs.SyncDirectory(directory), "sync", directory);
 }
 
-RecordState ReadReplaceRecord(FileSystem& fs, const std::string& directory, ReplaceRecord* record) {
+RecordState ReadReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& directory, ReplaceRecord* record) {
   FileInfo info;
   const std::string path = PathIn(directory, kReplaceRecordName);
   if (!fs.Stat(path, &info)) return RecordState::Unreadable;
   if (!info.exists) return RecordState::Absent;
-  RecordFile file(fs, 1, IoReport::ByResult);
+  RecordFile file(fs, 1, io, IoReport::ByResult);
   std::string bytes(kMaxRecordBytes, '\0');
   int64_t got = file.OpenForReading(path) ? file.ReadBlock(bytes.data(), bytes.size()) : -1;
   file.CloseQuietly();

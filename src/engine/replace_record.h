@@ -23,6 +23,7 @@
 
 #include "engine/base_files.h"
 #include "platform/file_system.h"
+#include "platform/io_status.h"
 
 namespace vendol {
 
@@ -43,10 +44,10 @@ struct ReplaceRecord {
 };
 
 // Writes and syncs the record (and its directory). False, with the failing step's
-// cause kept, when any step fails.
-bool WriteReplaceRecord(FileSystem& fs, const std::string& directory, const ReplaceRecord& record);
+// cause kept in io, when any step fails; so for every step below.
+bool WriteReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& directory, const ReplaceRecord& record);
 // Removes the record and syncs the directory; likewise.
-bool RemoveReplaceRecord(FileSystem& fs, const std::string& directory);
+bool RemoveReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& directory);
 // The steps that end a replace once both base names lead to the new files.
 // SyncSwap syncs each directory of the base's names and of the temporary names
 // once (paths compared as given: pass them resolved, as the record names the base's
@@ -69,19 +70,19 @@ bool RemoveReplaceRecord(FileSystem& fs, const std::string& directory);
 //      names leading to the new files, and the next run ends the replace (both
 //      new: the temporary names are cleared, whatever they hold). So a run syncs
 //      D for it only once, at its end; the next base's step 2 syncs D on the way.
-bool SyncSwap(FileSystem& fs, const std::string& directory, const std::string& indexPath,
+bool SyncSwap(FileSystem& fs, IoStatus& io, const std::string& directory, const std::string& indexPath,
               const std::string& textPath);
-bool RemoveOldFiles(FileSystem& fs, const std::string& directory);
-bool DropOldFiles(FileSystem& fs, const std::string& directory);
-inline bool CompleteReplace(FileSystem& fs, const std::string& directory, const std::string& indexPath,
+bool RemoveOldFiles(FileSystem& fs, IoStatus& io, const std::string& directory);
+bool DropOldFiles(FileSystem& fs, IoStatus& io, const std::string& directory);
+inline bool CompleteReplace(FileSystem& fs, IoStatus& io, const std::string& directory, const std::string& indexPath,
                             const std::string& textPath) {
-  return SyncSwap(fs, directory, indexPath, textPath) && DropOldFiles(fs, directory);
+  return SyncSwap(fs, io, directory, indexPath, textPath) && DropOldFiles(fs, io, directory);
 }
 
 enum class RecordState { Absent, Complete, Incomplete, Unreadable };
 // Reads the record of a directory. Incomplete: it was cut short while being
 // written, so no rename had begun. Unreadable: it cannot be read, or it is not a
 // record this program wrote.
-RecordState ReadReplaceRecord(FileSystem& fs, const std::string& directory, ReplaceRecord* record);
+RecordState ReadReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& directory, ReplaceRecord* record);
 
 }  // namespace vendol

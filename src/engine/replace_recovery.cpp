@@ -6,8 +6,8 @@
 namespace vendol {
 namespace {
 
-RecoveryOutcome Refuse(const std::string& directory, const char* reason) {
-  NoteIoCause("finish replace", PathIn(directory, kReplaceRecordName), 0, reason);
+RecoveryOutcome Refuse(IoStatus& io, const std::string& directory, const char* reason) {
+  io.Note("finish replace", PathIn(directory, kReplaceRecordName), 0, reason);
   return RecoveryOutcome::Failed;
 }
 
@@ -20,10 +20,10 @@ struct Place {
   Found found = Found::Other;
 };
 
-bool Look(FileSystem& fs, const std::string& path, const FileIdentity& old, const FileIdentity& fresh,
+bool Look(FileSystem& fs, IoStatus& io, const std::string& path, const FileIdentity& old, const FileIdentity& fresh,
           Place* place) {
   place->path = path;
-  if (!NotedIo(fs.Stat(path, &place->info), "stat", path)) return false;
+  if (!io.Noted(fs.Stat(path, &place->info), "stat", path)) return false;
   const FileInfo& info = place->info;
   if (!info.exists) {
     place->found = Found::Missing;
@@ -44,16 +44,16 @@ struct Pair {
 };
 
 // The pack is dropped: whatever the temporary names hold goes, then the record.
-RecoveryOutcome Drop(FileSystem& fs, const std::string& directory) {
-  return DropOldFiles(fs, directory) ? RecoveryOutcome::NothingToDo : RecoveryOutcome::Failed;
+RecoveryOutcome Drop(FileSystem& fs, IoStatus& io, const std::string& directory) {
+  return DropOldFiles(fs, io, directory) ? RecoveryOutcome::NothingToDo : RecoveryOutcome::Failed;
 }
 
 // The old file is under the base name, or can be swapped back from the temporary name.
 bool CanPutBack(const Pair& pair) { return pair.base.found == Found::Old || pair.temp.found == Found::Old; }
 
-bool PutBack(FileSystem& fs, const Pair& pair) {
+bool PutBack(FileSystem& fs, IoStatus& io, const Pair& pair) {
   if (pair.base.found == Found::Old) return true;
-  return NotedIo(fs.Exchange(pair.temp.path, pair.base.path), "swap back", pair.base.path);
+  return io.Noted(fs.Exchange(pair.temp.path, pair.base.path), "swap back", pair.base.path);
 }
 
 // The new file is under the base name, or the rename that was not made can be: only
@@ -64,70 +64,70 @@ bool CanMoveForward(const Pair& pair) {
   return pair.base.found == Found::Old && pair.base.info.size == pair.old->size && pair.temp.found == Found::New;
 }
 
-bool MoveForward(FileSystem& fs, const Pair& pair) {
+bool MoveForward(FileSystem& fs, IoStatus& io, const Pair& pair) {
   if (pair.base.found == Found::New) return true;
-  return NotedIo(fs.Rename(pair.temp.path, pair.base.path), "rename", pair.base.path);
+  return io.Noted(fs.Rename(pair.temp.path, pair.base.path), "rename", pair.base.path);
 }
 
-RecoveryOutcome Settle(FileSystem& fs, const std::string& directory, const Pair& index, const Pair& text) {
+RecoveryOutcome Settle(FileSystem& fs, IoStatus& io, const std::string& directory, const Pair& index, const Pair& text) {
   const Found mix = index.base.found;
   const Found brd = text.base.found;
   if (mix == Found::New && brd == Found::New) {
-    return CompleteReplace(fs, directory, index.base.path, text.base.path) ? RecoveryOutcome::NothingToDo
+    return CompleteReplace(fs, io, directory, index.base.path, text.base.path) ? RecoveryOutcome::NothingToDo
                                                                           : RecoveryOutcome::Failed;
   }
   // Nothing was put in place, or all was put back: the pack is dropped.
-  if (mix == Found::Old && brd == Found::Old) return Drop(fs, directory);
+  if (mix == Found::Old && brd == Found::Old) return Drop(fs, io, directory);
   const bool mixed = (mix == Found::New && brd == Found::Old) || (mix == Found::Old && brd == Found::New);
-  if (!mixed) return Refuse(directory, "the base's files are not the ones the record describes");
+  if (!mixed) return Refuse(io, directory, "the base's files are not the ones the record describes");
   // A swap made or undone half-way goes back: the old files hold every message.
   if (CanPutBack(index) && CanPutBack(text)) {
-    if (!PutBack(fs, index) || !PutBack(fs, text)) return RecoveryOutcome::Failed;
-    if (!SyncSwap(fs, directory, index.base.path, text.base.path)) return RecoveryOutcome::Failed;
-    return Drop(fs, directory);
+    if (!PutBack(fs, io, index) || !PutBack(fs, io, text)) return RecoveryOutcome::Failed;
+    if (!SyncSwap(fs, io, directory, index.base.path, text.base.path)) return RecoveryOutcome::Failed;
+    return Drop(fs, io, directory);
   }
   // Where a rename replaced an old file, that file has no name left: the other
   // rename is made.
   if (CanMoveForward(index) && CanMoveForward(text)) {
-    if (!MoveForward(fs, index) || !MoveForward(fs, text)) return RecoveryOutcome::Failed;
-    return CompleteReplace(fs, directory, index.base.path, text.base.path) ? RecoveryOutcome::Completed
+    if (!MoveForward(fs, io, index) || !MoveForward(fs, io, text)) return RecoveryOutcome::Failed;
+    return CompleteReplace(fs, io, directory, index.base.path, text.base.path) ? RecoveryOutcome::Completed
                                                                           : RecoveryOutcome::Failed;
   }
-  return Refuse(directory, "neither the old nor the new files can be put together again");
+  return Refuse(io, directory, "neither the old nor the new files can be put together again");
 }
 
-RecoveryOutcome Recover(FileSystem& fs, const std::string& directory, const ReplaceRecord& record) {
+RecoveryOutcome Recover(FileSystem& fs, IoStatus& io, const std::string& directory, const ReplaceRecord& record) {
   Pair index, text;
   index.old = &record.oldIndex;
   text.old = &record.oldText;
   const bool looked =
-      Look(fs, record.indexPath, record.oldIndex, record.newIndex, &index.base) &&
-      Look(fs, PathIn(directory, kTempIndexName), record.oldIndex, record.newIndex, &index.temp) &&
-      Look(fs, record.textPath, record.oldText, record.newText, &text.base) &&
-      Look(fs, PathIn(directory, kTempTextName), record.oldText, record.newText, &text.temp);
-  return looked ? Settle(fs, directory, index, text) : RecoveryOutcome::Failed;
+      Look(fs, io, record.indexPath, record.oldIndex, record.newIndex, &index.base) &&
+      Look(fs, io, PathIn(directory, kTempIndexName), record.oldIndex, record.newIndex, &index.temp) &&
+      Look(fs, io, record.textPath, record.oldText, record.newText, &text.base) &&
+      Look(fs, io, PathIn(directory, kTempTextName), record.oldText, record.newText, &text.temp);
+  return looked ? Settle(fs, io, directory, index, text) : RecoveryOutcome::Failed;
 }
 
 }  // namespace
 
-RecoveryOutcome FinishInterruptedReplace(FileSystem& fs, const std::string& messageDirectory,
+RecoveryOutcome FinishInterruptedReplace(FileSystem& fs, IoStatus& io, const std::string& messageDirectory,
                                          const BaseFilesCheck& namesABase, ReplaceRecord* finished) {
   ReplaceRecord record;
-  switch (ReadReplaceRecord(fs, messageDirectory, &record)) {
+  switch (ReadReplaceRecord(fs, io, messageDirectory, &record)) {
     case RecordState::Absent:
       return RecoveryOutcome::NothingToDo;
     case RecordState::Unreadable:
-      return Refuse(messageDirectory, "unreadable, or not a whole replace record");
+      return Refuse(io, messageDirectory, "unreadable, or not a whole replace record");
     case RecordState::Incomplete: {
       // Cut short while being written: no rename had begun, the base is whole.
-      return RemoveReplaceRecord(fs, messageDirectory) ? RecoveryOutcome::NothingToDo : RecoveryOutcome::Failed;
+      return RemoveReplaceRecord(fs, io, messageDirectory) ? RecoveryOutcome::NothingToDo : RecoveryOutcome::Failed;
     }
     case RecordState::Complete:
       break;
   }
   // A record that names anything but a base's two files is never followed.
-  if (!namesABase(record)) return Refuse(messageDirectory, "it names files that are not a base's .MIX and .BRD");
-  const RecoveryOutcome outcome = Recover(fs, messageDirectory, record);
+  if (!namesABase(record)) return Refuse(io, messageDirectory, "it names files that are not a base's .MIX and .BRD");
+  const RecoveryOutcome outcome = Recover(fs, io, messageDirectory, record);
   if (outcome == RecoveryOutcome::Completed) *finished = record;
   return outcome;
 }

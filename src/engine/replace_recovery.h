@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/io_status.h"
 #include "engine/replace_record.h"
 
 namespace vendol {
@@ -23,7 +24,7 @@ using BaseFilesCheck = std::function<bool(const ReplaceRecord&)>;
 // messageDirectory is a host path. The temporary files are renamed only when they
 // are the ones the record describes (regular files of the recorded sizes) and
 // namesABase accepts the record. On Completed, *finished is the record.
-RecoveryOutcome FinishInterruptedReplace(FileSystem& fs, const std::string& messageDirectory,
+RecoveryOutcome FinishInterruptedReplace(FileSystem& fs, IoStatus& io, const std::string& messageDirectory,
                                          const BaseFilesCheck& namesABase, ReplaceRecord* finished);
 
 }  // namespace vendol

@@ -33,40 +33,40 @@ struct Names {
 };
 
 // For file systems that cannot swap two names: a rename replaces each old file.
-SwapOutcome RenameOver(FileSystem& fs, const Names& names, BaseLock& lock) {
+SwapOutcome RenameOver(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& lock) {
   if (lock.Broken()) return SwapOutcome::OpenedElsewhere;
-  if (!NotedIo(fs.Rename(names.newIndex, names.index), "rename", names.index)) return SwapOutcome::NotBegun;
-  if (!NotedIo(fs.Rename(names.newText, names.text), "rename", names.text)) return SwapOutcome::Halfway;
-  return SyncSwap(fs, names.directory, names.index, names.text) ? SwapOutcome::Swapped : SwapOutcome::Halfway;
+  if (!io.Noted(fs.Rename(names.newIndex, names.index), "rename", names.index)) return SwapOutcome::NotBegun;
+  if (!io.Noted(fs.Rename(names.newText, names.text), "rename", names.text)) return SwapOutcome::Halfway;
+  return SyncSwap(fs, io, names.directory, names.index, names.text) ? SwapOutcome::Swapped : SwapOutcome::Halfway;
 }
 
 // Both swaps undone, text first, and made durable before any opener goes on.
-SwapOutcome SwapBack(FileSystem& fs, const Names& names) {
-  if (!NotedIo(fs.Exchange(names.newText, names.text), "swap back", names.text)) return SwapOutcome::Halfway;
-  if (!NotedIo(fs.Exchange(names.newIndex, names.index), "swap back", names.index)) return SwapOutcome::Halfway;
-  return SyncSwap(fs, names.directory, names.index, names.text) ? SwapOutcome::OpenedElsewhere
+SwapOutcome SwapBack(FileSystem& fs, IoStatus& io, const Names& names) {
+  if (!io.Noted(fs.Exchange(names.newText, names.text), "swap back", names.text)) return SwapOutcome::Halfway;
+  if (!io.Noted(fs.Exchange(names.newIndex, names.index), "swap back", names.index)) return SwapOutcome::Halfway;
+  return SyncSwap(fs, io, names.directory, names.index, names.text) ? SwapOutcome::OpenedElsewhere
                                                                : SwapOutcome::Halfway;
 }
 
-SwapOutcome Swap(FileSystem& fs, const Names& names, BaseLock& lock) {
+SwapOutcome Swap(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& lock) {
   HeldBreaks held(fs);
   if (lock.Broken()) return SwapOutcome::OpenedElsewhere;
   if (!fs.Exchange(names.newIndex, names.index)) {
     const int error = errno;
     if (CannotSwapHere(error)) {
       held.Release();  // an opener must not wait on a rename it cannot be saved from
-      return RenameOver(fs, names, lock);
+      return RenameOver(fs, io, names, lock);
     }
-    NoteIoCause("swap", names.index, error);
+    io.Note("swap", names.index, error);
     return SwapOutcome::NotBegun;
   }
-  if (!NotedIo(fs.Exchange(names.newText, names.text), "swap", names.text)) {
-    const bool undone = NotedIo(fs.Exchange(names.newIndex, names.index), "swap back", names.index);
+  if (!io.Noted(fs.Exchange(names.newText, names.text), "swap", names.text)) {
+    const bool undone = io.Noted(fs.Exchange(names.newIndex, names.index), "swap back", names.index);
     return undone ? SwapOutcome::NotBegun : SwapOutcome::Halfway;
   }
-  if (lock.Broken()) return SwapBack(fs, names);
-  if (!SyncSwap(fs, names.directory, names.index, names.text)) return SwapOutcome::Halfway;
-  return lock.Broken() ? SwapBack(fs, names) : SwapOutcome::Swapped;
+  if (lock.Broken()) return SwapBack(fs, io, names);
+  if (!SyncSwap(fs, io, names.directory, names.index, names.text)) return SwapOutcome::Halfway;
+  return lock.Broken() ? SwapBack(fs, io, names) : SwapOutcome::Swapped;
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ SwapOutcome Swap(FileSystem& fs, const Names& names, BaseLock& lock) {
 SwapOutcome SwapBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock) {
   const Names names{files.tempIndexPath, files.tempTextPath, lock.IndexTarget(), lock.TextTarget(),
                     files.directory};
-  const SwapOutcome outcome = Swap(fs, names, lock);
+  const SwapOutcome outcome = Swap(fs, files.io, names, lock);
   if (outcome == SwapOutcome::OpenedElsewhere) lock.NoteOpener();
   return outcome;
 }

@@ -4,7 +4,6 @@
 
 #include "log/log_lines.h"
 #include "platform/dos_path.h"
-#include "platform/io_status.h"
 #include "support/text_helpers.h"
 
 namespace vendol {
@@ -19,7 +18,7 @@ std::string LogTitle(const std::string& title) {
 
 }  // namespace
 
-ActivityLog::ActivityLog(FileSystem& fs, Clock& clock) : fs_(fs), clock_(clock), file_(fs, IoReport::ByResult) {}
+ActivityLog::ActivityLog(FileSystem& fs, Clock& clock) : fs_(fs), clock_(clock), file_(fs, io_, IoReport::ByResult) {}
 
 // Appends to a regular file, creates a missing one, and refuses anything else:
 // creating a fresh file would first remove whatever holds the name, and a device
@@ -27,19 +26,19 @@ ActivityLog::ActivityLog(FileSystem& fs, Clock& clock) : fs_(fs), clock_(clock),
 bool ActivityLog::OpenOrCreate() {
   FileInfo info;
   if (!fs_.Stat(path_, &info)) {
-    NoteIoCause("stat", path_, errno);
+    io_.Note("stat", path_, errno);
     return false;
   }
   if (!info.exists) return file_.Create(path_);
   if (info.isRegular) return file_.OpenAppend(path_);
-  NoteIoCause("open", path_, 0, info.isDirectory ? "a directory, not a file" : "not a regular file");
+  io_.Note("open", path_, 0, info.isDirectory ? "a directory, not a file" : "not a regular file");
   return false;
 }
 
 bool ActivityLog::Open(const std::string& title, const std::string& path) {
   title_ = LogTitle(title);
   if (!AbsolutePath(fs_, path, &path_)) {
-    NoteIoCause("getcwd", path, errno);
+    io_.Note("getcwd", path, errno);
     return false;
   }
   // Flushed here so that a full disk is noticed now, and so that the size the

@@ -3,12 +3,13 @@
 //
 // A run record is the separator line, the start line, result lines that each
 // begin with one space, and the end line. Lines end with CR LF. The log judges
-// each of its steps by its result and leaves no pending I/O failure behind, so
-// that writing it never disturbs whoever tests that failure next.
+// each of its steps by its result; the cause of the first that failed is kept for
+// the operator (Io()).
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/io_status.h"
 #include "platform/text_file.h"
 
 namespace vendol {
@@ -45,6 +46,8 @@ class ActivityLog final {
   const std::string& Title() const { return title_; }  // at most 34 characters
   const std::string& Path() const { return path_; }    // absolute host path, in its on-disk case
   FileSystem& Files() const { return fs_; }
+  // The log's failures, the size reduction's included.
+  IoStatus& Io() { return io_; }
 
  private:
   bool OpenOrCreate();
@@ -53,6 +56,7 @@ class ActivityLog final {
   Clock& clock_;
   std::string title_;
   std::string path_;
+  IoStatus io_;
   TextWriter file_;  // open for appending between opening and closing
 };
 

@@ -64,10 +64,10 @@ bool CopyRest(TextReader& reader, TextWriter& out) {
 
 // Writes the run records to keep into tempPath and closes both files. A separator
 // that is the log's last line starts no record worth keeping.
-bool WriteKeptRecords(FileSystem& fs, const std::string& logPath, const std::string& tempPath, int64_t excess) {
-  TextWriter kept(fs, IoReport::ByResult);
+bool WriteKeptRecords(FileSystem& fs, IoStatus& io, const std::string& logPath, const std::string& tempPath, int64_t excess) {
+  TextWriter kept(fs, io, IoReport::ByResult);
   if (!kept.Create(tempPath)) return false;
-  TextReader reader(fs, IoReport::ByResult);
+  TextReader reader(fs, io, IoReport::ByResult);
   if (!reader.Open(logPath)) return false;
   SkipLines(reader, excess);
   const bool copy = SkipToSeparator(reader) && !reader.AtEnd();
@@ -103,7 +103,7 @@ bool ShortenLog(ActivityLog& log, int64_t excess) {
   if (tempPath == target) return false;
   FileInfo oldLog;
   if (!fs.Stat(target, &oldLog) || !oldLog.isRegular) return false;
-  return log.Release() && WriteKeptRecords(fs, log.Path(), tempPath, excess) &&
+  return log.Release() && WriteKeptRecords(fs, log.Io(), log.Path(), tempPath, excess) &&
          ReplaceLog(fs, tempPath, target, oldLog) && log.Reopen();
 }
 

@@ -39,6 +39,29 @@ void SetTerminalRestorer(void (*restorer)());
 void RemoveTempFilesAtFault(const std::string& indexPath, const std::string& textPath);
 // The temporary files are gone, or a replace record now answers for them.
 void ForgetTempFilesAtFault();
+
+// The naming above as the owner of a base's temporary files holds it: from before
+// the files are made until Forget (a replace record answers for them from then on)
+// or the owner's end.
+class TempFilesAtFault final {
+ public:
+  TempFilesAtFault() = default;
+  ~TempFilesAtFault() { Forget(); }
+  TempFilesAtFault(const TempFilesAtFault&) = delete;
+  TempFilesAtFault& operator=(const TempFilesAtFault&) = delete;
+
+  void Name(const std::string& indexPath, const std::string& textPath) {
+    RemoveTempFilesAtFault(indexPath, textPath);
+    named_ = true;
+  }
+  void Forget() {
+    if (named_) ForgetTempFilesAtFault();
+    named_ = false;
+  }
+
+ private:
+  bool named_ = false;
+};
 // Ends the program through the bug report with the fault's number.
 [[noreturn]] void ReportFault(int number, const char* what);
 

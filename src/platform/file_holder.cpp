@@ -47,7 +47,7 @@ std::string CommandName(const std::string& process) {
 
 std::string HolderText(uint64_t device, uint64_t inode) {
   DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return "held open by another program";
+  if (proc == nullptr) return kUnseenHolder;
   const std::string self = std::to_string(::getpid());
   std::string text;
   while (const dirent* entry = ::readdir(proc)) {
@@ -60,7 +60,7 @@ std::string HolderText(uint64_t device, uint64_t inode) {
     break;
   }
   ::closedir(proc);
-  return text.empty() ? "held open by another program" : text;
+  return text.empty() ? kUnseenHolder : text;
 }
 
 }  // namespace vendol

@@ -3,12 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 namespace vendol {
-namespace {
-bool pendingFailure = false;
-IoCause firstCause;
-}  // namespace
 
 std::string IoCause::Text() const {
   std::string text = path;
@@ -20,37 +17,22 @@ std::string IoCause::Text() const {
   return text;
 }
 
-bool LastIoFailed() {
-  const bool failed = pendingFailure;
-  pendingFailure = false;
-  return failed;
+void IoStatus::Report(IoReport report, const char* operation, const std::string& path, int errorNumber,
+                      const char* reason) {
+  if (report == IoReport::Pending) pending_ = true;
+  if (!first_.empty()) return;
+  first_.operation = operation;
+  first_.path = path;
+  first_.reason = reason != nullptr ? reason : errorNumber != 0 ? std::strerror(errorNumber) : "failed";
 }
 
-
-void NoteIoCause(const char* operation, const std::string& path, int errorNumber, const char* reason) {
-  if (!firstCause.empty()) return;
-  firstCause.operation = operation;
-  firstCause.path = path;
-  firstCause.reason = reason != nullptr ? reason : errorNumber != 0 ? std::strerror(errorNumber) : "failed";
-}
-
-void ReportIoFailure(IoReport report, const char* operation, const std::string& path, int errorNumber,
-                     const char* reason) {
-  NoteIoCause(operation, path, errorNumber, reason);
-  if (report == IoReport::Pending) pendingFailure = true;
-}
-
-bool NotedIo(bool ok, const char* operation, const std::string& path) {
-  if (!ok) NoteIoCause(operation, path, errno);
+bool IoStatus::Noted(bool ok, const char* operation, const std::string& path) {
+  if (!ok) Note(operation, path, errno);
   return ok;
 }
 
-void ForgetIoCause() { firstCause = IoCause{}; }
+bool IoStatus::LastIoFailed() { return std::exchange(pending_, false); }
 
-IoCause TakeIoCause() {
-  IoCause cause = firstCause;
-  firstCause = IoCause{};
-  return cause;
-}
+IoCause IoStatus::TakeCause() { return std::exchange(first_, IoCause{}); }
 
 }  // namespace vendol

@@ -1,9 +1,9 @@
 #pragma once
-// The pending I/O failure: set by any failing file operation, reported and cleared
-// by the next test. Beside it the cause of the first failure is kept (what was
-// done, to which file, and the system's word for what went wrong), until whoever
-// reports a failure to the operator takes it. The one process-wide mutable state of
-// the program.
+// The failures of a group of file operations: whether one failed since the group
+// was last tested, and the cause of the first (what was done, to which file, and the
+// system's word for what went wrong), kept until whoever reports the failure to the
+// operator takes it. A group is an object its owner passes to the files and steps it
+// covers: the files of one base, the configuration files, the activity log.
 #include <string>
 
 namespace vendol {
@@ -19,29 +19,38 @@ struct IoCause {
 };
 
 // How a file reports a failed operation. Always by the operation's result and the
-// kept cause; with Pending also as the pending failure, for callers that run
+// kept cause; with Pending also as the group's pending failure, for callers that run
 // several operations and test once. A caller that judges every step by its result
-// uses ByResult, and nothing is left pending for whoever tests next.
+// uses ByResult, and nothing is left pending for whoever tests the group next.
 enum class IoReport { Pending, ByResult };
 
-// Keeps the cause unless an earlier one is kept and, with IoReport::Pending, marks
-// the pending failure. errorNumber is the failure's errno (0: `reason` says what
-// went wrong).
-void ReportIoFailure(IoReport report, const char* operation, const std::string& path, int errorNumber,
-                     const char* reason = nullptr);
+class IoStatus final {
+ public:
+  // Keeps the cause unless an earlier one is kept and, with IoReport::Pending, marks
+  // the pending failure. errorNumber is the failure's errno (0: `reason` says what
+  // went wrong).
+  void Report(IoReport report, const char* operation, const std::string& path, int errorNumber,
+              const char* reason = nullptr);
+  // Keeps a cause without marking a pending failure, for operations whose callers
+  // judge them by their results.
+  void Note(const char* operation, const std::string& path, int errorNumber, const char* reason = nullptr) {
+    Report(IoReport::ByResult, operation, path, errorNumber, reason);
+  }
+  // For calls judged by their results: true when ok; otherwise keeps the cause of
+  // the failure just seen (errno) and returns false.
+  bool Noted(bool ok, const char* operation, const std::string& path);
 
-// True when a file operation since the last test failed; clears the failure (the
-// cause stays until it is taken).
-bool LastIoFailed();
-// Keeps a cause without marking a pending failure, for operations whose callers
-// judge them by their results.
-void NoteIoCause(const char* operation, const std::string& path, int errorNumber, const char* reason = nullptr);
-// For calls judged by their results: true when ok; otherwise keeps the cause of the
-// failure just seen (errno) and returns false.
-bool NotedIo(bool ok, const char* operation, const std::string& path);
-// The first cause kept since it was last taken (empty when none), and forgets it.
-IoCause TakeIoCause();
-// Forgets the kept cause: what failed before belongs to no failure still to come.
-void ForgetIoCause();
+  // True when an operation of the group failed since the last test; clears the
+  // failure (the cause stays until it is taken).
+  bool LastIoFailed();
+  // The first cause kept since it was last taken (empty when none), and forgets it.
+  IoCause TakeCause();
+  // Starts afresh: nothing pending, no cause kept.
+  void Forget() { *this = IoStatus{}; }
+
+ private:
+  bool pending_ = false;
+  IoCause first_;
+};
 
 }  // namespace vendol

@@ -20,13 +20,13 @@ constexpr size_t kJumpReadBytes = size_t{16} << 10;
 constexpr int64_t kWritebackStep = int64_t{8} << 20;
 }  // namespace
 
-RecordFile::RecordFile(FileSystem& fs, size_t recordSize, IoReport report)
-    : fs_(fs), recordSize_(recordSize), openReport_(report), report_(report) {}
+RecordFile::RecordFile(FileSystem& fs, size_t recordSize, IoStatus& status, IoReport report)
+    : fs_(fs), status_(status), recordSize_(recordSize), openReport_(report), report_(report) {}
 
 RecordFile::~RecordFile() { CloseQuietly(); }
 
 bool RecordFile::Fail(const char* operation, const char* reason) {
-  ReportIoFailure(report_, operation, hostPath_, reason != nullptr ? 0 : errno, reason);
+  status_.Report(report_, operation, hostPath_, reason != nullptr ? 0 : errno, reason);
   return false;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A file of fixed-size records (25, 1, 223 or 5666 bytes) over the host file system.
 // Every failing operation, a short read or write of a whole record included, returns
-// false / -1 and keeps its cause; by default it also sets the pending I/O failure
-// (io_status.h). Writes are buffered in
+// false / -1 and keeps its cause in the group of operations the file is given; by
+// default it also sets that group's pending failure (io_status.h). Writes are buffered in
 // user space. Reads are served from two read-ahead windows: a walk that goes on
 // where a window ends refills it in large blocks, a jump elsewhere reads a small
 // block into the window used least recently. So a base whose headers and texts lie
@@ -21,7 +21,7 @@ namespace vendol {
 
 class RecordFile final {
  public:
-  RecordFile(FileSystem& fs, size_t recordSize, IoReport report = IoReport::Pending);
+  RecordFile(FileSystem& fs, size_t recordSize, IoStatus& status, IoReport report = IoReport::Pending);
   ~RecordFile();  // closes quietly
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
@@ -90,7 +90,7 @@ class RecordFile final {
   void Begin(const std::string& hostPath);
   // hostPath: the path is used as it is, not mapped from a DOS name.
   bool OpenWith(const std::string& path, OpenKind kind, bool hostPath = false);
-  // Marks the pending failure with its cause (errno unless a reason is given).
+  // Reports the failure with its cause (errno unless a reason is given).
   bool Fail(const char* operation, const char* reason = nullptr);
   bool FailClosed(const char* operation);
   // Reads a window's worth at the position; false on a read failure.
@@ -100,6 +100,7 @@ class RecordFile final {
   void NoteWritten(int64_t offset, int64_t length);
 
   FileSystem& fs_;
+  IoStatus& status_;
   size_t recordSize_;
   const IoReport openReport_;  // how each opening starts out
   IoReport report_;

@@ -13,7 +13,8 @@ constexpr char kEndOfFile = 26;
 constexpr size_t kEofMarkWindow = 128;
 }  // namespace
 
-TextReader::TextReader(FileSystem& fs, IoReport report) : fs_(fs), report_(report) {}
+TextReader::TextReader(FileSystem& fs, IoStatus& status, IoReport report)
+    : fs_(fs), status_(status), report_(report) {}
 
 TextReader::~TextReader() {
   if (fd_ >= 0) (void)fs_.Close(fd_);
@@ -32,7 +33,7 @@ bool TextReader::Open(const std::string& path) {
 }
 
 bool TextReader::Fail(const char* operation) {
-  ReportIoFailure(report_, operation, hostPath_, errno);
+  status_.Report(report_, operation, hostPath_, errno);
   return false;
 }
 
@@ -92,7 +93,8 @@ bool TextReader::Close() {
   return ok || Fail("close");
 }
 
-TextWriter::TextWriter(FileSystem& fs, IoReport report) : fs_(fs), report_(report) {}
+TextWriter::TextWriter(FileSystem& fs, IoStatus& status, IoReport report)
+    : fs_(fs), status_(status), report_(report) {}
 
 TextWriter::~TextWriter() {
   if (fd_ < 0) return;
@@ -110,7 +112,7 @@ bool TextWriter::Create(const std::string& path) {
 }
 
 bool TextWriter::Fail(const char* operation, const char* reason) {
-  ReportIoFailure(report_, operation, hostPath_, reason != nullptr ? 0 : errno, reason);
+  status_.Report(report_, operation, hostPath_, reason != nullptr ? 0 : errno, reason);
   return false;
 }
 

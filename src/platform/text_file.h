@@ -1,7 +1,7 @@
 #pragma once
 // Plain text files: read line by line, write lines ended by CR LF. Every failing
-// operation returns false and keeps its cause; by default it also sets the pending
-// I/O failure (io_status.h).
+// operation returns false and keeps its cause in the group of operations the file is
+// given; by default it also sets that group's pending failure (io_status.h).
 #include <string>
 
 #include "platform/file_system.h"
@@ -13,7 +13,7 @@ namespace vendol {
 // kept to its first 255 characters; the rest of a longer line is skipped.
 class TextReader final {
  public:
-  explicit TextReader(FileSystem& fs, IoReport report = IoReport::Pending);
+  TextReader(FileSystem& fs, IoStatus& status, IoReport report = IoReport::Pending);
   ~TextReader();
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
@@ -33,6 +33,7 @@ class TextReader final {
   bool Fill();
   bool Fail(const char* operation);
   FileSystem& fs_;
+  IoStatus& status_;
   IoReport report_;
   std::string hostPath_;
   int fd_ = -1;
@@ -46,7 +47,7 @@ class TextReader final {
 // Writes lines ended by CR LF.
 class TextWriter final {
  public:
-  explicit TextWriter(FileSystem& fs, IoReport report = IoReport::Pending);
+  TextWriter(FileSystem& fs, IoStatus& status, IoReport report = IoReport::Pending);
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
@@ -69,6 +70,7 @@ class TextWriter final {
   bool WritePending();
   bool Fail(const char* operation, const char* reason = nullptr);
   FileSystem& fs_;
+  IoStatus& status_;
   IoReport report_;
   std::string hostPath_;
   int fd_ = -1;

@@ -103,9 +103,9 @@ bool BaseCheck::CloseFiles() {
 
 void BaseCheck::RecordFinding() {
   if (indexFinding_) {
-    RecordBaseError(context_.base, BaseError::InvalidIndexEntries, TakeIoCause());
+    RecordBaseError(context_.base, BaseError::InvalidIndexEntries, context_.files.io.TakeCause());
   } else if (messageFinding_) {
-    RecordBaseError(context_.base, BaseError::MessageFileDamaged, TakeIoCause());
+    RecordBaseError(context_.base, BaseError::MessageFileDamaged, context_.files.io.TakeCause());
   }
 }
 
@@ -126,7 +126,7 @@ void BaseCheck::ShowProgress(BaseError error, int64_t current, int64_t total) {
 // The two ways a check ends after a failed file operation: cutting the index
 // before the failing record (truncateOnError), or the failure path.
 bool BaseCheck::IoOk() {
-  if (!LastIoFailed()) return true;
+  if (!context_.files.io.LastIoFailed()) return true;
   outcome_ = context_.options.truncateOnError ? Truncate() : FailurePath();
   return false;
 }
@@ -140,9 +140,9 @@ bool BaseCheck::Truncate() {
   context_.progress.ShowBarMessage(Bar::Fixing, BadCountText(bad_));
   AddToMarkedBadCount();
   context_.files.index.Close();
-  if (LastIoFailed()) return FailWithIndexFinding();
+  if (context_.files.io.LastIoFailed()) return FailWithIndexFinding();
   context_.files.text.Close();
-  if (LastIoFailed()) return FailWithIndexFinding();
+  if (context_.files.io.LastIoFailed()) return FailWithIndexFinding();
   context_.progress.ShowAbortHint(true);
   return true;
 }
@@ -154,11 +154,11 @@ bool BaseCheck::TruncateIndexBeforeCurrent() {
   RecordFile& index = context_.files.index;
   IndexRecordBytes record{};
   index.Seek(current_ - 1);
-  if (LastIoFailed()) return false;
+  if (context_.files.io.LastIoFailed()) return false;
   index.ReadRecord(record.data());
-  if (LastIoFailed()) return false;
+  if (context_.files.io.LastIoFailed()) return false;
   index.Truncate();
-  return !LastIoFailed();
+  return !context_.files.io.LastIoFailed();
 }
 
 bool BaseCheck::FailWithIndexFinding() {

@@ -12,7 +12,6 @@
 #include "log/date_time.h"
 #include "platform/clock.h"
 #include "platform/fault_trap.h"
-#include "platform/io_status.h"
 #include "platform/keyboard.h"
 #include "repair/check_and_repair.h"
 #include "support/operator_notes.h"
@@ -160,10 +159,9 @@ bool BaseLoop::BeginBase(int base) {
 
 BaseLoop::Next BaseLoop::ProcessBase() {
   SetFaultPlace("checking a message base");
-  ForgetIoCause();  // what failed before belongs to no failure of this base
   screen_.ShowActivity(Result().firstError, Activity::Preparing, 0, 0);
   files_.SetPaths(run_.status.messagePath, board_.fileName);
-  BaseLock lock(run_.platform.fs);
+  BaseLock lock(run_.platform.fs, files_.io);
   PackContext pack = Pack();
   if (!HoldBase(pack, lock)) return Next::NextBase;
   if (run_.options.checkFirst && !Repair()) return Next::NextBase;

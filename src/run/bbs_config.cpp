@@ -6,7 +6,6 @@
 
 #include "core/run_results.h"
 #include "platform/dos_path.h"
-#include "platform/io_status.h"
 #include "support/little_endian.h"
 #include "support/operator_notes.h"
 #include "support/text_helpers.h"
@@ -54,14 +53,15 @@ std::optional<ExitCode> ReadStatusFile(FileSystem& fs, Console& console, StatusR
     console.NewLine();
     return ExitCode::NoStatusFile;
   }
-  RecordFile file(fs, kStatusRecordSize);
+  IoStatus io;
+  RecordFile file(fs, kStatusRecordSize, io);
   std::vector<unsigned char> record(kStatusRecordSize);
   if (file.OpenExisting(kStatusFileName)) file.ReadRecord(record.data());
   // One test covers the open and the read; a file shorter than a record fails the read.
-  if (LastIoFailed()) {
+  if (io.LastIoFailed()) {
     console.NewLine();
     console.WriteLine("Error reading STATUS.DAT  Program aborted!");
-    NoteCause(fs, console, FullPath(fs, kStatusFileName) + ": unreadable");
+    NoteCause(fs, console, io.TakeCause(), FullPath(fs, kStatusFileName) + ": unreadable");
     NoteWriteAccessHint(fs, console, kStatusFileName);
     console.NewLine();
     file.CloseQuietly();
@@ -72,15 +72,15 @@ std::optional<ExitCode> ReadStatusFile(FileSystem& fs, Console& console, StatusR
   return std::nullopt;
 }
 
-BoardsFile::BoardsFile(FileSystem& fs) : fs_(fs), file_(fs, kBoardRecordSize) {}
+BoardsFile::BoardsFile(FileSystem& fs) : fs_(fs), file_(fs, kBoardRecordSize, io_) {}
 
 bool BoardsFile::Open(const std::string& dataPath, Console& console) {
   file_.OpenExisting(dataPath + kBoardsFileName);
-  if (LastIoFailed()) {
+  if (io_.LastIoFailed()) {
     file_.CloseQuietly();
     console.NewLine();
     console.WriteLine("Error reading BOARDS.DAT.  Program aborted!");
-    NoteCause(fs_, console, FullPath(fs_, dataPath + kBoardsFileName) + ": unreadable");
+    NoteCause(fs_, console, io_.TakeCause(), FullPath(fs_, dataPath + kBoardsFileName) + ": unreadable");
     NoteWriteAccessHint(fs_, console, dataPath + kBoardsFileName);
     NoteDriveHint(fs_, console, "STATUS.DAT's data path", dataPath);
     console.NewLine();
@@ -102,8 +102,8 @@ bool BoardsFile::ReadBoardRecord(int base, BoardRecord& board) {
   unsigned char record[kBoardRecordSize];
   file_.Seek(base);
   file_.ReadRecord(record);
-  if (LastIoFailed()) {
-    failure_ = TakeIoCause();
+  if (io_.LastIoFailed()) {
+    failure_ = io_.TakeCause();
     file_.CloseQuietly();
     return false;
   }

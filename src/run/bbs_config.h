@@ -73,6 +73,7 @@ class BoardsFile final {
 
  private:
   FileSystem& fs_;  // also asked when a failure is explained
+  IoStatus io_;
   RecordFile file_;
   IoCause failure_;
 };

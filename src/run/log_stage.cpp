@@ -13,7 +13,7 @@ std::optional<ExitCode> RunLogStage(const RunOptions& options, ActivityLog& log,
   if (!log.Open(kProgramTitle, options.logPath)) {
     console.WriteLine("");
     console.WriteLine("Error opening log file " + options.logPath + ".  Program aborted!");
-    NoteCause(log.Files(), console, options.logPath + ": cannot be opened");
+    NoteCause(log.Files(), console, log.Io().TakeCause(), options.logPath + ": cannot be opened");
     console.WriteLine("");
     return ExitCode::LogOpenFailed;
   }
@@ -25,7 +25,7 @@ std::optional<ExitCode> RunLogStage(const RunOptions& options, ActivityLog& log,
   if (!reduced) {
     console.WriteLine("");
     console.WriteLine("Error reducing log file size.  Program aborted!");
-    NoteCause(log.Files(), console, options.logPath + ": cannot be reduced");
+    NoteCause(log.Files(), console, log.Io().TakeCause(), options.logPath + ": cannot be reduced");
     console.WriteLine("");
     return ExitCode::LogReduceFailed;
   }

@@ -42,7 +42,7 @@ std::optional<ExitCode> TakeRunLock(RunState& run, RunLock& lock, ActivityLog* l
       break;
   }
   run.platform.console.WriteLine(line);
-  NoteCause(run.platform.fs, run.platform.console, line);
+  NoteCause(run.platform.fs, run.platform.console, lock.Failure(), line);
   if (log != nullptr) log->WriteLine(line);
   return ExitCode::RunLocked;
 }

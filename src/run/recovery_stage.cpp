@@ -52,7 +52,8 @@ std::optional<ExitCode> FinishReplaceOfEarlierRun(RunState& run, ActivityLog* lo
   const BaseFilesCheck namesABase = [&run](const ReplaceRecord& record) { return IsBaseOf(run, record); };
   std::string line;
   std::optional<ExitCode> code;
-  switch (FinishInterruptedReplace(run.platform.fs, resolved, namesABase, &finished)) {
+  IoStatus io;
+  switch (FinishInterruptedReplace(run.platform.fs, io, resolved, namesABase, &finished)) {
     case RecoveryOutcome::NothingToDo:
       return std::nullopt;
     case RecoveryOutcome::Completed:
@@ -66,7 +67,7 @@ std::optional<ExitCode> FinishReplaceOfEarlierRun(RunState& run, ActivityLog* lo
   }
   Console& console = run.platform.console;
   console.WriteLine(line);
-  if (code) NoteCause(run.platform.fs, console, PathIn(directory, kReplaceRecordName) + ": cannot be followed");
+  if (code) NoteCause(run.platform.fs, console, io.TakeCause(), PathIn(directory, kReplaceRecordName) + ": cannot be followed");
   if (log != nullptr) log->WriteLine(line);
   return code;
 }

@@ -1,22 +1,23 @@
 #include "run/run_lock.h"
 
 #include <cerrno>
+#include <cstring>
 
-#include "platform/io_status.h"
 
 namespace vendol {
 
 RunLockOutcome RunLock::Take(const std::string& directory) {
   Release();
+  failure_ = {};
   const std::string path = directory.empty() ? "." : directory;
   fd_ = fs_.LockDirectory(path);
   if (fd_ >= 0) return RunLockOutcome::Taken;
   if (errno == EWOULDBLOCK) {
-    NoteIoCause("lock", path, 0, "held by another Vendol run; this run touched nothing");
+    failure_ = {"lock", path, "held by another Vendol run; this run touched nothing"};
     return RunLockOutcome::HeldByAnother;
   }
   if (errno == ENOENT || errno == ENOTDIR) return RunLockOutcome::NoDirectory;
-  NoteIoCause("lock", path, errno);
+  failure_ = {"lock", path, std::strerror(errno)};
   return RunLockOutcome::Failed;
 }
 

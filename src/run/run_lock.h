@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/io_status.h"
 
 namespace vendol {
 
@@ -28,11 +29,14 @@ class RunLock final {
 
   // directory is a host path ("" is the current directory).
   RunLockOutcome Take(const std::string& directory);
+  // Why the last Take was neither Taken nor NoDirectory.
+  const IoCause& Failure() const { return failure_; }
   void Release();
 
  private:
   FileSystem& fs_;
   int fd_ = -1;
+  IoCause failure_;
 };
 
 }  // namespace vendol

@@ -84,8 +84,10 @@ ColourLoad LoadColours(FileSystem& fs, Console& console, ColourTable& table) {
   if (!info.exists || info.isDirectory) return ColourLoad::Loaded;  // a directory search would not list it
   if (!info.isRegular) return ColourLoad::Unreadable;     // e.g. a link to nothing
 
-  // Every step is judged by its own result; nothing is left pending.
-  TextReader file(fs, IoReport::ByResult);
+  // Every step is judged by its own result; an unreadable file ends the program
+  // with its own fault, and no cause is shown.
+  IoStatus io;
+  TextReader file(fs, io, IoReport::ByResult);
   if (!file.Open(path)) return ColourLoad::Unreadable;
   const ColourLoad result = ReadValues(file, console, table);
   const bool closed = file.Close();

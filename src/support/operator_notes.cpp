@@ -9,8 +9,7 @@ std::string CauseText(FileSystem& fs, IoCause cause) {
   return cause.Text();
 }
 
-void NoteCause(FileSystem& fs, Console& console, const std::string& fallback) {
-  const IoCause cause = TakeIoCause();
+void NoteCause(FileSystem& fs, Console& console, const IoCause& cause, const std::string& fallback) {
   console.Note(cause.empty() ? fallback : CauseText(fs, cause));
 }
 

@@ -13,10 +13,9 @@ namespace vendol {
 // A cause as the operator reads it, its path made absolute
 // ("/srv/bbs/STATUS.DAT: open: Permission denied").
 std::string CauseText(FileSystem& fs, IoCause cause);
-// Notes the first I/O failure kept since the cause was last taken, its path made
-// absolute ("/srv/bbs/STATUS.DAT: open: Permission denied"); `fallback` when none
-// was kept. Takes the cause.
-void NoteCause(FileSystem& fs, Console& console, const std::string& fallback);
+// Notes the cause of a failure, its path made absolute
+// ("/srv/bbs/STATUS.DAT: open: Permission denied"); `fallback` when it is empty.
+void NoteCause(FileSystem& fs, Console& console, const IoCause& cause, const std::string& fallback);
 // When the configuration file at dosPath can be opened for reading but not for
 // reading and writing, notes that Vendol opens it for both, as the BBS does.
 void NoteWriteAccessHint(FileSystem& fs, Console& console, const std::string& dosPath);

@@ -32,15 +32,31 @@ TEST(BaseErrorTest, AnEarlyFailureOnARetryReplacesTheFirstError) {
 }
 
 TEST(BaseErrorTest, TheFirstFileFailureIsTakenOnce) {
-  (void)TakeIoCause();
-  ReportIoFailure(IoReport::Pending, "write", "MSGS/TRADE.BRD", 0, "disk full");
-  ReportIoFailure(IoReport::Pending, "close", "MSGS/TRADE.BRD", 0, "later");
-  ASSERT_TRUE(LastIoFailed());
+  IoStatus io;
+  io.Report(IoReport::Pending, "write", "MSGS/TRADE.BRD", 0, "disk full");
+  io.Report(IoReport::Pending, "close", "MSGS/TRADE.BRD", 0, "later");
+  ASSERT_TRUE(io.LastIoFailed());
   BaseResult base;
-  RecordBaseError(base, BaseError::MessageFileDamaged, TakeIoCause());
-  RecordBaseError(base, BaseError::IndexDamaged, TakeIoCause());
+  RecordBaseError(base, BaseError::MessageFileDamaged, io.TakeCause());
+  RecordBaseError(base, BaseError::IndexDamaged, io.TakeCause());
   EXPECT_EQ(base.firstCause.Text(), "MSGS/TRADE.BRD: write: disk full");
   EXPECT_TRUE(base.secondCause.empty());
+}
+
+// Each group keeps its own failures: what one base's files or the log left behind
+// is never reported against another.
+TEST(BaseErrorTest, FailuresStayWithTheirGroup) {
+  IoStatus base, log;
+  log.Report(IoReport::Pending, "write", "/bbs/PACK.LOG", 28);
+  EXPECT_FALSE(base.LastIoFailed());
+  EXPECT_TRUE(base.TakeCause().empty());
+  base.Note("stat", "MSGS/A.MIX", 2);
+  EXPECT_FALSE(base.LastIoFailed()) << "a noted cause is no pending failure";
+  EXPECT_EQ(base.TakeCause().Text(), "MSGS/A.MIX: stat: No such file or directory");
+  EXPECT_TRUE(log.LastIoFailed());
+  EXPECT_FALSE(log.LastIoFailed()) << "the test clears the pending failure";
+  log.Forget();
+  EXPECT_TRUE(log.TakeCause().empty());
 }
 
 TEST(BaseErrorTest, EachErrorRecordsItsExitCode) {

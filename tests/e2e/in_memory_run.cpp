@@ -28,7 +28,6 @@ RunOutput RunInMemory(fixture::MemoryFileSystem& fs, const std::vector<std::stri
   MemoryBudget memory;
   ScriptedKeyboard keyboard;
   Platform platform{fs, clock, memory, keyboard, *console};
-  (void)LastIoFailed();  // nothing from an earlier run may stay pending
   output.exitCode = ExitStatus(RunProgram(platform, args));
   return output;
 }

@@ -38,7 +38,7 @@ PackHarness::PackHarness(const fixture::Base& base, HarnessOptions options)
   files_.text.OpenExisting(files_.textPath);
   files_.tempIndex.Create(files_.tempIndexPath);
   files_.tempText.Create(files_.tempTextPath);
-  if (LastIoFailed()) throw std::runtime_error("cannot open the base's files");
+  if (files_.io.LastIoFailed()) throw std::runtime_error("cannot open the base's files");
   ReadIndex();
 }
 
@@ -52,7 +52,7 @@ void PackHarness::ReadIndex() {
       throw std::runtime_error("no memory for the index");
     }
   }
-  if (LastIoFailed()) throw std::runtime_error("cannot read the index");
+  if (files_.io.LastIoFailed()) throw std::runtime_error("cannot read the index");
 }
 
 bool PackHarness::Process() { return ProcessIndex(table_, results_.Base(1), headless_.screen()) == IndexProcessing::Packable; }
@@ -66,7 +66,7 @@ void PackHarness::CloseFiles() {
   files_.text.Close();
   files_.tempIndex.Close();
   files_.tempText.Close();
-  if (LastIoFailed()) throw std::runtime_error("cannot close the base's files");
+  if (files_.io.LastIoFailed()) throw std::runtime_error("cannot close the base's files");
 }
 
 }  // namespace vendol::enginetest

@@ -69,7 +69,7 @@ TEST_P(PackBaseTest, EndsAsTheBaseAndTheMemoryAllow) {
   RunResults results;
   BaseFiles files(platform.fs);
   files.SetPaths(dir.path() + "/", base.fileName);
-  BaseLock lock(platform.fs);
+  BaseLock lock(platform.fs, files.io);
   ASSERT_EQ(lock.Take(files.indexPath, files.textPath, dir.path()), BaseLockOutcome::Held);
   files.heldIndexFd = lock.IndexFd();  // as the base is held for a run
   files.heldTextFd = lock.TextFd();

@@ -32,17 +32,17 @@ TEST_P(RecordStepTest, FailureKeepsTheCauseOfItsOwnStep) {
   fixture::TempDir dir;
   fixture::FaultyFileSystem fs;
   const ReplaceRecord record{"/bbs/MSGS/A.MIX", "/bbs/MSGS/A.BRD", {1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
-  ForgetIoCause();
+  IoStatus io;
   if (GetParam().removing) {
-    ASSERT_TRUE(WriteReplaceRecord(fs, dir.path(), record));
+    ASSERT_TRUE(WriteReplaceRecord(fs, io, dir.path(), record));
   }
   fs.AddFault({GetParam().failing, ""});
 
   const bool ok =
-      GetParam().removing ? RemoveReplaceRecord(fs, dir.path()) : WriteReplaceRecord(fs, dir.path(), record);
+      GetParam().removing ? RemoveReplaceRecord(fs, io, dir.path()) : WriteReplaceRecord(fs, io, dir.path(), record);
 
   EXPECT_FALSE(ok);
-  const IoCause cause = TakeIoCause();
+  const IoCause cause = io.TakeCause();
   EXPECT_EQ(cause.operation, GetParam().operation) << cause.Text();
   const bool ofDirectory = GetParam().failing == FsOp::SyncDirectory;
   EXPECT_EQ(cause.path, ofDirectory ? dir.path() : PathIn(dir.path(), kReplaceRecordName));

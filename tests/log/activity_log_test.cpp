@@ -50,7 +50,7 @@ TEST_F(ActivityLogTest, NewLogHoldsOneCompleteRunRecord) {
 
   EXPECT_EQ(ReadFile(path), kSeparatorLine + kStartLine + " Base #3:  \"General\"\r\n" + " \r\n" +
                                 "   indented\r\n" + kEndLine);
-  EXPECT_FALSE(LastIoFailed());
+  EXPECT_FALSE(log_.Io().LastIoFailed());
 }
 
 TEST_F(ActivityLogTest, EndLineShowsTheMomentItIsWritten) {
@@ -135,7 +135,8 @@ TEST_F(ActivityLogTest, DirectoryAsLogFails) {
   stdfs::create_directory(dir_.Path("logs"));
   EXPECT_FALSE(log_.Open("Vendol v1.1", dir_.Path("logs")));
   EXPECT_TRUE(stdfs::is_directory(dir_.Path("logs")));
-  EXPECT_FALSE(LastIoFailed());  // the failure is told by the result alone
+  EXPECT_FALSE(log_.Io().LastIoFailed());  // the failure is told by the result alone
+  EXPECT_EQ(log_.Io().TakeCause().Text(), dir_.Path("logs") + ": open: a directory, not a file");
 }
 
 TEST_F(ActivityLogTest, MissingDirectoryOnThePathFails) {
@@ -161,13 +162,12 @@ class ActivityLogFaultTest : public ::testing::Test {
 // Taken from the root instead, the relative name would make a log in "/".
 TEST_F(ActivityLogFaultTest, RelativePathWithoutTheCurrentDirectoryFails) {
   fs.AddFault({FsOp::CurrentDirectory, "", 0, -1});
-  (void)TakeIoCause();  // a cause kept before would be reported instead
   const std::string name = "vendol-log-" + NameOf(dir.path()) + ".log";
   {
     CurrentDirectoryGuard inDir(dir.path());
     EXPECT_FALSE(log.Open("Vendol v1.1", name));
   }
-  EXPECT_EQ(TakeIoCause().operation, "getcwd");
+  EXPECT_EQ(log.Io().TakeCause().operation, "getcwd");
   EXPECT_FALSE(stdfs::exists("/" + name));
   EXPECT_TRUE(stdfs::is_empty(dir.path()));
 }
@@ -176,7 +176,7 @@ TEST_F(ActivityLogFaultTest, UnwritableStartLineFailsTheOpening) {
   fs.AddFault({FsOp::Write, "", 0, -1});
   EXPECT_FALSE(log.Open("Vendol v1.1", dir.Path("pack.log")));
   EXPECT_FALSE(log.IsOpen());
-  EXPECT_FALSE(LastIoFailed());
+  EXPECT_FALSE(log.Io().LastIoFailed());
 }
 
 TEST_F(ActivityLogFaultTest, LostLinesDoNotStopTheRun) {
@@ -185,7 +185,7 @@ TEST_F(ActivityLogFaultTest, LostLinesDoNotStopTheRun) {
   fs.AddFault({FsOp::Write, "", 0, -1});
   log.WriteLine("lost");
   log.Close();
-  EXPECT_FALSE(LastIoFailed());  // no failure left pending for later file operations
+  EXPECT_FALSE(log.Io().LastIoFailed());  // no failure left pending for later file operations
   EXPECT_FALSE(log.IsOpen());
   EXPECT_EQ(ReadFile(path), kCurrentRecord);
 }
@@ -224,7 +224,7 @@ TEST_P(FullDiskTest, LinesThatDoNotFitAreLostWholeAndLaterOnesStillComeWhole) {
   clock.Set(kRunEnd);
   log.Close();
   EXPECT_EQ(ReadFile(path), oldText + kCurrentRecord + kCurrentRecord + " kept\r\n" + kEndLine);
-  EXPECT_FALSE(LastIoFailed());
+  EXPECT_FALSE(log.Io().LastIoFailed());
 }
 
 // Within the separator, past it into the start line, and all but the last byte.

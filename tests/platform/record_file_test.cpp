@@ -19,50 +19,50 @@ using fixture::WriteFile;
 
 class RecordFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { (void)LastIoFailed(); }
+  IoStatus io;
   TempDir dir;
   PosixFileSystem fs;
 };
 
 TEST_F(RecordFileTest, ReadsWholeRecordsAndFailsOnPartialOne) {
   WriteFile(dir.Path("a.mix"), std::string(60, 'x'));  // two records and 10 bytes
-  RecordFile file(fs, 25);
+  RecordFile file(fs, 25, io);
   ASSERT_TRUE(file.OpenExisting(dir.Path("a.mix")));
   EXPECT_EQ(file.SizeInRecords(), 2);
   char record[25];
   EXPECT_TRUE(file.ReadRecord(record));
   EXPECT_TRUE(file.ReadRecord(record));
-  EXPECT_FALSE(LastIoFailed());
+  EXPECT_FALSE(io.LastIoFailed());
   EXPECT_FALSE(file.ReadRecord(record));
-  EXPECT_TRUE(LastIoFailed());
-  EXPECT_FALSE(LastIoFailed()) << "the test clears the pending failure";
+  EXPECT_TRUE(io.LastIoFailed());
+  EXPECT_FALSE(io.LastIoFailed()) << "the test clears the pending failure";
 }
 
 TEST_F(RecordFileTest, PendingFailureSurvivesLaterSuccess) {
-  RecordFile file(fs, 25);
+  RecordFile file(fs, 25, io);
   EXPECT_FALSE(file.OpenExisting(dir.Path("missing.mix")));
   WriteFile(dir.Path("b.mix"), std::string(25, 'y'));
   EXPECT_TRUE(file.OpenExisting(dir.Path("b.mix")));
-  EXPECT_TRUE(LastIoFailed());
+  EXPECT_TRUE(io.LastIoFailed());
 }
 
 TEST_F(RecordFileTest, BlockReadReportsShortCountWithoutFailure) {
   WriteFile(dir.Path("t.brd"), "0123456789");
-  RecordFile file(fs, 1);
+  RecordFile file(fs, 1, io);
   ASSERT_TRUE(file.OpenExisting(dir.Path("t.brd")));
   ASSERT_TRUE(file.Seek(6));
   char buffer[344];
   EXPECT_EQ(file.ReadBlock(buffer, sizeof buffer), 4);
   EXPECT_EQ(std::string(buffer, 4), "6789");
-  EXPECT_FALSE(LastIoFailed());
+  EXPECT_FALSE(io.LastIoFailed());
   ASSERT_TRUE(file.Seek(100));
   EXPECT_EQ(file.ReadBlock(buffer, 10), 0);
   EXPECT_FALSE(file.Seek(-1));
-  EXPECT_TRUE(LastIoFailed());
+  EXPECT_TRUE(io.LastIoFailed());
 }
 
 TEST_F(RecordFileTest, BufferedWritesInterleavedWithSeeksAndReads) {
-  RecordFile file(fs, 1);
+  RecordFile file(fs, 1, io);
   ASSERT_TRUE(file.Create(dir.Path("w.msg")));
   EXPECT_TRUE(file.WriteBlock("hello world", 11));
   ASSERT_TRUE(file.Seek(6));
@@ -74,19 +74,19 @@ TEST_F(RecordFileTest, BufferedWritesInterleavedWithSeeksAndReads) {
   ASSERT_TRUE(file.Seek(5));
   EXPECT_TRUE(file.Truncate());
   EXPECT_TRUE(file.Close());
-  EXPECT_FALSE(LastIoFailed());
+  EXPECT_FALSE(io.LastIoFailed());
   EXPECT_EQ(ReadFile(dir.Path("w.msg")), "hello");
 }
 
 TEST_F(RecordFileTest, LargeBlocksBypassTheBuffersIntact) {
   std::string big(700000, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
-  RecordFile out(fs, 1);
+  RecordFile out(fs, 1, io);
   ASSERT_TRUE(out.Create(dir.Path("big")));
   ASSERT_TRUE(out.WriteBlock(big.data(), 1000));
   ASSERT_TRUE(out.WriteBlock(big.data() + 1000, big.size() - 1000));
   ASSERT_TRUE(out.Close());
-  RecordFile in(fs, 1);
+  RecordFile in(fs, 1, io);
   ASSERT_TRUE(in.OpenForReading(dir.Path("big")));
   std::string back(big.size(), '\0');
   ASSERT_EQ(in.ReadBlock(back.data(), 10), 10);
@@ -97,7 +97,7 @@ TEST_F(RecordFileTest, LargeBlocksBypassTheBuffersIntact) {
 TEST_F(RecordFileTest, CreateReplacesASymbolicLinkInsteadOfFollowingIt) {
   WriteFile(dir.Path("victim"), "precious");
   ASSERT_EQ(::symlink(dir.Path("victim").c_str(), dir.Path("TEMP$$$$.IDX").c_str()), 0);
-  RecordFile file(fs, 25);
+  RecordFile file(fs, 25, io);
   ASSERT_TRUE(file.Create(dir.Path("TEMP$$$$.IDX")));
   EXPECT_TRUE(file.WriteBlock("x", 1));
   EXPECT_TRUE(file.Close());
@@ -108,7 +108,7 @@ TEST_F(RecordFileTest, CreateReplacesASymbolicLinkInsteadOfFollowingIt) {
 TEST_F(RecordFileTest, OpeningAnOpenFileClosesItFirst) {
   WriteFile(dir.Path("one"), "1");
   WriteFile(dir.Path("two"), "22");
-  RecordFile file(fs, 1);
+  RecordFile file(fs, 1, io);
   ASSERT_TRUE(file.OpenExisting(dir.Path("one")));
   ASSERT_TRUE(file.OpenExisting(dir.Path("two")));
   EXPECT_EQ(file.SizeInBytes(), 2);

@@ -20,7 +20,8 @@ using fixture::TempDir;
 using fixture::WriteFile;
 
 std::vector<std::string> ReadAllLines(FileSystem& fs, const std::string& path) {
-  TextReader reader(fs);
+  IoStatus io;
+  TextReader reader(fs, io);
   EXPECT_TRUE(reader.Open(path));
   std::vector<std::string> lines;
   std::string line;
@@ -62,6 +63,7 @@ TEST(TextReaderTest, LongLinesAreCutAt255) {
 }
 
 TEST(TextWriterTest, AppendReplacesEndOfFileMarkInLast128Bytes) {
+  IoStatus io;
   TempDir dir;
   PosixFileSystem fs;
   struct Case {
@@ -78,23 +80,24 @@ TEST(TextWriterTest, AppendReplacesEndOfFileMarkInLast128Bytes) {
   };
   for (const Case& c : cases) {
     WriteFile(dir.Path("log"), c.before);
-    TextWriter writer(fs);
+    TextWriter writer(fs, io);
     ASSERT_TRUE(writer.OpenAppend(dir.Path("log")));
     EXPECT_TRUE(writer.WriteLine("new"));
     EXPECT_TRUE(writer.Close());
     EXPECT_EQ(ReadFile(dir.Path("log")), c.after);
   }
-  EXPECT_FALSE(LastIoFailed());
+  EXPECT_FALSE(io.LastIoFailed());
 }
 
 TEST(TextWriterTest, CreateAndAppendFailures) {
+  IoStatus io;
   TempDir dir;
   PosixFileSystem fs;
-  TextWriter writer(fs);
+  TextWriter writer(fs, io);
   EXPECT_FALSE(writer.OpenAppend(dir.Path("missing")));
-  EXPECT_TRUE(LastIoFailed());
+  EXPECT_TRUE(io.LastIoFailed());
   EXPECT_FALSE(writer.Create(dir.Path("no/such/dir/log")));
-  EXPECT_TRUE(LastIoFailed());
+  EXPECT_TRUE(io.LastIoFailed());
   ASSERT_TRUE(writer.Create(dir.Path("fresh")));
   EXPECT_TRUE(writer.WriteLine(""));
   EXPECT_TRUE(writer.Close());
@@ -105,33 +108,32 @@ TEST(TextWriterTest, CreateAndAppendFailures) {
 // nothing is left pending for whoever tests next.
 class TextFileByResultTest : public ::testing::Test {
  protected:
-  TextFileByResultTest() { (void)TakeIoCause(); }
-
   void ExpectCauseOnly(const std::string& operation, const std::string& name) {
-    EXPECT_FALSE(LastIoFailed());
-    const IoCause cause = TakeIoCause();
+    EXPECT_FALSE(io.LastIoFailed());
+    const IoCause cause = io.TakeCause();
     EXPECT_EQ(cause.operation, operation);
     EXPECT_EQ(cause.path, dir_.Path(name));
   }
 
+  IoStatus io;
   TempDir dir_;
   FaultyFileSystem fs_;
 };
 
 TEST_F(TextFileByResultTest, FailedWriteKeepsItsCauseOnly) {
-  TextWriter writer(fs_, IoReport::ByResult);
+  TextWriter writer(fs_, io, IoReport::ByResult);
   ASSERT_TRUE(writer.Create(dir_.Path("out.txt")));
   fs_.AddFault({FsOp::Write, "", 0, -1});
   EXPECT_TRUE(writer.WriteLine("kept in the buffer"));
   EXPECT_FALSE(writer.Close());
   ExpectCauseOnly("write", "out.txt");
   EXPECT_FALSE(writer.Write("after the close"));
-  EXPECT_FALSE(LastIoFailed());
+  EXPECT_FALSE(io.LastIoFailed());
 }
 
 TEST_F(TextFileByResultTest, FailedReadIsToldFromTheEnd) {
   WriteFile(dir_.Path("in.txt"), "one\r\n");
-  TextReader reader(fs_, IoReport::ByResult);
+  TextReader reader(fs_, io, IoReport::ByResult);
   ASSERT_TRUE(reader.Open(dir_.Path("in.txt")));
   fs_.AddFault({FsOp::Read, "", 0, -1});
   std::string line;
@@ -144,7 +146,7 @@ TEST_F(TextFileByResultTest, FailedReadIsToldFromTheEnd) {
 
 TEST_F(TextFileByResultTest, AppendThatCannotReadTheEndFailsWithACause) {
   WriteFile(dir_.Path("log.txt"), "old\r\n");
-  TextWriter writer(fs_, IoReport::ByResult);
+  TextWriter writer(fs_, io, IoReport::ByResult);
   fs_.AddFault({FsOp::Read, "", 0, -1});
   EXPECT_FALSE(writer.OpenAppend(dir_.Path("log.txt")));
   EXPECT_FALSE(writer.IsOpen());

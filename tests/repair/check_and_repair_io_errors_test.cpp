@@ -30,7 +30,7 @@ class IoErrorTest : public RepairTest {
   void ExpectClosedAndNothingPending() {
     EXPECT_FALSE(files.index.IsOpen());
     EXPECT_FALSE(files.text.IsOpen());
-    EXPECT_FALSE(LastIoFailed());
+    EXPECT_FALSE(files.io.LastIoFailed());
   }
 };
 
@@ -144,7 +144,7 @@ TEST_F(IoErrorTest, ReadErrorWithoutTruncationKeepsMarksAndRecordsTheFindings) {
     EXPECT_EQ(LastErrorText(), "Index file is damaged.");
     EXPECT_FALSE(faultyFiles.index.IsOpen());
     EXPECT_FALSE(faultyFiles.text.IsOpen());
-    EXPECT_FALSE(LastIoFailed());
+    EXPECT_FALSE(faultyFiles.io.LastIoFailed());
   }
 }
 

@@ -121,7 +121,6 @@ class RepairTest : public ::testing::Test {
     screen.DrawMainScreen(selection, false, false, true, "");
     screen.ShowBase(1, "General");
     results.currentBase = kBase;
-    (void)LastIoFailed();
   }
 
   // Writes the base's files (packed: each header followed by its text) and

@@ -47,7 +47,6 @@ class BbsConfigTest : public ::testing::Test {
     saved_ = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     console = MakeCapturingConsole(&sink);
-    LastIoFailed();  // start without a failure left over by another test
   }
   void TearDown() override { std::filesystem::current_path(saved_); }
 
@@ -142,7 +141,6 @@ TEST_P(StatusFailureTest, EndsTheRunWithItsMessage) {
   c.arrange(dir);
   EXPECT_EQ(ReadStatus(), c.exitCode);
   EXPECT_EQ(Output(), c.output);
-  EXPECT_FALSE(LastIoFailed());  // the failure was tested, not left pending
 }
 
 const Lines kStatusNotFound = {"Can't find STATUS.DAT", ""};
@@ -190,7 +188,7 @@ TEST_F(BbsConfigTest, FailedRecordReadClosesTheFileQuietly) {
   EXPECT_FALSE(boards.IsOpen());
   EXPECT_FALSE(boards.ReadBoardRecord(0, board));
   EXPECT_TRUE(Output().empty());
-  EXPECT_FALSE(LastIoFailed());
+  EXPECT_EQ(boards.LastFailure().operation, "read");
 }
 
 void BoardsReadOnly(const fixture::TempDir& dir) { MakeReadOnly(dir.Path("DATA/BOARDS.DAT")); }
@@ -211,7 +209,6 @@ TEST_P(BoardsOpenFailureTest, LeavesTheFileClosedWithItsMessage) {
   EXPECT_FALSE(boards.IsOpen());
   EXPECT_EQ(boards.BaseCount(), 0);
   EXPECT_EQ(Output(), kBoardsUnreadable);
-  EXPECT_FALSE(LastIoFailed());  // the failure was tested, not left pending
 }
 
 INSTANTIATE_TEST_SUITE_P(

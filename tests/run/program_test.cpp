@@ -56,7 +56,6 @@ class ProgramTest : public ::testing::Test {
   void SetUp() override {
     saved_ = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
-    (void)LastIoFailed();  // start without a failure left over by another test
   }
   void TearDown() override { std::filesystem::current_path(saved_); }
 

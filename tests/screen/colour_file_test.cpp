@@ -137,7 +137,6 @@ TEST_F(ColourFileTest, UnreadableFileIsAFault) {
   stdfs::create_symlink(dir_.Path("missing-target"), dir_.Path("VENDOL.CLR"));
   EXPECT_EQ(LoadColours(fs_, *console_, table_), ColourLoad::Unreadable);
   EXPECT_EQ(output_, "");
-  EXPECT_FALSE(LastIoFailed());
 }
 
 TEST_F(ColourFileTest, DirectoryOfThatNameIsNoColourFile) {
