@@ -1,8 +1,5 @@
 #include "engine/base_lock.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "platform/file_holder.h"
 #include "platform/io_status.h"
 
@@ -11,30 +8,29 @@ namespace vendol {
 BaseLockOutcome BaseLock::Open(const std::string& path, const FileInfo& tempDir, const std::string& tempDirectory,
                                std::string* target, int* fd) {
   FileInfo info;
-  if (!fs_.ResolvePath(path, target)) return Failed("resolve", path, errno);
-  if (!fs_.Stat(*target, &info)) return Failed("stat", *target, errno);
-  if (!info.isRegular) return Failed("stat", *target, 0, "not a regular file");
+  if (!fs_.ResolvePath(path, target)) return Failed("resolve", path);
+  if (!fs_.Stat(*target, &info)) return Failed("stat", *target);
+  if (!info.isRegular) return Failed("stat", *target, "not a regular file");
   if (info.device != tempDir.device) {
     const std::string reason = "on another file system than " + tempDirectory + ", where the packed base is written";
     io_.Note("replace", *target, 0, reason.c_str());
     return BaseLockOutcome::OtherFileSystem;
   }
   *fd = fs_.Open(*target, OpenKind::ReadWrite);
-  if (*fd < 0) return Failed("open", *target, errno);
+  if (*fd < 0) return Failed("open", *target);
   if (fs_.LockFile(*fd)) return Lease(*fd, *target);
-  if (errno != EAGAIN && errno != EACCES) return Failed("lock", *target, errno);
+  if (!FileLockHeldElsewhere()) return Failed("lock", *target);
   io_.Note("lock", *target, 0, "held locked by another program");
   return BaseLockOutcome::InUse;
 }
 
-// A refused lease is the answer "someone else has it open" only for EAGAIN and
-// EBUSY; any other refusal means leases cannot be had here, and the base is held
+// A refused lease is the answer "someone else has it open" only where the system
+// says so; any other refusal means leases cannot be had here, and the base is held
 // by its locks and the change check alone.
 BaseLockOutcome BaseLock::Lease(int fd, const std::string& target) {
   if (!leaseRefusal_.empty() || fs_.TakeLease(fd)) return BaseLockOutcome::Held;
-  const int error = errno;
-  if (error != EAGAIN && error != EBUSY) {
-    leaseRefusal_ = IoCause{"lease", target, std::strerror(error)}.Text();
+  if (!LeaseRefusedAsOpen()) {
+    leaseRefusal_ = IoCause{"lease", target, LastFailureText()}.Text();
     return BaseLockOutcome::Held;
   }
   FileInfo info;
@@ -58,8 +54,12 @@ bool BaseLock::Broken() const {
   return Leased() && (fs_.LeaseBroken(indexFd_) || fs_.LeaseBroken(textFd_));
 }
 
-BaseLockOutcome BaseLock::Failed(const char* operation, const std::string& path, int error, const char* reason) {
-  io_.Note(operation, path, error, reason);
+BaseLockOutcome BaseLock::Failed(const char* operation, const std::string& path, const char* reason) {
+  if (reason != nullptr) {
+    io_.Note(operation, path, 0, reason);
+  } else {
+    io_.Noted(false, operation, path);
+  }
   return BaseLockOutcome::Failed;
 }
 
@@ -69,8 +69,8 @@ BaseLockOutcome BaseLock::Take(const std::string& indexPath, const std::string& 
   leaseRefusal_.clear();
   FileInfo tempDir;
   const std::string directory = tempDirectory.empty() ? "." : tempDirectory;
-  if (!fs_.Stat(directory, &tempDir)) return Failed("stat", directory, errno);
-  if (!tempDir.isDirectory) return Failed("stat", directory, 0, "not a directory");
+  if (!fs_.Stat(directory, &tempDir)) return Failed("stat", directory);
+  if (!tempDir.isDirectory) return Failed("stat", directory, "not a directory");
   BaseLockOutcome outcome = Open(indexPath, tempDir, directory, &indexTarget_, &indexFd_);
   if (outcome == BaseLockOutcome::Held) outcome = Open(textPath, tempDir, directory, &textTarget_, &textFd_);
   if (outcome != BaseLockOutcome::Held) Release();

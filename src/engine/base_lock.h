@@ -71,8 +71,8 @@ class BaseLock final {
   BaseLockOutcome Open(const std::string& path, const FileInfo& tempDir, const std::string& tempDirectory,
                        std::string* target, int* fd);
   BaseLockOutcome Lease(int fd, const std::string& target);
-  BaseLockOutcome Failed(const char* operation, const std::string& path, int error,
-                         const char* reason = nullptr);
+  // Keeps the cause: `reason`, or the system's for the call just failed.
+  BaseLockOutcome Failed(const char* operation, const std::string& path, const char* reason = nullptr);
   bool StillTheSame(int fd, const std::string& target, const FileInfo& snapshot);
   // The open file's figures; a failure keeps its cause.
   bool Describe(int fd, const std::string& target, FileInfo* info);

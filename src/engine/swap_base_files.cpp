@@ -1,6 +1,5 @@
 #include "engine/swap_base_files.h"
 
-#include <cerrno>
 #include <string>
 
 #include "platform/io_status.h"
@@ -26,8 +25,6 @@ class HeldBreaks final {
   bool held_ = true;
 };
 
-bool CannotSwapHere(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
-
 struct Names {
   std::string newIndex, newText, index, text, directory;
 };
@@ -52,12 +49,11 @@ SwapOutcome Swap(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& loc
   HeldBreaks held(fs);
   if (lock.Broken()) return SwapOutcome::OpenedElsewhere;
   if (!fs.Exchange(names.newIndex, names.index)) {
-    const int error = errno;
-    if (CannotSwapHere(error)) {
+    if (CannotSwapHere()) {
       held.Release();  // an opener must not wait on a rename it cannot be saved from
       return RenameOver(fs, io, names, lock);
     }
-    io.Note("swap", names.index, error);
+    io.Noted(false, "swap", names.index);
     return SwapOutcome::NotBegun;
   }
   if (!io.Noted(fs.Exchange(names.newText, names.text), "swap", names.text)) {

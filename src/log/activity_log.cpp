@@ -1,7 +1,5 @@
 #include "log/activity_log.h"
 
-#include <cerrno>
-
 #include "log/log_lines.h"
 #include "platform/dos_path.h"
 #include "support/text_helpers.h"
@@ -25,10 +23,7 @@ ActivityLog::ActivityLog(FileSystem& fs, Clock& clock) : fs_(fs), clock_(clock),
 // or a dangling link named as the log must not be removed.
 bool ActivityLog::OpenOrCreate() {
   FileInfo info;
-  if (!fs_.Stat(path_, &info)) {
-    io_.Note("stat", path_, errno);
-    return false;
-  }
+  if (!io_.Noted(fs_.Stat(path_, &info), "stat", path_)) return false;
   if (!info.exists) return file_.Create(path_);
   if (info.isRegular) return file_.OpenAppend(path_);
   io_.Note("open", path_, 0, info.isDirectory ? "a directory, not a file" : "not a regular file");
@@ -37,10 +32,7 @@ bool ActivityLog::OpenOrCreate() {
 
 bool ActivityLog::Open(const std::string& title, const std::string& path) {
   title_ = LogTitle(title);
-  if (!AbsolutePath(fs_, path, &path_)) {
-    io_.Note("getcwd", path, errno);
-    return false;
-  }
+  if (!io_.Noted(AbsolutePath(fs_, path, &path_), "getcwd", path)) return false;
   // Flushed here so that a full disk is noticed now, and so that the size the
   // reduction measures next includes this run's own record.
   if (OpenOrCreate() && BeginRunRecord() && file_.Flush()) return true;

@@ -35,4 +35,17 @@ bool IoStatus::LastIoFailed() { return std::exchange(pending_, false); }
 
 IoCause IoStatus::TakeCause() { return std::exchange(first_, IoCause{}); }
 
+// EACCES too: POSIX lets a refused record lock say either.
+bool FileLockHeldElsewhere() { return errno == EAGAIN || errno == EACCES; }
+
+bool DirectoryLockHeldElsewhere() { return errno == EWOULDBLOCK; }
+
+bool LeaseRefusedAsOpen() { return errno == EAGAIN || errno == EBUSY; }
+
+bool CannotSwapHere() { return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP; }
+
+bool NoSuchDirectory() { return errno == ENOENT || errno == ENOTDIR; }
+
+std::string LastFailureText() { return std::strerror(errno); }
+
 }  // namespace vendol

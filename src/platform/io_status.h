@@ -53,4 +53,20 @@ class IoStatus final {
   IoCause first_;
 };
 
+// What the failure of the FileSystem call just made means, where a caller decides
+// by it. Each reads the system's answer to that call, so it is asked at once.
+// LockFile: another holds a lock on the file.
+bool FileLockHeldElsewhere();
+// LockDirectory: another process holds the lock.
+bool DirectoryLockHeldElsewhere();
+// TakeLease: the file is open elsewhere; any other refusal means leases cannot be
+// had for it here.
+bool LeaseRefusedAsOpen();
+// Exchange: this file system cannot swap two names at all.
+bool CannotSwapHere();
+// LockDirectory: there is no such directory.
+bool NoSuchDirectory();
+// The system's words for it ("Resource temporarily unavailable").
+std::string LastFailureText();
+
 }  // namespace vendol

@@ -1,8 +1,6 @@
 #include "run/base_loop.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "log/date_time.h"
 #include "platform/clock.h"
 #include "platform/fault_trap.h"
+#include "platform/io_status.h"
 #include "platform/keyboard.h"
 #include "repair/check_and_repair.h"
 #include "support/operator_notes.h"
@@ -89,10 +88,9 @@ void BaseLoop::Run() {
 // both base names already on the new files (replace_record.h).
 void BaseLoop::SyncRemovals() {
   if (unsynced_.empty()) return;
-  if (!run_.platform.fs.SyncDirectory(unsynced_)) {
-    // Its own cause, not one a base left kept: this failure belongs to no base.
-    const IoCause cause{"sync", unsynced_, std::strerror(errno)};
-    run_.platform.console.Note(CauseText(run_.platform.fs, cause));
+  IoStatus io;  // this failure belongs to no base
+  if (!io.Noted(run_.platform.fs.SyncDirectory(unsynced_), "sync", unsynced_)) {
+    run_.platform.console.Note(CauseText(run_.platform.fs, io.TakeCause()));
     run_.results.RecordExitCode(ExitCode::BaseIoError);
   }
   unsynced_.clear();

@@ -1,8 +1,5 @@
 #include "run/run_lock.h"
 
-#include <cerrno>
-#include <cstring>
-
 
 namespace vendol {
 
@@ -12,12 +9,12 @@ RunLockOutcome RunLock::Take(const std::string& directory) {
   const std::string path = directory.empty() ? "." : directory;
   fd_ = fs_.LockDirectory(path);
   if (fd_ >= 0) return RunLockOutcome::Taken;
-  if (errno == EWOULDBLOCK) {
+  if (DirectoryLockHeldElsewhere()) {
     failure_ = {"lock", path, "held by another Vendol run; this run touched nothing"};
     return RunLockOutcome::HeldByAnother;
   }
-  if (errno == ENOENT || errno == ENOTDIR) return RunLockOutcome::NoDirectory;
-  failure_ = {"lock", path, std::strerror(errno)};
+  if (NoSuchDirectory()) return RunLockOutcome::NoDirectory;
+  failure_ = {"lock", path, LastFailureText()};
   return RunLockOutcome::Failed;
 }
 
