@@ -3,28 +3,19 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
 #include <exception>
 #include <new>
 
+#include "platform/handler_state.h"
 #include "platform/standard_streams.h"
 
 namespace vendol {
 namespace {
 
-// Static storage only: everything here may be read from a signal handler.
-char bugReportText[2048];
-size_t bugReportLength = 0;
-const char* volatile currentPlace = "starting up";
-void (*volatile terminalRestorer)() = nullptr;
-std::atomic<bool> reporting{false};
-// The temporary files a fault removes; empty names when there are none.
-char tempFiles[2][4096];
-volatile sig_atomic_t haveTempFiles = 0;
-int reportFd = STDOUT_FILENO;
+FaultReportState& State() { return Handlers().fault; }
 
-void Put(const char* text, size_t length) { WriteAll(reportFd, std::string_view(text, length)); }
+void Put(const char* text, size_t length) { WriteAll(State().reportFd, std::string_view(text, length)); }
 
 void WriteText(const char* text) { Put(text, std::strlen(text)); }
 
@@ -52,16 +43,18 @@ const char* SignalName(int signal) {
 }
 
 void RemoveTempFiles() {
-  if (haveTempFiles == 0) return;
-  haveTempFiles = 0;
-  for (const char* path : tempFiles) {
+  FaultReportState& state = State();
+  if (state.haveTempFiles == 0) return;
+  state.haveTempFiles = 0;
+  for (const char* path : state.tempFiles) {
     if (path[0] != '\0') ::unlink(path);
   }
 }
 
 void WriteReport(int number, const char* what, const void* address) {
-  if (::isatty(reportFd)) WriteText("\x1b[0m\x1b[H\x1b[2J");  // the start-up text mode, cleared
-  Put(bugReportText, bugReportLength);
+  const FaultReportState& state = State();
+  if (::isatty(state.reportFd)) WriteText("\x1b[0m\x1b[H\x1b[2J");  // the start-up text mode, cleared
+  Put(state.bugReportText, state.bugReportLength);
   WriteText("Fault ");
   WriteNumber(static_cast<unsigned long>(number), 10);
   WriteText(": ");
@@ -71,7 +64,7 @@ void WriteReport(int number, const char* what, const void* address) {
     WriteNumber(reinterpret_cast<unsigned long>(address), 16);
   }
   WriteText(" while ");
-  WriteText(currentPlace);
+  WriteText(state.place);
   WriteText(".\n");
 }
 
@@ -95,17 +88,18 @@ void WriteReport(int number, const char* what, const void* address) {
 }
 
 [[noreturn]] void Report(int number, const char* what, const void* address) {
-  if (reporting.exchange(true)) End(number);  // a fault inside the report itself
+  FaultReportState& state = State();
+  if (state.reporting.exchange(true)) End(number);  // a fault inside the report itself
   RemoveTempFiles();
-  if (terminalRestorer != nullptr) terminalRestorer();
+  if (state.terminalRestorer != nullptr) state.terminalRestorer();
   // Standard output that cannot be written is no place for the report; one that
   // is not a terminal (cron, a file) may be thrown away, so standard error gets a
   // copy.
   const bool toTerminal = ::isatty(STDOUT_FILENO) == 1;
-  reportFd = number == kFaultConsole ? STDERR_FILENO : STDOUT_FILENO;
+  state.reportFd = number == kFaultConsole ? STDERR_FILENO : STDOUT_FILENO;
   WriteReport(number, what, address);
-  if (!toTerminal && reportFd == STDOUT_FILENO) {
-    reportFd = STDERR_FILENO;
+  if (!toTerminal && state.reportFd == STDOUT_FILENO) {
+    state.reportFd = STDERR_FILENO;
     WriteReport(number, what, address);
   }
   End(number);
@@ -152,28 +146,31 @@ void InstallFaultTraps() {
 }
 
 void SetBugReport(std::string_view bugReport) {
-  bugReportLength = 0;  // a fault while it is copied prints none of it
-  const size_t length = bugReport.size() < sizeof bugReportText ? bugReport.size() : sizeof bugReportText;
-  std::memcpy(bugReportText, bugReport.data(), length);
-  bugReportLength = length;
+  FaultReportState& state = State();
+  state.bugReportLength = 0;  // a fault while it is copied prints none of it
+  const size_t length = bugReport.size() < sizeof state.bugReportText ? bugReport.size() : sizeof state.bugReportText;
+  std::memcpy(state.bugReportText, bugReport.data(), length);
+  state.bugReportLength = length;
 }
 
 void RemoveTempFilesAtFault(const std::string& indexPath, const std::string& textPath) {
-  haveTempFiles = 0;
+  FaultReportState& state = State();
+  state.haveTempFiles = 0;
   const std::string* paths[] = {&indexPath, &textPath};
   for (size_t i = 0; i < 2; ++i) {
-    const size_t length = paths[i]->size() < sizeof tempFiles[i] ? paths[i]->size() : 0;  // too long: kept
-    std::memcpy(tempFiles[i], paths[i]->data(), length);
-    tempFiles[i][length] = '\0';
+    char* name = state.tempFiles[i];
+    const size_t length = paths[i]->size() < sizeof state.tempFiles[i] ? paths[i]->size() : 0;  // too long: kept
+    std::memcpy(name, paths[i]->data(), length);
+    name[length] = '\0';
   }
-  haveTempFiles = 1;
+  state.haveTempFiles = 1;
 }
 
-void ForgetTempFilesAtFault() { haveTempFiles = 0; }
+void ForgetTempFilesAtFault() { State().haveTempFiles = 0; }
 
-void SetFaultPlace(const char* place) { currentPlace = place; }
+void SetFaultPlace(const char* place) { State().place = place; }
 
-void SetTerminalRestorer(void (*restorer)()) { terminalRestorer = restorer; }
+void SetTerminalRestorer(void (*restorer)()) { State().terminalRestorer = restorer; }
 
 void ReportFault(int number, const char* what) { Report(number, what, nullptr); }
 

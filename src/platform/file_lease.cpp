@@ -8,14 +8,13 @@
 
 #include <cerrno>
 
+#include "platform/handler_state.h"
+
 namespace vendol {
 namespace {
 
-// The leases held now: a descriptor (-1: a free slot) and whether it was asked for.
-volatile sig_atomic_t g_leaseFd[kMaxLeases] = {-1, -1, -1, -1};
-volatile sig_atomic_t g_leaseAsked[kMaxLeases] = {0, 0, 0, 0};
-volatile sig_atomic_t g_holdBreaks = 0;
-int g_leaseSignal = 0;  // set once, before the first lease
+// The leases held now, which the handler reads and marks.
+LeaseState& Leases() { return Handlers().leases; }
 
 // Gives a lease and the file lock of its descriptor up, so that the opener can
 // also read and write the bytes it finds locked by us.
@@ -29,30 +28,31 @@ void GiveUp(int fd) {
 
 void OnLeaseBreak(int, siginfo_t* info, void*) {
   const int saved = errno;
+  LeaseState& leases = Leases();
   for (int i = 0; i < kMaxLeases; ++i) {
-    const int fd = g_leaseFd[i];
+    const int fd = leases.fd[i];
     if (fd < 0 || fd != info->si_fd) continue;
-    g_leaseAsked[i] = 1;
-    if (!g_holdBreaks) GiveUp(fd);
+    leases.asked[i] = 1;
+    if (!leases.holdBreaks) GiveUp(fd);
   }
   errno = saved;
 }
 
 bool InstallHandler() {
-  if (g_leaseSignal != 0) return true;
+  if (Leases().signal != 0) return true;
   struct sigaction action {};
   action.sa_sigaction = OnLeaseBreak;
   action.sa_flags = SA_SIGINFO | SA_RESTART;
   sigemptyset(&action.sa_mask);
   const int signal = SIGRTMIN + 2;
   if (::sigaction(signal, &action, nullptr) != 0) return false;
-  g_leaseSignal = signal;
+  Leases().signal = signal;
   return true;
 }
 
 int SlotOf(int fd) {
   for (int i = 0; i < kMaxLeases; ++i) {
-    if (g_leaseFd[i] == fd) return i;
+    if (Leases().fd[i] == fd) return i;
   }
   return -1;
 }
@@ -64,7 +64,7 @@ class BlockLeaseSignal {
   BlockLeaseSignal() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, g_leaseSignal);
+    sigaddset(&set, Leases().signal);
     ::sigprocmask(SIG_BLOCK, &set, &old_);
   }
   ~BlockLeaseSignal() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
@@ -87,37 +87,40 @@ bool TakeWriteLease(int fd) {
   }
   // The kernel signals the process that takes the lease; the signal's own number
   // also tells the handler which descriptor is meant.
-  if (::fcntl(fd, F_SETSIG, g_leaseSignal) != 0) return false;
+  if (::fcntl(fd, F_SETSIG, Leases().signal) != 0) return false;
   if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) return false;
-  g_leaseAsked[slot] = 0;
-  g_leaseFd[slot] = fd;
+  LeaseState& leases = Leases();
+  leases.asked[slot] = 0;
+  leases.fd[slot] = fd;
   return true;
 }
 
 bool ReleaseWriteLease(int fd) {
-  if (g_leaseSignal == 0 || fd < 0 || SlotOf(fd) < 0) return true;
+  if (Leases().signal == 0 || fd < 0 || SlotOf(fd) < 0) return true;
   BlockLeaseSignal block;
   const int slot = SlotOf(fd);
-  g_leaseFd[slot] = -1;
-  g_leaseAsked[slot] = 0;
+  LeaseState& leases = Leases();
+  leases.fd[slot] = -1;
+  leases.asked[slot] = 0;
   return ::fcntl(fd, F_SETLEASE, F_UNLCK) == 0 || errno == EAGAIN;
 }
 
 bool WriteLeaseBroken(int fd) {
   const int slot = fd < 0 ? -1 : SlotOf(fd);
-  return slot >= 0 && g_leaseAsked[slot] != 0;
+  return slot >= 0 && Leases().asked[slot] != 0;
 }
 
 void HoldWriteLeaseBreaks(bool hold) {
-  if (g_leaseSignal == 0) {
-    g_holdBreaks = hold ? 1 : 0;
+  LeaseState& leases = Leases();
+  if (leases.signal == 0) {
+    leases.holdBreaks = hold ? 1 : 0;
     return;
   }
   BlockLeaseSignal block;
-  g_holdBreaks = hold ? 1 : 0;
+  leases.holdBreaks = hold ? 1 : 0;
   if (hold) return;
   for (int i = 0; i < kMaxLeases; ++i) {
-    if (g_leaseFd[i] >= 0 && g_leaseAsked[i] != 0) GiveUp(g_leaseFd[i]);
+    if (leases.fd[i] >= 0 && leases.asked[i] != 0) GiveUp(leases.fd[i]);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/handler_state.h"
 #include "platform/run_signals.h"
 #include "platform/terminal_owner.h"
 #include "platform/terminal_restore.h"
@@ -116,8 +117,12 @@ void TerminalKeyboard::TakeSingleKeys() {
   single.c_cc[VMIN] = 1;
   single.c_cc[VTIME] = 0;
   RememberInputModes(fd_, modes);
-  static const bool restoreAtExit = std::atexit(RestoreInputModes) == 0;
-  (void)restoreAtExit;
+  // Registered once: the modes also come back when the program ends by exit().
+  volatile sig_atomic_t& atExit = Handlers().terminal.restoreAtExit;
+  if (atExit == 0) {
+    atExit = 1;
+    (void)std::atexit(RestoreInputModes);
+  }
   ::tcsetattr(fd_, TCSANOW, &single);
 }
 

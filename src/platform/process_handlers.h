@@ -4,14 +4,21 @@
 // requests and the job-control signals. The lease-break signal is the one added
 // later, with the first lease (file_lease.h).
 //
-// What the handlers touch, each kept beside its handler and all of it written only
-// in ways a handler may (flags of sig_atomic_t, fixed buffers filled beforehand):
-//   fault_trap.cpp       the bug report text, the temporary files to remove, the
-//                        descriptor the report goes to, whether a report is under way
-//   terminal_restore.cpp the full-screen and input modes to give back
-//   run_signals.cpp      one flag for termination requests, one for job control
-//   file_lease.cpp       the leased descriptors, the breaks asked for, whether
-//                        breaks are held
+// What the handlers touch is one HandlerState (handler_state.h), defined in
+// process_handlers.cpp and reached through Handlers(): the only mutable state of
+// static storage in the program. It stays there because a handler has no other way
+// to reach it: a signal or std::terminate arrives without arguments, and an exit
+// handler runs after main's objects are gone. It holds:
+//   fault      the bug report text, the place for the fault line, the terminal
+//              restorer, whether a report is under way, the temporary files to
+//              remove, the descriptor the report goes to (fault_trap.cpp)
+//   terminal   the full-screen and input modes to give back, and whether the
+//              input modes' exit handler is registered (terminal_restore.cpp,
+//              keyboard.cpp)
+//   signals    one flag for termination requests, one for job control
+//              (run_signals.cpp)
+//   leases     the leased descriptors, the breaks asked for, whether breaks are
+//              held, the lease signal (file_lease.cpp)
 namespace vendol {
 
 void InstallProcessHandlers();

@@ -3,14 +3,15 @@
 #include <csignal>
 #include <initializer_list>
 
+#include "platform/handler_state.h"
+
 namespace vendol {
 namespace {
 
-volatile sig_atomic_t g_terminationRequested = 0;
-volatile sig_atomic_t g_jobControlChanged = 0;
+RunSignalState& State() { return Handlers().signals; }
 
-void OnTermination(int) { g_terminationRequested = 1; }
-void OnJobControl(int) { g_jobControlChanged = 1; }
+void OnTermination(int) { State().terminationRequested = 1; }
+void OnJobControl(int) { State().jobControlChanged = 1; }
 
 void Catch(int signalNumber, void (*handler)(int), int flags) {
   struct sigaction action {};
@@ -46,7 +47,7 @@ void InstallTerminationSignals() {
   Catch(SIGTTOU, SIG_IGN, SA_RESTART);
 }
 
-bool TakeTerminationRequest() { return Take(g_terminationRequested); }
+bool TakeTerminationRequest() { return Take(State().terminationRequested); }
 
 // SIGTTIN must not restart: the kernel would retry the background read, which
 // raises SIGTTIN again, for ever.
@@ -55,8 +56,8 @@ void InstallJobControlSignals() {
   Catch(SIGTTIN, OnJobControl, 0);
 }
 
-bool JobControlChanged() { return g_jobControlChanged != 0; }
+bool JobControlChanged() { return State().jobControlChanged != 0; }
 
-bool TakeJobControlChange() { return Take(g_jobControlChanged); }
+bool TakeJobControlChange() { return Take(State().jobControlChanged); }
 
 }  // namespace vendol
