@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -148,14 +149,18 @@ void InstallFaultTraps() {
 void SetBugReport(std::string_view bugReport) {
   FaultReportState& state = State();
   state.bugReportLength = 0;  // a fault while it is copied prints none of it
+  // The fences keep the compiler from moving the copy across the length's stores.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   const size_t length = bugReport.size() < sizeof state.bugReportText ? bugReport.size() : sizeof state.bugReportText;
   std::memcpy(state.bugReportText, bugReport.data(), length);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   state.bugReportLength = length;
 }
 
 void RemoveTempFilesAtFault(const std::string& indexPath, const std::string& textPath) {
   FaultReportState& state = State();
   state.haveTempFiles = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // the names change only while the flag is down
   const std::string* paths[] = {&indexPath, &textPath};
   for (size_t i = 0; i < 2; ++i) {
     char* name = state.tempFiles[i];
@@ -163,6 +168,7 @@ void RemoveTempFilesAtFault(const std::string& indexPath, const std::string& tex
     std::memcpy(name, paths[i]->data(), length);
     name[length] = '\0';
   }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   state.haveTempFiles = 1;
 }
 
