@@ -44,15 +44,15 @@ bool Identify(FileSystem& fs, IoStatus& io, int fd, const std::string& path, Fil
 // step checked. False: nothing was replaced (failure says which file failed).
 bool PrepareNewFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceRecord* record,
                      ReplaceFailure& failure) {
-  for (RecordFile* file : {&files.tempIndex, &files.tempText, &files.index, &files.text}) {
-    file->ReportFailures(IoReport::ByResult);
-  }
   FileInfo writtenIndex, writtenText;
   failure.inIndex = !CloseNewFile(files.tempIndex, &writtenIndex);
   const bool textSynced = CloseNewFile(files.tempText, &writtenText);
   // The base's files were only read, through the lock's descriptors, which stay.
   const bool basesClosed = files.index.Close() && files.text.Close();
-  if (failure.inIndex || !textSynced || !basesClosed) return false;
+  // Each step is judged by its result; the group's test goes with them, so that
+  // nothing of theirs is left pending for the discard of a failed replace.
+  const bool failed = files.io.LastIoFailed();
+  if (failure.inIndex || !textSynced || !basesClosed || failed) return false;
   failure.inIndex = true;
   if (!TakePermissions(fs, files.io, files.tempIndex.HostPath(), lock.IndexTarget())) return false;
   failure.inIndex = false;

@@ -74,8 +74,8 @@ bool SyncSwap(FileSystem& fs, IoStatus& io, const std::string& directory, const 
               const std::string& textPath);
 bool RemoveOldFiles(FileSystem& fs, IoStatus& io, const std::string& directory);
 bool DropOldFiles(FileSystem& fs, IoStatus& io, const std::string& directory);
-inline bool CompleteReplace(FileSystem& fs, IoStatus& io, const std::string& directory, const std::string& indexPath,
-                            const std::string& textPath) {
+inline bool CompleteReplace(FileSystem& fs, IoStatus& io, const std::string& directory,
+                            const std::string& indexPath, const std::string& textPath) {
   return SyncSwap(fs, io, directory, indexPath, textPath) && DropOldFiles(fs, io, directory);
 }
 

@@ -69,7 +69,8 @@ bool MoveForward(FileSystem& fs, IoStatus& io, const Pair& pair) {
   return io.Noted(fs.Rename(pair.temp.path, pair.base.path), "rename", pair.base.path);
 }
 
-RecoveryOutcome Settle(FileSystem& fs, IoStatus& io, const std::string& directory, const Pair& index, const Pair& text) {
+RecoveryOutcome Settle(FileSystem& fs, IoStatus& io, const std::string& directory, const Pair& index,
+                       const Pair& text) {
   const Found mix = index.base.found;
   const Found brd = text.base.found;
   if (mix == Found::New && brd == Found::New) {

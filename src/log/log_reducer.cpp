@@ -64,7 +64,8 @@ bool CopyRest(TextReader& reader, TextWriter& out) {
 
 // Writes the run records to keep into tempPath and closes both files. A separator
 // that is the log's last line starts no record worth keeping.
-bool WriteKeptRecords(FileSystem& fs, IoStatus& io, const std::string& logPath, const std::string& tempPath, int64_t excess) {
+bool WriteKeptRecords(FileSystem& fs, IoStatus& io, const std::string& logPath, const std::string& tempPath,
+                      int64_t excess) {
   TextWriter kept(fs, io, IoReport::ByResult);
   if (!kept.Create(tempPath)) return false;
   TextReader reader(fs, io, IoReport::ByResult);

@@ -21,7 +21,7 @@ constexpr int64_t kWritebackStep = int64_t{8} << 20;
 }  // namespace
 
 RecordFile::RecordFile(FileSystem& fs, size_t recordSize, IoStatus& status, IoReport report)
-    : fs_(fs), status_(status), recordSize_(recordSize), openReport_(report), report_(report) {}
+    : fs_(fs), status_(status), recordSize_(recordSize), report_(report) {}
 
 RecordFile::~RecordFile() { CloseQuietly(); }
 
@@ -34,7 +34,6 @@ bool RecordFile::FailClosed(const char* operation) { return Fail(operation, "the
 
 void RecordFile::Begin(const std::string& hostPath) {
   CloseQuietly();
-  report_ = openReport_;
   hostPath_ = hostPath;
   pos_ = 0;
   DropReadWindows();

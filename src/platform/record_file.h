@@ -43,9 +43,6 @@ class RecordFile final {
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& HostPath() const { return hostPath_; }
   size_t RecordSize() const { return recordSize_; }
-  // How failures are reported until the file is next opened: a caller that judges
-  // each remaining step by its result switches to IoReport::ByResult.
-  void ReportFailures(IoReport report) { report_ = report; }
 
   // Positions at a record (0-based). Positions past the end are allowed.
   bool Seek(int64_t record);
@@ -102,8 +99,7 @@ class RecordFile final {
   FileSystem& fs_;
   IoStatus& status_;
   size_t recordSize_;
-  const IoReport openReport_;  // how each opening starts out
-  IoReport report_;
+  const IoReport report_;
   int fd_ = -1;
   bool borrowed_ = false;  // fd_ belongs to someone else
   std::string hostPath_;

@@ -167,12 +167,11 @@ bool BaseCheck::FailWithIndexFinding() {
 }
 
 bool BaseCheck::FailurePath() {
-  // Both closes are attempted and their outcome dropped: the check has failed
-  // already, and nothing may be left pending for the file operations after it.
-  for (RecordFile* file : {&context_.files.index, &context_.files.text}) {
-    file->ReportFailures(IoReport::ByResult);
-    file->Close();
-  }
+  // Both closes are attempted and their outcome dropped, tested and all: the check
+  // has failed already, and nothing may be left pending for the pack after it.
+  context_.files.index.Close();
+  context_.files.text.Close();
+  (void)context_.files.io.LastIoFailed();
   context_.results.RecordExitCode(ExitCode::BaseIoError);
   RecordFinding();
   ShowProgress(BaseError::IndexDamaged, current_, recordCount_);

@@ -67,7 +67,10 @@ std::optional<ExitCode> FinishReplaceOfEarlierRun(RunState& run, ActivityLog* lo
   }
   Console& console = run.platform.console;
   console.WriteLine(line);
-  if (code) NoteCause(run.platform.fs, console, io.TakeCause(), PathIn(directory, kReplaceRecordName) + ": cannot be followed");
+  if (code) {
+    NoteCause(run.platform.fs, console, io.TakeCause(),
+              PathIn(directory, kReplaceRecordName) + ": cannot be followed");
+  }
   if (log != nullptr) log->WriteLine(line);
   return code;
 }

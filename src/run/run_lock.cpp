@@ -1,6 +1,5 @@
 #include "run/run_lock.h"
 
-
 namespace vendol {
 
 RunLockOutcome RunLock::Take(const std::string& directory) {
