@@ -56,7 +56,6 @@ void CheckStatus(const std::string& bytes) {
   std::string sink;
   std::unique_ptr<Console> console = MakeCapturingConsole(&sink);
   StatusRecord read;
-  (void)LastIoFailed();
   const std::optional<ExitCode> result = ReadStatusFile(DefaultFileSystem(), *console, read);
   const std::optional<ExitCode> expected =
       bytes.size() >= kStatusRecordSize ? std::nullopt : std::optional<ExitCode>(ExitCode::StatusUnreadable);
@@ -81,7 +80,6 @@ void CheckBoards(const std::string& bytes) {
   std::string sink;
   std::unique_ptr<Console> console = MakeCapturingConsole(&sink);
   BoardsFile boards(DefaultFileSystem());
-  (void)LastIoFailed();
   if (!boards.Open("", *console)) Fail("BOARDS.DAT does not open");
   const auto count = static_cast<int32_t>(bytes.size() / kBoardRecordSize);
   if (boards.BaseCount() != count) Fail("BaseCount is not the number of whole records");
@@ -98,7 +96,6 @@ void CheckBoards(const std::string& bytes) {
   BoardRecord beyond;
   if (boards.ReadBoardRecord(count, beyond)) Fail("a record past the last whole one reads");
   if (boards.IsOpen()) Fail("BOARDS.DAT stays open after a failed read");
-  (void)LastIoFailed();
   if (bytes.size() % kBoardRecordSize != 0) CheckedBoard(bytes.substr(static_cast<size_t>(count) * kBoardRecordSize));
 }
 

@@ -99,7 +99,6 @@ void CheckLoad(const std::string& file, const std::vector<std::string>& lines) {
   std::string sink;
   std::unique_ptr<Console> console = MakeCapturingConsole(&sink);
   ColourTable table;
-  (void)LastIoFailed();
   const ColourLoad result = LoadColours(DefaultFileSystem(), *console, table);
   const ModelLoad model = LoadTheModel(lines);
   if (result != model.result) Fail("LoadColours result differs", file.size());
@@ -111,8 +110,8 @@ void CheckLoad(const std::string& file, const std::vector<std::string>& lines) {
 }
 
 void CheckConfigLines(const std::string& file, const std::vector<std::string>& lines) {
-  TextReader reader(DefaultFileSystem());
-  (void)LastIoFailed();
+  IoStatus io;
+  TextReader reader(DefaultFileSystem(), io);
   if (!reader.Open(kColourFileName)) Fail("cannot open the file", file.size());
   std::vector<std::string> read;
   // Each call consumes at least one line, so the file's size bounds the calls.
@@ -122,7 +121,7 @@ void CheckConfigLines(const std::string& file, const std::vector<std::string>& l
     if (!line.empty()) read.push_back(line);
   }
   reader.Close();
-  if (LastIoFailed()) Fail("reading failed", file.size());
+  if (io.LastIoFailed()) Fail("reading failed", file.size());
   if (read != lines) Fail("ReadConfigLine lines differ", file.size());
 }
 

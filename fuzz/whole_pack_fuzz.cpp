@@ -78,7 +78,6 @@ RunResult Run(MemoryFileSystem& fs, const std::vector<std::string>& args, size_t
   MemoryBudget memory(budget);
   ScriptedKeyboard keyboard(escAfter);
   Platform platform{fs, clock, memory, keyboard, *console};
-  (void)LastIoFailed();  // nothing from an earlier input may stay pending
   result.exitCode = RunProgram(platform, args);
   return result;
 }
