@@ -1,5 +1,8 @@
 #include "engine/base_lock.h"
 
+#include <string>
+#include <utility>
+
 #include "platform/file_holder.h"
 #include "platform/io_status.h"
 
@@ -30,7 +33,8 @@ BaseLockOutcome BaseLock::Open(const std::string& path, const FileInfo& tempDir,
 BaseLockOutcome BaseLock::Lease(int fd, const std::string& target) {
   if (!leaseRefusal_.empty() || fs_.TakeLease(fd)) return BaseLockOutcome::Held;
   if (!LeaseRefusedAsOpen()) {
-    leaseRefusal_ = IoCause{"lease", target, LastFailureText()}.Text();
+    std::string reason = LastFailureText();  // before any copy that may allocate
+    leaseRefusal_ = IoCause{"lease", target, std::move(reason)}.Text();
     return BaseLockOutcome::Held;
   }
   FileInfo info;

@@ -42,7 +42,8 @@ void ForgetTempFilesAtFault();
 
 // The naming above as the owner of a base's temporary files holds it: from before
 // the files are made until Forget (a replace record answers for them from then on)
-// or the owner's end.
+// or the owner's end. A fault reaches the trap without unwinding (nothing above the
+// pack catches), so the naming is still in place when the trap looks at it.
 class TempFilesAtFault final {
  public:
   TempFilesAtFault() = default;

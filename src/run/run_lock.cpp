@@ -1,5 +1,8 @@
 #include "run/run_lock.h"
 
+#include <string>
+#include <utility>
+
 namespace vendol {
 
 RunLockOutcome RunLock::Take(const std::string& directory) {
@@ -13,7 +16,8 @@ RunLockOutcome RunLock::Take(const std::string& directory) {
     return RunLockOutcome::HeldByAnother;
   }
   if (NoSuchDirectory()) return RunLockOutcome::NoDirectory;
-  failure_ = {"lock", path, LastFailureText()};
+  std::string reason = LastFailureText();  // before any copy that may allocate
+  failure_ = {"lock", path, std::move(reason)};
   return RunLockOutcome::Failed;
 }
 
