@@ -159,17 +159,15 @@ void SetBugReport(std::string_view bugReport) {
 
 void RemoveTempFilesAtFault(const std::string& indexPath, const std::string& textPath) {
   FaultReportState& state = State();
-  state.haveTempFiles = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);  // the names change only while the flag is down
-  const std::string* paths[] = {&indexPath, &textPath};
-  for (size_t i = 0; i < 2; ++i) {
-    char* name = state.tempFiles[i];
-    const size_t length = paths[i]->size() < sizeof state.tempFiles[i] ? paths[i]->size() : 0;  // too long: kept
-    std::memcpy(name, paths[i]->data(), length);
-    name[length] = '\0';
-  }
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  state.haveTempFiles = 1;
+  FillWhileInvalid(state.haveTempFiles, [&] {
+    const std::string* paths[] = {&indexPath, &textPath};
+    for (size_t i = 0; i < 2; ++i) {
+      char* name = state.tempFiles[i];
+      const size_t length = paths[i]->size() < sizeof state.tempFiles[i] ? paths[i]->size() : 0;  // too long: kept
+      std::memcpy(name, paths[i]->data(), length);
+      name[length] = '\0';
+    }
+  });
 }
 
 void ForgetTempFilesAtFault() { State().haveTempFiles = 0; }

@@ -76,4 +76,16 @@ struct HandlerState {
 // at the call).
 HandlerState& Handlers();
 
+// Fills the fields that `valid` guards while it is down, then raises it: a handler
+// that arrives meanwhile finds the flag down and leaves the fields alone. The fences
+// keep the compiler from moving the fields' stores across the flag's.
+template <typename Fill>
+void FillWhileInvalid(volatile sig_atomic_t& valid, Fill fill) {
+  valid = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  fill();
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  valid = 1;
+}
+
 }  // namespace vendol

@@ -1,7 +1,6 @@
 #include "platform/terminal_restore.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -20,15 +19,12 @@ InputState& Input() { return Handlers().terminal.input; }
 
 void RememberFullScreen(int fd, std::string_view leave, const termios& modes) {
   FullScreenState& screen = Screen();
-  screen.active = 0;
-  // The fences keep the compiler from moving the fields' stores across the flag's.
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  screen.fd = fd;
-  screen.leaveLength = std::min(leave.size(), sizeof screen.leave);
-  std::memcpy(screen.leave, leave.data(), screen.leaveLength);
-  screen.modes = modes;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  screen.active = 1;
+  FillWhileInvalid(screen.active, [&] {
+    screen.fd = fd;
+    screen.leaveLength = std::min(leave.size(), sizeof screen.leave);
+    std::memcpy(screen.leave, leave.data(), screen.leaveLength);
+    screen.modes = modes;
+  });
   SetTerminalRestorer(RestoreTerminalAfterFault);
 }
 
@@ -36,12 +32,10 @@ void ForgetFullScreen() { Screen().active = 0; }
 
 void RememberInputModes(int fd, const termios& modes) {
   InputState& input = Input();
-  input.changed = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  input.fd = fd;
-  input.modes = modes;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  input.changed = 1;
+  FillWhileInvalid(input.changed, [&] {
+    input.fd = fd;
+    input.modes = modes;
+  });
   SetTerminalRestorer(RestoreTerminalAfterFault);
 }
 
