@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/live_bbs.h"
 #include "fixture/bbs_fixture.h"
 #include "fixture/capturing_console.h"
 #include "fixture/expected_pack.h"
@@ -30,6 +31,7 @@
 namespace vendol {
 namespace {
 
+using e2e::Form;
 using fixture::Msg;
 using fixture::Base;
 using fixture::Bbs;
@@ -153,6 +155,9 @@ int RunChild(const std::string& dir, const SweepMode& mode, const ChildFaults& f
     ::close(fds[0]);
     if (::chdir(dir.c_str()) != 0) _exit(120);
     if (mode.driveLetters) ::setenv(kDriveVariable, dir.c_str(), 1);
+    // A base a fault leaves "in use" is tried again at once: the wait before the
+    // retry does no file operation, so the sweep sees the same operations without it.
+    ::setenv("VENDOL_RETRY_WAIT", "0", 1);
     fixture::FaultyFileSystem fs;
     if (faults.failAt > 0) fs.FailNthOperation(faults.failAt);
     if (faults.crashAt > 0) fs.CrashAtNthOperation(faults.crashAt);
@@ -184,11 +189,6 @@ int RunChild(const std::string& dir, const SweepMode& mode, const ChildFaults& f
   if (failedPath != nullptr) *failedPath = newline == std::string::npos ? "" : report.substr(newline + 1);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
-
-struct Form {
-  std::string mix, brd;
-  bool operator==(const Form&) const = default;
-};
 
 // A packed base: records back to back in index order, each text right behind its header.
 bool IsPackedLayout(const Form& form) {

@@ -168,7 +168,9 @@ TEST_P(PostDuringPackE2eTest, ThePostIsAlwaysKept) {
   const bool locking = GetParam();
   const Base big = TextBase("BIG", 20000, 1024);
   const Form packedBig = PackedForm(big);
-  MakeBbs({big});
+  const fixture::TempDir pristine;  // each attempt packs a copy of it
+  WritePristine(pristine, {big});
+  CopyBbs(pristine);
   const Form oldBig = FormOf("BIG");
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(e2e::RunVendol(dir->path(), {"0"}).exitCode, 0);
@@ -177,7 +179,7 @@ TEST_P(PostDuringPackE2eTest, ThePostIsAlwaysKept) {
   std::uniform_int_distribution<long> moment(0, duration.count() * 13 / 10);
   int packed = 0, inUse = 0;
   for (int attempt = 0; attempt < 50; ++attempt) {
-    MakeBbs({big});
+    CopyBbs(pristine);
     e2e::StartedRun run = e2e::StartVendol(dir->path(), {"0", "/L:run.log"});
     std::this_thread::sleep_for(microseconds(moment(random)));
     Post post{"posted while the base was packed, attempt " + std::to_string(attempt)};

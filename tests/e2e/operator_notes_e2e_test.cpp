@@ -19,7 +19,7 @@ using fixture::Base;
 using fixture::ReadFile;
 using fixture::WriteFile;
 
-Base SmallBase(const std::string& name, const std::string& fileName) {
+Base NotedBase(const std::string& name, const std::string& fileName) {
   return fixture::MakeBase(name, fileName, {fixture::Msg("one", fixture::kDeleted), fixture::Msg("two"),
                                             fixture::Msg("three", 0, 1, 0)});
 }
@@ -32,7 +32,7 @@ class OperatorNotesE2eTest : public ::testing::Test {
 
 TEST_F(OperatorNotesE2eTest, ARunThatSucceedsSaysNothingOnStandardError) {
   fixture::Bbs bbs;
-  bbs.bases = {SmallBase("General", "GENERAL"), SmallBase("Trade Talk", "TRADE")};
+  bbs.bases = {NotedBase("General", "GENERAL"), NotedBase("Trade Talk", "TRADE")};
   fixture::WriteBbs(dir.path(), bbs);
   const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"="});
   EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -43,7 +43,7 @@ TEST_F(OperatorNotesE2eTest, ARunThatSucceedsSaysNothingOnStandardError) {
 // is packed without them, the log lists them, and standard error stays empty.
 TEST_F(OperatorNotesE2eTest, BadMessagesTheCheckMarkedAreNoFailure) {
   fixture::Bbs bbs;
-  Base base = SmallBase("General", "GENERAL");
+  Base base = NotedBase("General", "GENERAL");
   base.messages[1].headerPos = 700000;  // past the end of the message file
   bbs.bases = {base};
   fixture::WriteBbs(dir.path(), bbs);
@@ -57,7 +57,7 @@ TEST_F(OperatorNotesE2eTest, BadMessagesTheCheckMarkedAreNoFailure) {
 // names the base, its error and the file.
 TEST_F(OperatorNotesE2eTest, AMissingFileIsNamedOnStandardError) {
   fixture::Bbs bbs;
-  bbs.bases = {SmallBase("General", "GENERAL"), SmallBase("Trade Talk", "TRADE")};
+  bbs.bases = {NotedBase("General", "GENERAL"), NotedBase("Trade Talk", "TRADE")};
   fixture::WriteBbs(dir.path(), bbs);
   std::filesystem::remove(Path("MSGS/TRADE.BRD"));
   const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"1"});
@@ -143,7 +143,7 @@ TEST_F(OperatorNotesE2eTest, ADriveWithoutItsVariableGetsAHint) {
 
 TEST_F(OperatorNotesE2eTest, ASelectionWithoutBasesIsNoted) {
   fixture::Bbs bbs;
-  bbs.bases = {SmallBase("General", "GENERAL")};
+  bbs.bases = {NotedBase("General", "GENERAL")};
   fixture::WriteBbs(dir.path(), bbs);
   const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"7"});
   EXPECT_EQ(run.exitCode, 0);
@@ -155,7 +155,7 @@ TEST_F(OperatorNotesE2eTest, ASelectionWithoutBasesIsNoted) {
 
 // An empty message path is the current directory, like ".\".
 TEST_F(OperatorNotesE2eTest, AnEmptyMessagePathPacksTheBasesInTheMainDirectory) {
-  const Base base = SmallBase("General", "GENERAL");
+  const Base base = NotedBase("General", "GENERAL");
   std::filesystem::create_directories(Path("DATA"));
   WriteFile(Path("STATUS.DAT"), fixture::StatusRecordBytes("DATA\\", ""));
   WriteFile(Path("DATA/BOARDS.DAT"), fixture::BoardRecordBytes(base.name, base.fileName, 0));
@@ -171,7 +171,7 @@ TEST_F(OperatorNotesE2eTest, AnEmptyMessagePathPacksTheBasesInTheMainDirectory) 
 // A base's file name may lead out of the message directory; it is packed like any
 // other, its temporary files made in the message directory.
 TEST_F(OperatorNotesE2eTest, ABaseOutsideTheMessageDirectoryIsPacked) {
-  const Base base = SmallBase("Out There", "..\\OUT\\GENERAL");
+  const Base base = NotedBase("Out There", "..\\OUT\\GENERAL");
   std::filesystem::create_directories(Path("DATA"));
   std::filesystem::create_directories(Path("MSGS"));
   std::filesystem::create_directories(Path("OUT"));

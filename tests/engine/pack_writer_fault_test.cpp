@@ -34,13 +34,13 @@ Base SmallBase() {
   return base;
 }
 
-struct Case {
+struct WriteFailureCase {
   const char* name;
   FaultRule rule;
   BaseError expected;
 };
 
-class WriteFailureTest : public ::testing::TestWithParam<std::tuple<Case, bool>> {};
+class WriteFailureTest : public ::testing::TestWithParam<std::tuple<WriteFailureCase, bool>> {};
 
 TEST_P(WriteFailureTest, FailsTheBaseWithTheCodeOfTheFileThatFailed) {
   const auto& [failure, lean] = GetParam();
@@ -64,13 +64,13 @@ TEST_P(WriteFailureTest, FailsTheBaseWithTheCodeOfTheFileThatFailed) {
   EXPECT_FALSE(harness.files().io.LastIoFailed());
 }
 
-const Case kCases[] = {
+const WriteFailureCase kCases[] = {
     {"AppendToNewIndex", {FsOp::Write, "TEMP$$$$.IDX", 0, -1}, BaseError::IndexDamaged},
     {"AppendToNewMessageFile", {FsOp::Write, "TEMP$$$$.MSG", 0, -1}, BaseError::MessageFileDamaged},
     {"ReadOldMessageFile", {FsOp::Read, "FAULTS.BRD", 0, 1}, BaseError::MessageFileDamaged},
 };
 
-std::string CaseName(const ::testing::TestParamInfo<std::tuple<Case, bool>>& param) {
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<WriteFailureCase, bool>>& param) {
   return std::string(std::get<0>(param.param).name) + (std::get<1>(param.param) ? "Lean" : "Fast");
 }
 

@@ -15,7 +15,7 @@ namespace {
 using enginetest::HeadlessScreen;
 using enginetest::kPackingRow;
 
-struct Msg {
+struct GivenRecord {
   uint8_t status = 0;
   int16_t refIndex = -1;
   uint16_t refCount = 0;
@@ -39,7 +39,7 @@ std::ostream& operator<<(std::ostream& out, const Survivor& s) {
 
 class ProcessIndexTest : public ::testing::Test {
  protected:
-  void Fill(const std::vector<Msg>& messages, uint16_t limit = 0) {
+  void Fill(const std::vector<GivenRecord>& messages, uint16_t limit = 0) {
     table_.emplace(memory_, static_cast<int32_t>(messages.size()), limit);
     for (size_t i = 0; i < messages.size(); ++i) {
       IndexRecord record;

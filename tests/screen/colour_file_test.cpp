@@ -48,7 +48,7 @@ class ColourFileTest : public ::testing::Test {
 };
 
 // n lines each holding `value`.
-std::string Lines(int n, const std::string& value) {
+std::string RepeatedLines(int n, const std::string& value) {
   std::string text;
   for (int i = 0; i < n; ++i) text += value + "\r\n";
   return text;
@@ -86,14 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"HexAndSign", "$1F\r\n+7\r\n", {{1, 31}, {2, 7}}},
         GoodCase{"LinuxAndOldMacLineEnds", "3\n4\r5\n", {{1, 3}, {2, 4}, {3, 5}}},
         // Slot 40 colours a background but is not range-checked.
-        GoodCase{"EightOnSlot40", Lines(39, "99") + "8\r\n", {{40, 8}}},
+        GoodCase{"EightOnSlot40", RepeatedLines(39, "99") + "8\r\n", {{40, 8}}},
         GoodCase{"CommentLastLineWithoutLineEnd", "6\r\n; end", {{1, 6}}},
         GoodCase{"CommentLastLineWithLineEnd", "6\r\n; end\r\n", {{1, 6}}},
         GoodCase{"EndOfFileMark", "6\r\n\x1A" "abc\r\n", {{1, 6}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ColourFileTest, NinetyThirdLineIsNeverExamined) {
-  EXPECT_EQ(Load("VENDOL.CLR", Lines(92, "1") + "abc\r\n32\r\n"), ColourLoad::Loaded);
+  EXPECT_EQ(Load("VENDOL.CLR", RepeatedLines(92, "1") + "abc\r\n32\r\n"), ColourLoad::Loaded);
   for (int slot = 1; slot <= ColourTable::kSlots; ++slot) EXPECT_EQ(table_[slot], 1) << "slot " << slot;
   EXPECT_EQ(output_, "");
 }
@@ -123,12 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"ThirtyTwoOnLine5", "1\r\n2\r\n3\r\n4\r\n32\r\n6\r\n", "Color #  5 Error:  invalid value!",
                 {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
-        BadCase{"LettersOnLine12", Lines(11, "99") + "abc\r\n", "Color # 12 Error:  invalid value!", {}},
+        BadCase{"LettersOnLine12", RepeatedLines(11, "99") + "abc\r\n", "Color # 12 Error:  invalid value!", {}},
         BadCase{"Negative", "-1\r\n", "Color #  1 Error:  invalid value!", {}},
         BadCase{"TrailingTab", "5\t\r\n", "Color #  1 Error:  invalid value!", {}},
         BadCase{"EightOnBackgroundSlot2", "1\r\n8\r\n3\r\n",
                 "Color #  2 Error:  value out of range for a background color!", {{1, 1}}},
-        BadCase{"BlinkingOnBackgroundSlot92", Lines(91, "99") + "31\r\n",
+        BadCase{"BlinkingOnBackgroundSlot92", RepeatedLines(91, "99") + "31\r\n",
                 "Color # 92 Error:  value out of range for a background color!", {}}),
     [](const auto& test) { return std::string(test.param.name); });
 

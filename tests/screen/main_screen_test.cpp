@@ -35,7 +35,7 @@ const layout::Box& StatusBox() { return layout::Boxes().back(); }
 const std::string kLongLogPath =
     "/srv/bbs/kestrada/logs/maintenance/nightly/packing-activity-2024.log";
 
-BaseSelection Bases(std::initializer_list<int> numbers) {
+BaseSelection SelectedBases(std::initializer_list<int> numbers) {
   BaseSelection selection;
   for (int n : numbers) selection.set(static_cast<size_t>(n));
   return selection;
@@ -91,7 +91,7 @@ bool OpenShadeRow(int row) {
 }
 
 TEST_F(MainScreenTest, DrawsTheWholeScreenForARunWithAutomaticRepairAndTruncation) {
-  status_.DrawMainScreen(Bases({1, 2, 3, 5, 7, 8}), true, true, false, kLongLogPath);
+  status_.DrawMainScreen(SelectedBases({1, 2, 3, 5, 7, 8}), true, true, false, kLongLogPath);
 
   EXPECT_EQ(console_.begun, 1);
   EXPECT_GE(console_.forcedRefreshes, 1);
@@ -130,7 +130,7 @@ TEST_F(MainScreenTest, DrawsTheWholeScreenForARunWithAutomaticRepairAndTruncatio
 }
 
 TEST_F(MainScreenTest, SetsUpTheFiveBarsWithoutDrawingThem) {
-  status_.DrawMainScreen(Bases({4, 9, 200}), false, false, true, "");
+  status_.DrawMainScreen(SelectedBases({4, 9, 200}), false, false, true, "");
   struct Expected {
     const ProgressBar& bar;
     int row;
@@ -177,7 +177,7 @@ TEST_F(MainScreenTest, AllBasesMakeOneItemAndAWorkingTotalOf256) {
 
 TEST_F(MainScreenTest, ALogPathOf64CharactersIsShownWhole) {
   const std::string path = "/" + std::string(63, 'p');
-  status_.DrawMainScreen(Bases({1}), false, false, false, path);
+  status_.DrawMainScreen(SelectedBases({1}), false, false, false, path);
   ASSERT_EQ(static_cast<int>(path.size()), layout::kLogPath.Width());
   ExpectText(S(), layout::kLogPath.column, layout::kLogPath.row, path, A(layout::kLogPath));
   const int frame = ConfigurationBox().firstSlot;
@@ -188,7 +188,7 @@ TEST(MainScreenDefaultsTest, TheBuiltInColoursGiveThePcPicture) {
   ColourTable colours;
   RecordingConsole console;
   StatusScreen status(console, colours);
-  status.DrawMainScreen(Bases({1}), false, false, false, "");
+  status.DrawMainScreen(SelectedBases({1}), false, false, false, "");
   const ScreenBuffer& s = console.screen;
   for (const layout::DefaultColour& cell : layout::DefaultColours()) {
     EXPECT_EQ(s.At(cell.column, cell.row).attr, cell.attribute) << cell.what;

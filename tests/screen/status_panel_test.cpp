@@ -14,7 +14,7 @@ using screen_test::ExpectText;
 using screen_test::NumberedColours;
 using screen_test::RecordingConsole;
 
-constexpr char kFilled = static_cast<char>(219);
+constexpr char kPanelFilled = static_cast<char>(219);
 
 std::string Padded(const std::string& text, size_t width) {
   return text + std::string(width - text.size(), ' ');
@@ -47,7 +47,7 @@ TEST_F(StatusPanelTest, ShowBaseNamesTheBaseMovesTheWorkingBarAndClearsTheRest) 
   ExpectText(S(), 23, 16, Padded("General Discussion", 40), A(41, 42));
   ExpectText(S(), 53, 15, Padded("2 of 4", 25), A(37, 38));
   ExpectText(S(), 33, 15, "    50%   ", A(33, 34));
-  ExpectRun(S(), 13, 15, 10, kFilled, A(32, 38));
+  ExpectRun(S(), 13, 15, 10, kPanelFilled, A(32, 38));
   ExpectText(S(), 16, 22, Padded("None", 37), A(91, 92));
   for (int row : {18, 19, 20, 21}) {
     EXPECT_EQ(S().RowText(row, 13, 42), std::string(30, ' ')) << row;
