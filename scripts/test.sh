@@ -42,13 +42,22 @@ long_checks() {
   return "$failed"
 }
 
+# Each phase's line ends with the time the one before it took.
+phase() {
+  [ -n "${phase_name:-}" ] && took=" ($phase_name took $((SECONDS - phase_start)) s)" || took=""
+  phase_name=$1 phase_start=$SECONDS
+  echo "== $1$took"
+}
+
 for preset in default sanitize; do
-  echo "== $preset build"
+  phase "$preset build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  echo "== $preset tests"
+  phase "$preset tests"
   ctest --preset "$preset" -j "$jobs" | awk -v overwrite="$overwrite" -f scripts/short_ctest.awk
   if [ "$preset" = default ]; then
+    phase "kill test and full power-cut set"
     long_checks
   fi
 done
+phase "end"
