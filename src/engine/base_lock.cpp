@@ -17,7 +17,15 @@ BaseLockOutcome BaseLock::Open(const std::string& path, const FileInfo& tempDir,
   if (info.device != tempDir.device) {
     const std::string reason = "on another file system than " + tempDirectory + ", where the packed base is written";
     io_.Note("replace", *target, 0, reason.c_str());
-    return BaseLockOutcome::OtherFileSystem;
+    return BaseLockOutcome::CannotReplace;
+  }
+  if (info.links > 1) {
+    // A rename gives the packed file this one name; the others would go on naming
+    // the old file, without a word.
+    const std::string reason = "has " + std::to_string(info.links) +
+                               " names (hard links), and a packed base would be put under this one alone";
+    io_.Note("replace", *target, 0, reason.c_str());
+    return BaseLockOutcome::CannotReplace;
   }
   *fd = fs_.Open(*target, OpenKind::ReadWrite);
   if (*fd < 0) return Failed("open", *target);

@@ -30,7 +30,8 @@ namespace vendol {
 enum class BaseLockOutcome {
   Held,             // both files open and locked
   InUse,            // another program holds one of them open or locked
-  OtherFileSystem,  // a base file lies on another file system than the temporary files
+  CannotReplace,    // a rename cannot put a packed base file in place: the file lies on
+                    // another file system than the temporary files, or has other names
   Failed,           // a file could not be opened or examined
 };
 

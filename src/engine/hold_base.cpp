@@ -53,7 +53,7 @@ bool TakeLock(PackContext& context, BaseLock& lock) {
     case BaseLockOutcome::InUse:
       error = BaseError::BaseInUse;
       break;
-    case BaseLockOutcome::OtherFileSystem:  // a rename cannot put the packed base in place
+    case BaseLockOutcome::CannotReplace:
     case BaseLockOutcome::Failed:
       break;
   }

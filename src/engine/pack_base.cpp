@@ -204,6 +204,12 @@ PackOutcome BasePack::Replace() {
       context_.base.replaced = true;
       return PackOutcome::Replaced;
     case ReplaceOutcome::FailedBeforehand:
+      if (failure.permissions) {
+        // The run's user may not make the new files what the old ones are; no
+        // repair or retry changes that.
+        DropWrittenPack(BaseError::TempFilesFailed);
+        return PackOutcome::Failed;
+      }
       // The base fails like a failing writer.
       DropWrittenPack(failure.inIndex ? BaseError::IndexDamaged : BaseError::MessageFileDamaged);
       return PackOutcome::WriteFailed;

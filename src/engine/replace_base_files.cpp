@@ -1,5 +1,7 @@
 #include "engine/replace_base_files.h"
 
+#include <string>
+
 #include "platform/dos_path.h"
 #include "platform/fault_trap.h"
 #include "platform/io_status.h"
@@ -15,12 +17,19 @@ bool CloseNewFile(RecordFile& file, FileInfo* written) {
   return file.Close() && synced;
 }
 
-// The permissions of the file being replaced, so that a BBS running as another
-// user can still write the new one.
+// The owner, group and mode of the file being replaced, so that a BBS running as
+// another user can still write the new one. A file that ends without them (the run's
+// user may not give them) is not put in place.
 bool TakePermissions(FileSystem& fs, IoStatus& io, const std::string& newPath, const std::string& oldPath) {
-  FileInfo old;
+  FileInfo old, made;
   if (!io.Noted(fs.Stat(oldPath, &old) && old.exists, "stat", oldPath)) return false;
-  return io.Noted(fs.CopyPermissions(newPath, old), "chmod", newPath);
+  if (!io.Noted(fs.CopyPermissions(newPath, old), "chmod", newPath)) return false;
+  if (!io.Noted(fs.Stat(newPath, &made), "stat", newPath)) return false;
+  if (made.uid == old.uid && made.gid == old.gid && made.mode == old.mode) return true;
+  const std::string reason = "cannot be given the owner and group of " + oldPath + " (user " +
+                             std::to_string(old.uid) + ", group " + std::to_string(old.gid) + ")";
+  io.NoteRefused("chown", newPath, reason.c_str());
+  return false;
 }
 
 // The name still leads to the file that was written, not to one put in its place.
@@ -53,10 +62,12 @@ bool PrepareNewFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceRe
   // nothing of theirs is left pending for the discard of a failed replace.
   const bool failed = files.io.LastIoFailed();
   if (failure.inIndex || !textSynced || !basesClosed || failed) return false;
-  failure.inIndex = true;
-  if (!TakePermissions(fs, files.io, files.tempIndex.HostPath(), lock.IndexTarget())) return false;
-  failure.inIndex = false;
-  if (!TakePermissions(fs, files.io, files.tempText.HostPath(), lock.TextTarget())) return false;
+  failure.permissions = true;
+  if (!TakePermissions(fs, files.io, files.tempIndex.HostPath(), lock.IndexTarget()) ||
+      !TakePermissions(fs, files.io, files.tempText.HostPath(), lock.TextTarget())) {
+    return false;
+  }
+  failure.permissions = false;
   *record = ReplaceRecord{lock.IndexTarget(), lock.TextTarget(), FileIdentity::Of(writtenIndex),
                           FileIdentity::Of(writtenText), {}, {}};
   return StillOurs(fs, files.io, files.tempIndex.HostPath(), writtenIndex) &&

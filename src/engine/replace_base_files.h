@@ -17,12 +17,15 @@ enum class ReplaceOutcome {
 };
 
 struct ReplaceFailure {
-  bool inIndex = false;  // the failing step concerned the new index file
+  bool inIndex = false;      // the failing step concerned the new index file
+  bool permissions = false;  // a new file could not be given the owner, group and mode
+                             // of the file it was to replace
 };
 
 // Flushes, syncs and closes the temporary files and lets go of the base's files,
-// every step checked; gives the new files the mode (and where permitted the owner)
-// of the old ones; writes the replace record; then, once the base is found unchanged
+// every step checked; gives the new files the owner, group and mode of the old ones
+// (a base whose new files cannot have them is not replaced, so that the BBS can
+// still open it); writes the replace record; then, once the base is found unchanged
 // since it was read and the temporary names still lead to the files written, puts
 // each new file under the name of the file its base name leads to, index first
 // (swap_base_files.h), makes that durable and removes the old files and the record

@@ -18,6 +18,7 @@ struct FileInfo {
   uint32_t mode = 0;  // permission bits
   uint32_t uid = 0;
   uint32_t gid = 0;
+  uint32_t links = 1;  // how many names (hard links) the file has
   // Which file this is and when it last changed, for telling whether a path still
   // names the file that was read or written, and whether anyone changed it since.
   uint64_t device = 0;

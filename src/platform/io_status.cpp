@@ -17,6 +17,8 @@ std::string IoCause::Text() const {
   return text;
 }
 
+bool IoCause::AccessRefused() const { return errorNumber == EACCES || errorNumber == EPERM; }
+
 void IoStatus::Report(IoReport report, const char* operation, const std::string& path, int errorNumber,
                       const char* reason) {
   if (report == IoReport::Pending) pending_ = true;
@@ -24,6 +26,11 @@ void IoStatus::Report(IoReport report, const char* operation, const std::string&
   first_.operation = operation;
   first_.path = path;
   first_.reason = reason != nullptr ? reason : errorNumber != 0 ? std::strerror(errorNumber) : "failed";
+  first_.errorNumber = errorNumber;
+}
+
+void IoStatus::NoteRefused(const char* operation, const std::string& path, const char* reason) {
+  Note(operation, path, EPERM, reason);
 }
 
 bool IoStatus::Noted(bool ok, const char* operation, const std::string& path) {

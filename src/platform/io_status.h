@@ -12,10 +12,14 @@ struct IoCause {
   std::string operation;  // "open", "read", "write", ...
   std::string path;       // the file as the program named it to the system
   std::string reason;     // the system's error text, or what else went wrong
+  int errorNumber = 0;    // the system's error number; 0 when `reason` says it
 
   bool empty() const { return operation.empty() && path.empty() && reason.empty(); }
   // "MSGS/TRADE.BRD: write: No space left on device"
   std::string Text() const;
+  // The system refused the user the program runs as: a matter of file access
+  // rights, which no later run mends on its own.
+  bool AccessRefused() const;
 };
 
 // How a file reports a failed operation. Always by the operation's result and the
@@ -36,6 +40,9 @@ class IoStatus final {
   void Note(const char* operation, const std::string& path, int errorNumber, const char* reason = nullptr) {
     Report(IoReport::ByResult, operation, path, errorNumber, reason);
   }
+  // Keeps a cause the system did not give but that, like its own refusals, is a
+  // matter of the user's rights (IoCause::AccessRefused).
+  void NoteRefused(const char* operation, const std::string& path, const char* reason);
   // For calls judged by their results: true when ok; otherwise keeps the cause of
   // the failure just seen (errno) and returns false.
   bool Noted(bool ok, const char* operation, const std::string& path);

@@ -29,6 +29,7 @@ void Describe(const struct stat& st, FileInfo* info) {
   info->isDirectory = S_ISDIR(st.st_mode);
   info->size = st.st_size;
   info->mode = st.st_mode & 07777;
+  info->links = static_cast<uint32_t>(st.st_nlink);
   info->uid = st.st_uid;
   info->gid = st.st_gid;
   info->device = st.st_dev;
@@ -214,10 +215,19 @@ bool PosixFileSystem::SyncDirectory(const std::string& dir) {
 }
 
 bool PosixFileSystem::CopyPermissions(const std::string& path, const FileInfo& like) {
-  // Owner and group can only be given where the process may; the mode always.
-  if (::chown(path.c_str(), like.uid, like.gid) != 0) {
-    (void)::chown(path.c_str(), static_cast<uid_t>(-1), like.gid);
+  // Only what differs is changed: a file system without owners or modes (FAT)
+  // already gives a new file what the old one has, and refuses any change.
+  struct stat now {};
+  if (::stat(path.c_str(), &now) != 0) return false;
+  bool chowned = false;
+  if (now.st_uid != like.uid || now.st_gid != like.gid) {
+    // Owner and group can only be given where the process may; the caller checks
+    // what the file ended with.
+    chowned = ::chown(path.c_str(), like.uid, like.gid) == 0 ||
+              ::chown(path.c_str(), static_cast<uid_t>(-1), like.gid) == 0;
   }
+  // A change of owner may clear the set-id bits, so the mode follows it.
+  if (!chowned && (now.st_mode & 07777) == like.mode) return true;
   return ::chmod(path.c_str(), static_cast<mode_t>(like.mode)) == 0;
 }
 

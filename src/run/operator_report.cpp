@@ -20,7 +20,27 @@ std::string MarkedText(int32_t marked) {
   return CountText(marked, " bad message marked, ", " bad messages marked, ");
 }
 
-// `base #3 "Trade Talk": Message file is damaged. (/srv/bbs/MSGS/TRADE.BRD: write: No space left on device)`
+// What the sysop is to do about a base that did not simply pack. A nightly job
+// keeps from its mail the lines that end in kNoActionNeeded: a base packed after
+// all, or one a node held, which a later run packs. Every other line needs the
+// sysop, since the next run would fail the same way.
+constexpr char kNoActionNeeded[] = "no action needed";
+
+std::string WhatToDo(const BaseResult& base) {
+  if (base.replaced) return kNoActionNeeded;
+  const bool secondTry = base.secondError != BaseError::None;
+  const BaseError error = secondTry ? base.secondError : base.firstError;
+  const IoCause& cause = secondTry ? base.secondCause : base.firstCause;
+  if (cause.AccessRefused()) {
+    return "this will not mend itself: run Vendol as the user that owns the base's files, or let its user read "
+           "and write them and their directory";
+  }
+  if (error == BaseError::BaseInUse) return std::string(kNoActionNeeded) + ": a later run packs it once it is free";
+  return "this will not mend itself: see Troubleshooting in the README (man vendol)";
+}
+
+// `base #3 "Trade Talk": Message file is damaged. (/srv/bbs/MSGS/TRADE.BRD: write: No space left on
+// device); this will not mend itself: ...`
 // A base that failed and was then packed after all says so, so that a mail about
 // it does not read as damage still to be mended.
 std::string FailedBaseLine(FileSystem& fs, const RunOptions& options, int number, const BaseResult& base) {
@@ -32,7 +52,7 @@ std::string FailedBaseLine(FileSystem& fs, const RunOptions& options, int number
     line += "; " + MarkedText(base.markedBadCount) +
             (options.repairOnError ? "packed on the second try" : "then packed");
   }
-  return line;
+  return line + "; " + WhatToDo(base);
 }
 
 // Bad messages that the check found and marked are its findings, not a failure:
@@ -62,6 +82,11 @@ void ReportToOperator(RunState& run) {
   if (run.results.abort == AbortState::BoardsError && !boards.empty()) {
     console.Note("reading a base's record of BOARDS.DAT failed, so no further base was started (" +
                  CauseText(run.platform.fs, boards) + ")");
+  }
+  // On a terminal the operator saw the stop on the screen; a job's stop came from a
+  // signal, and only this line tells it.
+  if (run.results.abort == AbortState::UserAbort && !console.IsTerminal()) {
+    console.Note("the run was stopped by a signal (such as SIGTERM), so no further base was started");
   }
   if (run.results.abort == AbortState::None && run.selection.none()) {
     console.Note("no message base was selected, so nothing was packed");

@@ -70,6 +70,9 @@ std::optional<ExitCode> FinishReplaceOfEarlierRun(RunState& run, ActivityLog* lo
   if (code) {
     NoteCause(run.platform.fs, console, io.TakeCause(),
               PathIn(directory, kReplaceRecordName) + ": cannot be followed");
+    console.Note("this will not mend itself: no base of this message directory is packed until the sysop puts "
+                 "the base the record names together by hand; see \"How a base is replaced\" in the reference "
+                 "(docs/reference.md) or man vendol");
   }
   if (log != nullptr) log->WriteLine(line);
   return code;

@@ -36,6 +36,8 @@ std::string SlotText(int slot) {
 
 ColourLoad ColourError(Console& console, int slot, const char* what) {
   console.WriteLine(SlotText(slot) + " Error:  " + what);
+  console.Note(std::string(kColourFileName) + ": colour " + std::to_string(slot) + ": " + what +
+               " Mend the value or remove the file; nothing was packed");
   return ColourLoad::BadValue;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,21 +40,59 @@ class NightlyE2eTest : public ::testing::Test {
   fixture::TempDir dir;
 };
 
-// The README's cron line on the demo, with cron's bare environment: the base that
-// the automatic check repaired reads as repaired and packed, with the cause that
-// led to the check, and the exit code stays 10.
-TEST_F(NightlyE2eTest, TheCronLineOnTheDemoNamesTheRepairedBaseAsPacked) {
+// The README's cron line, with cron's bare environment: what it prints is what cron
+// mails. The demo's base that the automatic check repaired and packed needs nothing
+// of the sysop, though the exit code stays 10; a base missing its file does; a
+// directory that does not exist gets the shell's word alone.
+struct CronCase {
+  const char* name;
+  std::function<void(const fixture::TempDir&)> spoil;
+  bool missingDirectory;
+  std::vector<std::string> mailed;  // parts of the mail; none: no mail
+};
+
+class CronLineE2eTest : public NightlyE2eTest, public ::testing::WithParamInterface<CronCase> {};
+
+TEST_P(CronLineE2eTest, MailsOnlyWhatNeedsTheSysop) {
   WriteDemo();
-  const std::string errors = Path("cron.err");
-  const std::string line = "cd " + e2e::ShellQuote(dir.path()) + " && " + e2e::ShellQuote(VENDOL_BINARY) +
-                           " = /A /L:" + e2e::ShellQuote(Path("pack.log")) + " /S:64 >/dev/null 2>" +
-                           e2e::ShellQuote(errors) + "; echo $? > " + e2e::ShellQuote(Path("cron.code"));
-  const std::string cron = "env -i PATH=/usr/bin:/bin SHELL=/bin/sh /bin/sh -c " + e2e::ShellQuote(line);
-  ASSERT_EQ(std::system(cron.c_str()), 0);
-  EXPECT_EQ(ReadFile(Path("cron.code")), "10\n");
-  const std::string mail = ReadFile(errors);
+  GetParam().spoil(dir);
+  const std::string where = GetParam().missingDirectory ? Path("NO-SUCH-BBS") : dir.path();
+  const std::string line = "cd " + e2e::ShellQuote(where) + " && " + e2e::ShellQuote(VENDOL_BINARY) +
+                           " = /A /L:" + e2e::ShellQuote(Path("pack.log")) +
+                           " /S:64 2>&1 >/dev/null | grep -v 'no action needed'";
+  const std::string cron = "env -i PATH=/usr/bin:/bin SHELL=/bin/sh /bin/sh -c " + e2e::ShellQuote(line) + " >" +
+                           e2e::ShellQuote(Path("mail")) + " 2>&1";
+  (void)std::system(cron.c_str());
+  const std::string mail = ReadFile(Path("mail"));
+  if (GetParam().mailed.empty()) {
+    EXPECT_EQ(mail, "");
+  }
+  for (const std::string& part : GetParam().mailed) {
+    EXPECT_NE(mail.find(part), std::string::npos) << mail;
+  }
+  if (GetParam().missingDirectory) {
+    EXPECT_EQ(mail.find("vendol: "), std::string::npos) << mail;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nights, CronLineE2eTest,
+    ::testing::Values(
+        CronCase{"RepairedOnTheSecondTry", [](const fixture::TempDir&) {}, false, {}},
+        CronCase{"MissingFile", [](const fixture::TempDir& bbs) { fs::remove(bbs.Path("MSGS/GENERAL.BRD")); }, false,
+                 {"vendol: base #0 ", "Message base files not found.", "; this will not mend itself: "}},
+        CronCase{"MissingDirectory", [](const fixture::TempDir&) {}, true, {"can't cd to"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The demo's repaired base on standard error: the cause that led to the check, then
+// that it was packed and needs nothing; the exit code stays 10.
+TEST_F(NightlyE2eTest, TheDemosRepairedBaseReadsAsPackedWithNoActionNeeded) {
+  WriteDemo();
+  const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"=", "/A", "/L:pack.log", "/S:64"});
+  EXPECT_EQ(run.exitCode, 10);
+  const std::string& mail = run.errors;
   const std::string start = "vendol: base #3 \"Files & Uploads\": Message file is damaged. (" + Shown("MSGS/");
-  const std::string end = "); 1 bad message marked, packed on the second try\n";
+  const std::string end = "); 1 bad message marked, packed on the second try; no action needed\n";
   EXPECT_EQ(mail.rfind(start, 0), 0u) << mail;
   ASSERT_GE(mail.size(), end.size()) << mail;
   EXPECT_EQ(mail.substr(mail.size() - end.size()), end) << mail;
@@ -91,8 +130,8 @@ TEST_P(RepairedE2eTest, ARepairedBaseReadsAsPacked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, RepairedE2eTest,
-    ::testing::Values(RepairedCase{"/F", 0, "; 1 bad message marked, then packed\n"},
-                      RepairedCase{"/A", 10, "; 1 bad message marked, packed on the second try\n"}));
+    ::testing::Values(RepairedCase{"/F", 0, "; 1 bad message marked, then packed; no action needed\n"},
+                      RepairedCase{"/A", 10, "; 1 bad message marked, packed on the second try; no action needed\n"}));
 
 // A typo in a switch is an argument that selects nothing: standard output says so
 // as it always did, and standard error, which the nightly job keeps, says it too.
@@ -122,7 +161,8 @@ TEST_P(NotRegularE2eTest, ABaseFileThatIsNoRegularFileIsNamedSo) {
   const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0"});
   EXPECT_EQ(run.exitCode, 7) << run.output;
   EXPECT_EQ(run.errors, "vendol: base #0 \"General\": Message base files not found. (" + Shown("MSGS/GENERAL.BRD") +
-                            ": not a regular file)\n");
+                            ": not a regular file); this will not mend itself: see Troubleshooting in the README "
+                            "(man vendol)\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,7 +181,7 @@ TEST_F(NightlyE2eTest, ControlBytesInABaseNameAreEscaped) {
   const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0"});
   EXPECT_EQ(run.exitCode, 7) << run.output;
   EXPECT_EQ(run.errors, "vendol: base #0 \"Red\\x1B[31mAlert\\x07\": Message base files not found. (" +
-                            Shown("MSGS/GENERAL.BRD") + ": no such file)\n");
+                            Shown("MSGS/GENERAL.BRD") + ": no such file); this will not mend itself: see Troubleshooting in the README (man vendol)\n");
 }
 
 // STATUS.DAT and BOARDS.DAT that this user may read but not write: the exit codes

@@ -65,7 +65,7 @@ TEST_F(OperatorNotesE2eTest, AMissingFileIsNamedOnStandardError) {
   EXPECT_EQ(run.output, "\nVendol v1.1" + std::string(69, ' ') + "\n\nVendol v1.1" + std::string(69, ' ') +
                             "\n\nExiting with errorlevel 7.\n\n");
   EXPECT_EQ(run.errors, "vendol: base #1 \"Trade Talk\": Message base files not found. (" + Path("MSGS/TRADE.BRD") +
-                            ": no such file)\n");
+                            ": no such file); this will not mend itself: see Troubleshooting in the README (man vendol)\n");
 }
 
 // A small file system of its own for the message directory, mounted for the test.
@@ -108,7 +108,8 @@ TEST_F(OperatorNotesE2eTest, AFullDiskGivesItsCause) {
   EXPECT_EQ(run.exitCode, 10) << run.output;
   EXPECT_NE(run.output.find("Exiting with errorlevel 10."), std::string::npos);
   EXPECT_EQ(run.errors, "vendol: base #0 \"Full Disk\": Message file is damaged. (" + Path("MSGS/TEMP$$$$.MSG") +
-                            ": write: No space left on device)\n");
+                            ": write: No space left on device); this will not mend itself: "
+                            "see Troubleshooting in the README (man vendol)\n");
   EXPECT_EQ(ReadFile(Path("MSGS/FULL.MIX")), mix);
   EXPECT_EQ(ReadFile(Path("MSGS/FULL.BRD")), brd);
 }

@@ -68,6 +68,8 @@ TEST_P(SignalE2eTest, StopsLikeEscAndLeavesEveryBaseWhole) {
 
   EXPECT_EQ(output.exitCode, 6) << output.output;
   EXPECT_NE(output.output.find("Exiting with errorlevel 6.\n\n"), std::string::npos) << output.output;
+  // Without a terminal nobody saw the stop: standard error, which a job keeps, says it.
+  EXPECT_EQ(output.errors, "vendol: the run was stopped by a signal (such as SIGTERM), so no further base was started\n");
   // The signal may have come after the last look at the keyboard for the first
   // base; then that base is packed, and the run stops before the next one.
   const fixture::PackedBytes packed = fixture::ExpectedPack(bbs.bases[0]);
