@@ -1,6 +1,6 @@
 # What `cmake --install` puts in place and what `cpack -G DEB` packs: the program,
-# its manual page, the README and the example nightly jobs (systemd service and
-# timer, cron). Paths follow the Debian layout under the install prefix.
+# its manual page, the README, the copyright and changelog files and the example
+# nightly jobs (systemd service and timer, cron). Paths follow the Debian layout under the install prefix.
 include(GNUInstallDirs)
 
 install(TARGETS vendol RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -21,6 +21,43 @@ install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/vendol)
 install(FILES README.md DESTINATION ${doc_dir})
+
+# Who answers for the package: Debian's own DEBFULLNAME and DEBEMAIL where they are
+# set, else the git identity of whoever builds it. It is named in the control file
+# and in the changelog's signature line.
+set(VENDOL_PACKAGE_MAINTAINER "" CACHE STRING "The package's maintainer, as: Name <address>")
+if(NOT VENDOL_PACKAGE_MAINTAINER)
+  set(maintainer_name "$ENV{DEBFULLNAME}")
+  set(maintainer_address "$ENV{DEBEMAIL}")
+  find_program(VENDOL_GIT git)
+  if(VENDOL_GIT AND NOT maintainer_name)
+    execute_process(COMMAND ${VENDOL_GIT} config user.name WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE maintainer_name OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(VENDOL_GIT AND NOT maintainer_address)
+    execute_process(COMMAND ${VENDOL_GIT} config user.email WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE maintainer_address OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(maintainer_name AND maintainer_address)
+    set(VENDOL_PACKAGE_MAINTAINER "${maintainer_name} <${maintainer_address}>")
+  else()
+    set(VENDOL_PACKAGE_MAINTAINER "the Vendol developers")
+    message(STATUS "Packaging: set DEBFULLNAME and DEBEMAIL (or VENDOL_PACKAGE_MAINTAINER) to name the maintainer")
+  endif()
+endif()
+
+# The licence in Debian's machine-readable form, and the changelog Debian keeps
+# gzipped without a time stamp, as the manual page.
+install(FILES packaging/debian/copyright DESTINATION ${doc_dir})
+configure_file(packaging/debian/changelog.in ${PROJECT_BINARY_DIR}/changelog.Debian @ONLY)
+if(VENDOL_GZIP)
+  set(changelog ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
+  add_custom_command(OUTPUT ${changelog}
+                     COMMAND ${VENDOL_GZIP} -9 -n -c ${PROJECT_BINARY_DIR}/changelog.Debian > ${changelog}
+                     DEPENDS ${PROJECT_BINARY_DIR}/changelog.Debian VERBATIM)
+  add_custom_target(vendol_changelog ALL DEPENDS ${changelog})
+  install(FILES ${changelog} DESTINATION ${doc_dir})
+endif()
 # The colour reference the README links to, at the same relative path.
 install(FILES docs/reference.md DESTINATION ${doc_dir}/docs)
 install(FILES packaging/examples/vendol.service packaging/examples/vendol.timer packaging/examples/vendol.cron
@@ -36,7 +73,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "BBS, keeps the references between messages consistent, can check a base\n"
        "for bad messages first, and runs from cron or a systemd timer while the\n"
        "BBS is up.")
-set(CPACK_PACKAGE_CONTACT "Vendol maintainers <vendol@localhost>")
+set(CPACK_PACKAGE_CONTACT "${VENDOL_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

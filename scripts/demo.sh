@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Builds Vendol, generates a demo BBS in a scratch directory and packs every base there.
+# Builds the program alone (no tests, no benchmarks), generates a demo BBS in a
+# scratch directory, packs every base there with the bad-message check and a log,
+# and shows what the pack did: each base's size before and after, and the log.
 #
 # usage: demo.sh [DIR]   (default ./demo-bbs in the source tree)
 #
 # DIR may be new, empty, or a demo this script made before (it holds the marker file
 # below); any other directory is refused, never emptied. Missing Debian packages
-# are named first, then installed as root (scripts/deps.sh).
+# are named first, then installed as root (scripts/deps.sh): only those the program
+# itself builds with.
 set -euo pipefail
 marker=.vendol-demo-bbs
 root="$(cd "$(dirname "$0")/.." && pwd)"
 demo="$(realpath -m -- "${1:-$root/demo-bbs}")"
+build="$root/build-demo"
 
 if [ -e "$demo" ] && [ ! -d "$demo" ]; then
   echo "demo.sh: $demo is not a directory; refusing to touch it" >&2
@@ -21,9 +25,9 @@ if [ -d "$demo" ] && [ -n "$(ls -A -- "$demo")" ] && [ ! -f "$demo/$marker" ]; t
 fi
 
 cd "$root"
-bash scripts/deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target vendol vendol_demo
+bash scripts/deps.sh cmake ninja-build g++ pkg-config libncurses-dev
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVENDOL_TESTS=OFF -DVENDOL_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target vendol vendol_demo
 
 # Only a demo of our own is remade: its files go, the directory stays.
 if [ -f "$demo/$marker" ]; then
@@ -31,10 +35,31 @@ if [ -f "$demo/$marker" ]; then
 fi
 mkdir -p "$demo"
 echo "A demo BBS made by Vendol's scripts/demo.sh, which may delete and remake this directory." >"$demo/$marker"
-./build/tools/vendol_demo "$demo"
+"$build/tools/vendol_demo" "$demo"
 cd "$demo"
+
+# Bytes of each base's index (.MIX) and text (.BRD), one line per base.
+sizes() {
+  local mix
+  for mix in MSGS/*.MIX; do
+    printf '%s %s %s\n' "$(basename "$mix" .MIX)" "$(stat -c %s "$mix")" "$(stat -c %s "${mix%.MIX}.BRD")"
+  done
+}
+before=$(sizes)
+
 set +e
-"$root/build/src/vendol" = /F "/L:vendol.log"
+"$build/src/vendol" = /F "/L:vendol.log"
 code=$?
 set -e
-echo "vendol ended with exit code $code; the demo BBS is in $demo (log: $demo/vendol.log)"
+
+echo
+echo "What the pack did (bytes of each base's index and text, before -> after):"
+while read -r name mix brd; do
+  read -r _ mix_after brd_after < <(sizes | grep "^$name ")
+  printf '  %-10s .MIX %7s -> %-7s  .BRD %8s -> %s\n' "$name" "$mix" "$mix_after" "$brd" "$brd_after"
+done <<<"$before"
+echo
+echo "The activity log it wrote ($demo/vendol.log):"
+sed -e 's/\r$//' -e 's/^/  /' vendol.log
+echo
+echo "vendol ended with exit code $code; the demo BBS is in $demo"

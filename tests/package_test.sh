@@ -21,6 +21,8 @@ deb=$(find "$out" -maxdepth 1 -name '*.deb')
 
 expected='./usr/bin/vendol
 ./usr/share/doc/vendol/README.md
+./usr/share/doc/vendol/changelog.Debian.gz
+./usr/share/doc/vendol/copyright
 ./usr/share/doc/vendol/docs/reference.md
 ./usr/share/doc/vendol/examples/vendol.cron
 ./usr/share/doc/vendol/examples/vendol.service
@@ -35,18 +37,25 @@ fi
 mode=$(dpkg-deb --contents "$deb" | awk '$NF == "./usr/bin/vendol" {print $1}')
 [ "$mode" = "-rwxr-xr-x" ] || { echo "usr/bin/vendol has mode $mode"; exit 1; }
 [ "$(dpkg-deb --field "$deb" Package)" = vendol ] || { echo "the package is not named vendol"; exit 1; }
+maintainer=$(dpkg-deb --field "$deb" Maintainer)
+[[ $maintainer == *" <"*@*">" && $maintainer != *localhost* ]] || { echo "the Maintainer is not a name and address: $maintainer"; exit 1; }
 
 dpkg-deb --extract "$deb" "$out/root"
 version=$("$out/root/usr/bin/vendol" --version)
 [ "$version" = "Vendol v1.1" ] || { echo "the packaged program answers --version with: $version"; exit 1; }
 gzip -t "$out/root/usr/share/man/man1/vendol.1.gz"
+doc="$out/root/usr/share/doc/vendol"
+head -1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  { echo "copyright is not in the machine-readable format"; exit 1; }
+gzip -dc "$doc/changelog.Debian.gz" | head -1 | grep -q '^vendol (1.1) ' || { echo "the changelog is not vendol 1.1's"; exit 1; }
+gzip -dc "$doc/changelog.Debian.gz" | grep -qF " -- $maintainer  " || { echo "the changelog is not signed by $maintainer"; exit 1; }
 
 # The example units, checked by systemd where it is installed: the service runs
 # the packaged program, so ExecStart is pointed at the extracted one for the check.
 if command -v systemd-analyze >/dev/null; then
   examples="$out/root/usr/share/doc/vendol/examples"
   mkdir "$out/units"
-  sed "s|^ExecStart=/usr/bin/vendol|ExecStart=$out/root/usr/bin/vendol|" "$examples/vendol.service" >"$out/units/vendol.service"
+  sed "s|/usr/bin/vendol |$out/root/usr/bin/vendol |" "$examples/vendol.service" >"$out/units/vendol.service"
   cp "$examples/vendol.timer" "$out/units/"
   (cd "$out/units" && systemd-analyze verify --man=no ./vendol.service ./vendol.timer)
   grep -qx 'Type=oneshot' "$examples/vendol.service" || { echo "vendol.service is not a oneshot"; exit 1; }
