@@ -34,7 +34,9 @@ struct FileIdentity {
 
   static FileIdentity Of(const FileInfo& info) { return {info.size, info.device, info.inode}; }
   bool SameFile(const FileInfo& info) const { return info.exists && info.device == device && info.inode == inode; }
-  bool SameFileAndSize(const FileInfo& info) const { return SameFile(info) && info.size == size; }
+  // The same file, as written or added to since (a node's post after the swap): a
+  // file that is shorter than the one recorded is another that took its number.
+  bool SameFileGrownOrNot(const FileInfo& info) const { return SameFile(info) && info.size >= size; }
 };
 
 struct ReplaceRecord {

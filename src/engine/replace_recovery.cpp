@@ -29,7 +29,7 @@ bool Look(FileSystem& fs, IoStatus& io, const std::string& path, const FileIdent
     place->found = Found::Missing;
   } else if (info.isSymlink || !info.isRegular) {
     place->found = Found::Other;
-  } else if (fresh.SameFileAndSize(info)) {
+  } else if (fresh.SameFileGrownOrNot(info)) {
     place->found = Found::New;
   } else if (old.SameFile(info)) {
     place->found = Found::Old;  // a node may have added to it since
@@ -41,7 +41,41 @@ bool Look(FileSystem& fs, IoStatus& io, const std::string& path, const FileIdent
 struct Pair {
   Place base, temp;
   const FileIdentity* old = nullptr;
+  const FileIdentity* fresh = nullptr;
 };
+
+// What a node added to the new file under the base name since the swap.
+int64_t Added(const Pair& pair) {
+  return pair.base.found == Found::New ? pair.base.info.size - pair.fresh->size : 0;
+}
+
+constexpr int64_t kIndexRecordBytes = 25;
+
+// The whole index records a node added to the new index (a post between the two
+// swaps: its text went to the old message file, then under the base name, and its
+// record points there).
+bool ReadAddedRecords(FileSystem& fs, IoStatus& io, const Pair& index, std::string* records) {
+  const int64_t count = Added(index) / kIndexRecordBytes;
+  if (count == 0) return true;
+  records->resize(static_cast<size_t>(count * kIndexRecordBytes));
+  const int fd = fs.Open(index.base.path, OpenKind::ReadOnly);
+  if (!io.Noted(fd >= 0, "open", index.base.path)) return false;
+  const int64_t got = fs.ReadAt(fd, records->data(), records->size(), index.fresh->size);
+  const bool read = io.Noted(got == static_cast<int64_t>(records->size()), "read", index.base.path);
+  fs.Close(fd);
+  return read;
+}
+
+// Puts the records after the old index's own, durably, before the new index goes.
+bool AppendRecords(FileSystem& fs, IoStatus& io, const std::string& path, const std::string& records) {
+  if (records.empty()) return true;
+  const int fd = fs.Open(path, OpenKind::ReadWrite);
+  if (!io.Noted(fd >= 0, "open", path)) return false;
+  const int64_t end = fs.Size(fd);
+  const bool written = io.Noted(end >= 0 && fs.WriteAt(fd, records.data(), records.size(), end) && fs.Sync(fd),
+                                "write", path);
+  return fs.Close(fd) && written;
+}
 
 // The pack is dropped: whatever the temporary names hold goes, then the record.
 RecoveryOutcome Drop(FileSystem& fs, IoStatus& io, const std::string& directory) {
@@ -81,9 +115,15 @@ RecoveryOutcome Settle(FileSystem& fs, IoStatus& io, const std::string& director
   if (mix == Found::Old && brd == Found::Old) return Drop(fs, io, directory);
   const bool mixed = (mix == Found::New && brd == Found::Old) || (mix == Found::Old && brd == Found::New);
   if (!mixed) return Refuse(io, directory, "the base's files are not the ones the record describes");
-  // A swap made or undone half-way goes back: the old files hold every message.
+  // A swap made or undone half-way goes back: the old files hold every message, and
+  // the records nodes added to the new index since go with them. Texts added to a
+  // new message file would have no place there: such a base is left to the sysop.
   if (CanPutBack(index) && CanPutBack(text)) {
+    if (Added(text) > 0) return Refuse(io, directory, "a node added to the new message file, which cannot go back");
+    std::string records;
+    if (!ReadAddedRecords(fs, io, index, &records)) return RecoveryOutcome::Failed;
     if (!PutBack(fs, io, index) || !PutBack(fs, io, text)) return RecoveryOutcome::Failed;
+    if (!AppendRecords(fs, io, index.base.path, records)) return RecoveryOutcome::Failed;
     if (!SyncSwap(fs, io, directory, index.base.path, text.base.path)) return RecoveryOutcome::Failed;
     return Drop(fs, io, directory);
   }
@@ -100,7 +140,9 @@ RecoveryOutcome Settle(FileSystem& fs, IoStatus& io, const std::string& director
 RecoveryOutcome Recover(FileSystem& fs, IoStatus& io, const std::string& directory, const ReplaceRecord& record) {
   Pair index, text;
   index.old = &record.oldIndex;
+  index.fresh = &record.newIndex;
   text.old = &record.oldText;
+  text.fresh = &record.newText;
   const bool looked =
       Look(fs, io, record.indexPath, record.oldIndex, record.newIndex, &index.base) &&
       Look(fs, io, PathIn(directory, kTempIndexName), record.oldIndex, record.newIndex, &index.temp) &&

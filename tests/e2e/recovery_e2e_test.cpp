@@ -9,6 +9,7 @@
 #include "e2e/run_binary.h"
 #include "fixture/bbs_fixture.h"
 #include "fixture/expected_pack.h"
+#include "fixture/node_post.h"
 
 namespace vendol {
 namespace {
@@ -63,6 +64,12 @@ class RecoveryE2eTest : public ::testing::Test {
     return RecordText(Canonical(Msgs("GENERAL.MIX")), Canonical(Msgs("GENERAL.BRD")), ids);
   }
   void WriteRecord(const std::string& text) { WriteFile(Msgs("TEMP$$$$.RPL"), text); }
+  // The two names exchanged, as the replace's swap does.
+  void Swap(const std::string& a, const std::string& b) const {
+    std::filesystem::rename(Msgs(a), Msgs("SWAPPING"));
+    std::filesystem::rename(Msgs(b), Msgs(a));
+    std::filesystem::rename(Msgs("SWAPPING"), Msgs(b));
+  }
   e2e::RunOutput RunWithoutBases() { return e2e::RunVendol(dir.path(), {"9"}); }
   void ExpectBaseAsItWas(const std::string& what = "") {
     EXPECT_EQ(ReadFile(Msgs("GENERAL.MIX")), oldMix) << what;
@@ -109,6 +116,46 @@ TEST_F(RecoveryE2eTest, CrashBetweenTheSwapsPutsTheOldFilesBack) {
   const e2e::RunOutput run = RunWithoutBases();
   EXPECT_EQ(run.exitCode, 0) << run.output;
   ExpectBaseAsItWas();
+  ExpectNoTempFiles();
+}
+
+// A node that posts after both swaps adds to the new files: they are still the
+// record's new files (the same files, grown), so the next run finishes the replace,
+// keeps the post and packs normally.
+TEST_F(RecoveryE2eTest, AKillAfterBothSwapsThenAPostKeepsThePost) {
+  WriteTempFiles();
+  Swap("GENERAL.MIX", "TEMP$$$$.IDX");
+  Swap("GENERAL.BRD", "TEMP$$$$.MSG");
+  WriteRecord(Record());
+  fixture::NodePost post{"posted after the swaps"};
+  post.position = static_cast<int64_t>(packed.text.size());
+  WriteFile(Msgs("GENERAL.BRD"), packed.text + post.Message());
+  WriteFile(Msgs("GENERAL.MIX"), packed.index + post.Record());
+  const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0"});
+  EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+  EXPECT_EQ(run.output.find(kUnable), std::string::npos) << run.output;
+  EXPECT_EQ(ReadFile(Msgs("GENERAL.MIX")), packed.index + post.Record());
+  EXPECT_EQ(ReadFile(Msgs("GENERAL.BRD")), packed.text + post.Message());
+  ExpectNoTempFiles();
+}
+
+// A node that posts between the swaps finds the new index and the old message
+// file under the base names: its text goes after the old texts, and its record,
+// pointing there, after the new records. The next run puts the old files back with
+// that record after their own, so every record points at its own text and the
+// post is kept.
+TEST_F(RecoveryE2eTest, AKillBetweenTheSwapsThenAPostKeepsThePostWithTheOldFiles) {
+  WriteTempFiles();
+  Swap("GENERAL.MIX", "TEMP$$$$.IDX");
+  WriteRecord(Record());
+  fixture::NodePost post{"posted between the swaps"};
+  post.position = static_cast<int64_t>(oldBrd.size());
+  WriteFile(Msgs("GENERAL.BRD"), oldBrd + post.Message());
+  WriteFile(Msgs("GENERAL.MIX"), packed.index + post.Record());
+  const e2e::RunOutput run = RunWithoutBases();
+  EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+  EXPECT_EQ(ReadFile(Msgs("GENERAL.MIX")), oldMix + post.Record());
+  EXPECT_EQ(ReadFile(Msgs("GENERAL.BRD")), oldBrd + post.Message());
   ExpectNoTempFiles();
 }
 
