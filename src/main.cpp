@@ -6,6 +6,7 @@
 #include "platform/fault_trap.h"
 #include "platform/process_handlers.h"
 #include "platform/keyboard.h"
+#include "platform/owner_identity.h"
 #include "platform/platform.h"
 #include "platform/posix_file_system.h"
 #include "platform/standard_console.h"
@@ -29,6 +30,12 @@ int main(int argc, char** argv) {
   std::unique_ptr<Console> console = MakeStandardConsole();
   InitScreen(*console, versionOnly ? FirstLines::VersionLine : FirstLines::TitleRow);
   if (versionOnly) return ExitStatus(ExitCode::Ok);
+  const IdentityChange identity = TakeOwnerIdentity();
+  if (!identity.note.empty()) console->Note(identity.note);
+  if (identity.failed) {
+    WriteExitLine(*console, ExitCode::StatusUnreadable);
+    return ExitStatus(ExitCode::StatusUnreadable);
+  }
   std::unique_ptr<Keyboard> keyboard = MakeStandardKeyboard();
   SystemClock clock;
   MemoryBudget memory;

@@ -5,6 +5,7 @@
 // are left as they were.
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -183,6 +184,37 @@ TEST_F(SysopActionE2eTest, NewFilesThatCannotHaveTheOldOwnerAreNotPutInPlace) {
                             " (user 1, group 4242))" + kNeedsTheSysop),
             std::string::npos)
       << run.errors;
+}
+
+// Started as root in a BBS another user owns, the run takes that user's identity
+// first: a link the BBS's user placed can no longer make root rewrite a file only
+// root may reach.
+TEST_F(SysopActionE2eTest, RootActsWithTheBbsOwnersRights) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  MakeBbs({TwoMessageBase("General", "GENERAL")});
+  fs::create_directory(Path("ROOTONLY"));
+  fs::rename(Path("MSGS/GENERAL.BRD"), Path("ROOTONLY/SECRET"));
+  fs::permissions(Path("ROOTONLY/SECRET"), fs::perms(0600));
+  const std::string secret = ReadFile(Path("ROOTONLY/SECRET"));
+  const auto inode = [this] {
+    struct stat st {};
+    return ::stat(Path("ROOTONLY/SECRET").c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const ino_t before = inode();
+  GiveBbs(kNobody, kNobody, fs::perms(0664));
+  (void)::chown(Path("ROOTONLY").c_str(), 0, 0);
+  (void)::chown(Path("ROOTONLY/SECRET").c_str(), 0, 0);
+  fs::permissions(Path("ROOTONLY"), fs::perms(0700));
+  fs::create_symlink(Path("ROOTONLY/SECRET"), Path("MSGS/GENERAL.BRD"));
+
+  const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0"});
+  EXPECT_NE(run.exitCode, 0) << run.output << run.errors;
+  EXPECT_EQ(inode(), before);
+  EXPECT_EQ(ReadFile(Path("ROOTONLY/SECRET")), secret);
+  const std::string note = "vendol: started as root: running as user nobody (uid 65534, gid 65534), the owner of " +
+                           fs::canonical(dir.path()).string() +
+                           ", so that nothing the BBS names is opened with root's rights\n";
+  EXPECT_EQ(run.errors.rfind(note, 0), 0u) << run.errors;
 }
 
 // A rename puts a packed base under one name: a second name (hard link) of a base
