@@ -29,7 +29,12 @@ BaseLockOutcome BaseLock::Open(const std::string& path, const FileInfo& tempDir,
   }
   *fd = fs_.Open(*target, OpenKind::ReadWrite);
   if (*fd < 0) return Failed("open", *target);
-  if (fs_.LockFile(*fd)) return Lease(*fd, *target);
+  // The lease first: a program that has the file open is found, and its holder
+  // looked up, before this run holds any lock on it (a file server enforces such a
+  // lock on its clients' open handles, and their reads and writes would fail).
+  const BaseLockOutcome leased = Lease(*fd, *target);
+  if (leased != BaseLockOutcome::Held) return leased;
+  if (fs_.LockFile(*fd)) return BaseLockOutcome::Held;
   if (!FileLockHeldElsewhere()) return Failed("lock", *target);
   io_.Note("lock", *target, 0, "held locked by another program");
   return BaseLockOutcome::InUse;

@@ -9,7 +9,10 @@
 //   lease is then given up at once, the opener goes on with the untouched file and
 //   the pack of this base is dropped (Broken());
 // - a program that locks before it writes waits for the pack, and a base that such
-//   a program holds locked is not packed.
+//   a program holds locked is not packed;
+// - the lease is asked for before the lock, so a program that already has the file
+//   open never meets this run's lock (a file server such as Samba enforces it on its
+//   clients' handles), and its holder is looked up with nothing held.
 // Where leases are not permitted (neither the files' owner nor allowed to lease any
 // file) or not supported, the locks stay, and programs that write without locking
 // are caught by a snapshot of both files taken once the base's files are open:
@@ -43,7 +46,7 @@ class BaseLock final {
   BaseLock(const BaseLock&) = delete;
   BaseLock& operator=(const BaseLock&) = delete;
 
-  // Resolves, locks and leases the base's two files (host paths); tempDirectory is
+  // Resolves, leases and locks the base's two files (host paths); tempDirectory is
   // where the temporary files are made. On anything but Held nothing stays open.
   BaseLockOutcome Take(const std::string& indexPath, const std::string& textPath, const std::string& tempDirectory);
   // Held without leases: why they were refused (empty when they are held).

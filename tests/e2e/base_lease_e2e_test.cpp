@@ -135,6 +135,29 @@ class BaseLeaseE2eTest : public ::testing::Test {
   std::string notes;
 };
 
+// A program that has a base file open never meets this run's lock on it: the lease
+// is asked for first, and refused, so no lock is taken (a file server such as Samba
+// enforces the host's locks on its clients' open handles, failing their reads and
+// writes while one is held). strace names every lock the run takes, with its file.
+TEST_F(BaseLeaseE2eTest, AFileHeldOpenNeverMeetsTheRunsLock) {
+  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  Make({fixture::MakeBase("General", "GENERAL", {fixture::Msg("a", fixture::kDeleted), fixture::Msg("b")})});
+  const int held = ::open(Msgs("GENERAL.BRD").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  const std::string trace = dir.Path("fcntl.trace");
+  e2e::StartedRun started =
+      e2e::StartVendol(dir.path(), {"-qq", "-f", "-y", "-e", "trace=fcntl", "-o", trace, VENDOL_BINARY, "0"}, {},
+                       "/usr/bin/strace");
+  const e2e::RunOutput run = e2e::FinishVendol(started);
+  ::close(held);
+  EXPECT_EQ(run.exitCode, 11) << run.output << run.errors;
+  const std::string calls = ReadFile(trace);
+  EXPECT_NE(calls.find("GENERAL.BRD>, F_SETLEASE, F_WRLCK) = -1 EAGAIN"), std::string::npos) << calls;
+  for (const char* lock : {"GENERAL.BRD>, F_SETLK,", "GENERAL.BRD>, F_SETLKW,", "GENERAL.BRD>, F_OFD_SETLK"}) {
+    EXPECT_EQ(calls.find(lock), std::string::npos) << lock << " in\n" << calls;
+  }
+}
+
 TEST_F(BaseLeaseE2eTest, ABaseHeldOpenIsLeftAndItsHolderNamed) {
   Make({fixture::MakeBase("General", "GENERAL", {fixture::Msg("a", fixture::kDeleted), fixture::Msg("b")})});
   const std::string oldBrd = ReadFile(Msgs("GENERAL.BRD"));
