@@ -140,15 +140,13 @@ class BaseLeaseE2eTest : public ::testing::Test {
 // enforces the host's locks on its clients' open handles, failing their reads and
 // writes while one is held). strace names every lock the run takes, with its file.
 TEST_F(BaseLeaseE2eTest, AFileHeldOpenNeverMeetsTheRunsLock) {
-  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  if (::access(e2e::kStrace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
   Make({fixture::MakeBase("General", "GENERAL", {fixture::Msg("a", fixture::kDeleted), fixture::Msg("b")})});
   const int held = ::open(Msgs("GENERAL.BRD").c_str(), O_RDONLY);
   ASSERT_GE(held, 0);
   const std::string trace = dir.Path("fcntl.trace");
-  e2e::StartedRun started =
-      e2e::StartVendol(dir.path(), {"-qq", "-f", "-y", "-e", "trace=fcntl", "-o", trace, VENDOL_BINARY, "0"}, {},
-                       "/usr/bin/strace");
-  const e2e::RunOutput run = e2e::FinishVendol(started);
+  const e2e::RunOutput run =
+      e2e::RunVendolUnderStrace(dir.path(), {"-qq", "-f", "-y", "-e", "trace=fcntl", "-o", trace}, {"0"});
   ::close(held);
   EXPECT_EQ(run.exitCode, 11) << run.output << run.errors;
   const std::string calls = ReadFile(trace);

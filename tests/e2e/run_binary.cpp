@@ -94,4 +94,23 @@ RunOutput RunVendol(const std::string& directory, const std::vector<std::string>
   return FinishVendol(run);
 }
 
+RunOutput RunVendolUnderStrace(const std::string& directory, const std::vector<std::string>& straceOptions,
+                               const std::vector<std::string>& args) {
+  std::vector<std::string> all = straceOptions;
+  all.push_back(VENDOL_BINARY);
+  all.insert(all.end(), args.begin(), args.end());
+  StartedRun run = StartVendol(
+      directory, all,
+      [] {
+        // LeakSanitizer cannot work under ptrace: a sanitizer build's leak check is
+        // off for this run alone, which would otherwise end in the sanitizer's error.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        const std::string set = (options != nullptr && *options != '\0' ? std::string(options) + ":" : "") +
+                                "detect_leaks=0";
+        ::setenv("ASAN_OPTIONS", set.c_str(), 1);
+      },
+      kStrace);
+  return FinishVendol(run);
+}
+
 }  // namespace vendol::e2e

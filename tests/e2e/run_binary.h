@@ -25,6 +25,13 @@ struct StartedRun {
   int status = 0;  // waitpid's status once exited
 };
 
+inline constexpr char kStrace[] = "/usr/bin/strace";
+
+// The program run under strace with the options given (a program of the tests'
+// tools, to see or fail the system calls it makes).
+RunOutput RunVendolUnderStrace(const std::string& directory, const std::vector<std::string>& straceOptions,
+                               const std::vector<std::string>& args);
+
 // inChild, when given, runs in the child just before the binary starts (to set
 // resource limits, say). binary: another copy of the program to run.
 StartedRun StartVendol(const std::string& directory, const std::vector<std::string>& args,

@@ -240,23 +240,21 @@ TEST_F(SysopActionE2eTest, ABaseFileWithASecondNameIsNotReplaced) {
 // a change is needed, the base fails as one whose permissions could not be kept,
 // never as a damaged index. strace stands in for such a file system.
 TEST_F(SysopActionE2eTest, AFileSystemWithoutModesPacksWhereNoChangeIsNeeded) {
-  if (::access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  if (::access(e2e::kStrace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
   const std::vector<std::string> refusing = {
       "-f", "-qq", "-o", "/dev/null", "-e", "trace=chmod,fchmod,fchmodat,chown,fchown,fchownat,lchown",
-      "-e", "inject=chmod,fchmod,fchmodat,chown,fchown,fchownat,lchown:error=ENOSYS", VENDOL_BINARY, "0"};
+      "-e", "inject=chmod,fchmod,fchmodat,chown,fchown,fchownat,lchown:error=ENOSYS"};
   const Base base = TwoMessageBase("General", "GENERAL");
   MakeBbs({base});
   for (const char* file : {"MSGS/GENERAL.MIX", "MSGS/GENERAL.BRD"}) fs::permissions(Path(file), fs::perms(0644));
   const mode_t oldMask = ::umask(022);  // new files come out 0644 too, as on a FAT mount
-  e2e::StartedRun same = e2e::StartVendol(dir.path(), refusing, {}, "/usr/bin/strace");
-  const e2e::RunOutput packed = e2e::FinishVendol(same);
+  const e2e::RunOutput packed = e2e::RunVendolUnderStrace(dir.path(), refusing, {"0"});
   EXPECT_EQ(packed.exitCode, 0) << packed.output << packed.errors;
   EXPECT_EQ(ReadFile(Path("MSGS/GENERAL.BRD")), fixture::ExpectedPack(base).text);
 
   MakeBbs({base});
   fs::permissions(Path("MSGS/GENERAL.MIX"), fs::perms(0600));
-  e2e::StartedRun differing = e2e::StartVendol(dir.path(), refusing, {}, "/usr/bin/strace");
-  const e2e::RunOutput refused = e2e::FinishVendol(differing);
+  const e2e::RunOutput refused = e2e::RunVendolUnderStrace(dir.path(), refusing, {"0"});
   EXPECT_EQ(refused.exitCode, 11) << refused.output << refused.errors;
   EXPECT_EQ(refused.errors.find("Index file is damaged"), std::string::npos) << refused.errors;
   EXPECT_NE(refused.errors.find("Unable to create temporary files. (" + Shown("MSGS/TEMP$$$$.IDX") +
