@@ -21,8 +21,8 @@ std::string MarkedText(int32_t marked) {
 }
 
 // What the sysop is to do about a base that did not simply pack. A nightly job
-// keeps from its mail the lines that end in kNoActionNeeded: a base packed after
-// all, or one a node held, which a later run packs. Every other line needs the
+// keeps from its mail the lines that say kNoActionNeeded: a base packed after all,
+// or one a node held, which a later run packs. Every other line needs the
 // sysop, since the next run would fail the same way.
 constexpr char kNoActionNeeded[] = "no action needed";
 
