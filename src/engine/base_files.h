@@ -64,10 +64,6 @@ struct BaseFiles {
            tempText.ReserveBuffers(true);
   }
 
-  // True once another program opened one of the base's files since the base lock
-  // leased them.
-  bool OpenedElsewhere() { return fs_.LeaseBroken(heldIndexFd) || fs_.LeaseBroken(heldTextFd); }
-
   std::string basePath;   // messagePath + fileName, without an extension (DOS spelling)
   std::string directory;  // the message directory, resolved (base_paths.h)
   // Host paths: the base's files as its names lead to them, the temporary files in

@@ -3,14 +3,28 @@
 #include <string>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/file_holder.h"
 #include "platform/io_status.h"
+#include "platform/run_signals.h"
 
 namespace vendol {
 
+namespace {
+
+// How long an opener that broke a lease during the pack gets to close the file
+// again before the swap, asked every few milliseconds: a node that reads a base
+// has it open for moments at a time.
+constexpr int kLeaseWaitMs = 1000;
+constexpr int kLeaseStepMs = 5;
+
+}  // namespace
+
 BaseLockOutcome BaseLock::Open(const std::string& path, const FileInfo& tempDir, const std::string& tempDirectory,
                                std::string* target, int* fd) {
-  FileInfo info;
+  FileInfo named, info;
+  if (!fs_.Stat(path, &named)) return Failed("stat", path);
+  if (!LinkMayBeFollowed(named)) return Failed("open", path, LinkRefusal(named).c_str());
   if (!fs_.ResolvePath(path, target)) return Failed("resolve", path);
   if (!fs_.Stat(*target, &info)) return Failed("stat", *target);
   if (!info.isRegular) return Failed("stat", *target, "not a regular file");
@@ -33,11 +47,7 @@ BaseLockOutcome BaseLock::Open(const std::string& path, const FileInfo& tempDir,
   // looked up, before this run holds any lock on it (a file server enforces such a
   // lock on its clients' open handles, and their reads and writes would fail).
   const BaseLockOutcome leased = Lease(*fd, *target);
-  if (leased != BaseLockOutcome::Held) return leased;
-  if (fs_.LockFile(*fd)) return BaseLockOutcome::Held;
-  if (!FileLockHeldElsewhere()) return Failed("lock", *target);
-  io_.Note("lock", *target, 0, "held locked by another program");
-  return BaseLockOutcome::InUse;
+  return leased == BaseLockOutcome::Held ? LockAfterLease(*fd, *target) : leased;
 }
 
 // A refused lease is the answer "someone else has it open" only where the system
@@ -50,9 +60,51 @@ BaseLockOutcome BaseLock::Lease(int fd, const std::string& target) {
     leaseRefusal_ = IoCause{"lease", target, std::move(reason)}.Text();
     return BaseLockOutcome::Held;
   }
+  return HeldOpen(fd, target);
+}
+
+BaseLockOutcome BaseLock::HeldOpen(int fd, const std::string& target, const std::string& more) {
   FileInfo info;
   const bool known = fs_.StatOpen(fd, &info);
-  const std::string holder = known ? HolderText(info.device, info.inode) : kUnseenHolder;
+  const std::string holder = (known ? HolderText(info.device, info.inode) : kUnseenHolder) + more;
+  io_.Note("lease", target, 0, holder.c_str());
+  return BaseLockOutcome::InUse;
+}
+
+BaseLockOutcome BaseLock::Rehold() {
+  for (const auto& [fd, target] : {std::pair{indexFd_, &indexTarget_}, std::pair{textFd_, &textTarget_}}) {
+    const BaseLockOutcome outcome = Leased() ? Retake(fd, *target) : NoHolderSeen(fd, *target);
+    if (outcome != BaseLockOutcome::Held) return outcome;
+  }
+  return BaseLockOutcome::Held;
+}
+
+// A lease nobody asked for is still held, and so is its lock.
+BaseLockOutcome BaseLock::Retake(int fd, const std::string& target) {
+  if (!fs_.LeaseBroken(fd)) return BaseLockOutcome::Held;
+  (void)fs_.ReleaseLease(fd);  // forgets the break; the lease itself is gone
+  for (int waited = 0; !fs_.TakeLease(fd); waited += kLeaseStepMs) {
+    if (!LeaseRefusedAsOpen()) return Failed("lease", target);
+    if (waited >= kLeaseWaitMs) return HeldOpen(fd, target, ", opened while the base was packed");
+    SleepFor(kLeaseStepMs);
+  }
+  return LockAfterLease(fd, target);
+}
+
+BaseLockOutcome BaseLock::LockAfterLease(int fd, const std::string& target) {
+  if (fs_.LockFile(fd)) return BaseLockOutcome::Held;
+  if (!FileLockHeldElsewhere()) return Failed("lock", target);
+  io_.Note("lock", target, 0, "held locked by another program");
+  return BaseLockOutcome::InUse;
+}
+
+// Without a lease nothing makes an opener wait: what can be seen of the other
+// processes is all there is to go by.
+BaseLockOutcome BaseLock::NoHolderSeen(int fd, const std::string& target) {
+  FileInfo info;
+  if (!Describe(fd, target, &info)) return BaseLockOutcome::Failed;
+  std::string holder;
+  if (!FindHolder(info.device, info.inode, &holder)) return BaseLockOutcome::Held;
   io_.Note("lease", target, 0, holder.c_str());
   return BaseLockOutcome::InUse;
 }
@@ -83,6 +135,7 @@ BaseLockOutcome BaseLock::Failed(const char* operation, const std::string& path,
 BaseLockOutcome BaseLock::Take(const std::string& indexPath, const std::string& textPath,
                                const std::string& tempDirectory) {
   Release();
+  DeferStops(true);
   leaseRefusal_.clear();
   FileInfo tempDir;
   const std::string directory = tempDirectory.empty() ? "." : tempDirectory;
@@ -120,6 +173,7 @@ void BaseLock::Release() {
     if (*fd >= 0) (void)fs_.Close(*fd);  // only read through, so closing loses nothing
     *fd = -1;
   }
+  DeferStops(false);
 }
 
 }  // namespace vendol

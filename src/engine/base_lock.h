@@ -5,24 +5,29 @@
 // - a lease is granted only while no other process has the file open, so a base
 //   that a node holds open (a DOS emulator keeps an ordinary descriptor for a DOS
 //   handle, and may write through it at any time) is not packed at all;
-// - an open by another process while the base is packed asks for the lease; the
-//   lease is then given up at once, the opener goes on with the untouched file and
-//   the pack of this base is dropped (Broken());
-// - a program that locks before it writes waits for the pack, and a base that such
-//   a program holds locked is not packed;
 // - the lease is asked for before the lock, so a program that already has the file
 //   open never meets this run's lock (a file server such as Samba enforces it on its
-//   clients' handles), and its holder is looked up with nothing held.
+//   clients' handles), and its holder is looked up with nothing held;
+// - an open by another process while the base is packed asks for the lease; lease
+//   and lock are then given up at once and the opener goes on with the untouched
+//   file, but the pack goes on: a node that only reads, as many do every moment on
+//   a busy BBS, must not keep a base from ever being packed;
+// - just before the swap the base is held again (Rehold): the leases that were
+//   given up are asked for anew, for a short while as an opener may still be
+//   reading, and the change check then tells whether anyone wrote meanwhile. A
+//   base still open at the swap, or written since it was read, is not replaced.
 // Where leases are not permitted (neither the files' owner nor allowed to lease any
-// file) or not supported, the locks stay, and programs that write without locking
-// are caught by a snapshot of both files taken once the base's files are open:
-// just before the replace the files must still be the same, unchanged, or the pack
-// is dropped.
+// file) or not supported, the locks stay, programs that write without locking are
+// caught by the change check, and just before the swap the processes that can be
+// seen are searched for one that has a base file open.
+//
+// While the base is held a stop from the terminal waits (run_signals.h): the run
+// lets the base go first, so that no node waits on a stopped run.
 //
 // The replace renames onto the files the base's names lead to: a name that is a
-// symbolic link stays a link and the file it points to is replaced. Those files
-// must lie on the file system of the temporary files, as a rename cannot cross
-// file systems.
+// symbolic link stays a link and the file it points to is replaced, where the link's
+// owner is root or owns that file. Those files must lie on the file system of the
+// temporary files, as a rename cannot cross file systems.
 #include <string>
 
 #include "platform/file_system.h"
@@ -54,6 +59,11 @@ class BaseLock final {
   bool Leased() const { return indexFd_ >= 0 && leaseRefusal_.empty(); }
   // True once another process opened one of the files since the leases were taken.
   bool Broken() const;
+  // Holds both files again for the swap: the leases given up to an opener since
+  // they were taken, and the locks with them, are taken anew, waiting a short while
+  // for an opener to close the file. Without leases, looks for a process that has
+  // either file open. InUse (the holder named in the cause) when one still has.
+  BaseLockOutcome Rehold();
   // Keeps, as the cause of a base in use, which file was opened and by whom.
   void NoteOpener();
   // The descriptors the base's files are read and written through.
@@ -75,6 +85,11 @@ class BaseLock final {
   BaseLockOutcome Open(const std::string& path, const FileInfo& tempDir, const std::string& tempDirectory,
                        std::string* target, int* fd);
   BaseLockOutcome Lease(int fd, const std::string& target);
+  BaseLockOutcome Retake(int fd, const std::string& target);
+  BaseLockOutcome LockAfterLease(int fd, const std::string& target);
+  // Keeps, as the cause of a base in use, who has the file open.
+  BaseLockOutcome HeldOpen(int fd, const std::string& target, const std::string& more = "");
+  BaseLockOutcome NoHolderSeen(int fd, const std::string& target);
   // Keeps the cause: `reason`, or the system's for the call just failed.
   BaseLockOutcome Failed(const char* operation, const std::string& path, const char* reason = nullptr);
   bool StillTheSame(int fd, const std::string& target, const FileInfo& snapshot);

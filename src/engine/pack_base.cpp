@@ -13,6 +13,7 @@
 #include "platform/fault_trap.h"
 #include "platform/io_status.h"
 #include "platform/keyboard.h"
+#include "platform/run_signals.h"
 #include "support/text_helpers.h"
 
 namespace vendol {
@@ -48,7 +49,7 @@ class BasePack {
   // files stay as they were, no message of the pack counts as written, and error,
   // with its exit code, says why.
   void DropWrittenPack(BaseError error);
-  PackOutcome OpenedElsewhere();
+  PackOutcome GiveWay();
   void Discard() { DiscardTempFiles(context_); }
 
   PackContext& context_;
@@ -121,10 +122,10 @@ bool BasePack::ReadIndex(IndexTable& table, int32_t count) {
   IndexRecordBytes raw{};
   for (int32_t i = 1; i <= count; ++i) {
     files_.index.ReadRecord(raw.data());
-    if (files_.OpenedElsewhere()) {
+    if (StopRequested()) {
       table.Free();
       Discard();
-      result_.outcome = OpenedElsewhere();
+      result_.outcome = GiveWay();
       return false;
     }
     if (EscPressed(context_.platform.keyboard)) {
@@ -191,9 +192,17 @@ PackOutcome BasePack::Write(IndexTable& table) {
   SetFaultPlace("writing a packed message base");
   const MemoryBudget& memory = context_.platform.memory;
   const bool fast = memory.TotalFree() >= kFastWriterMemory && memory.LargestBlock() >= kWriterBlockBytes;
-  if (fast ? WritePackedBaseFast(context_, table) : WritePackedBaseLean(context_, table)) return Replace();
-  if (files_.OpenedElsewhere()) return OpenedElsewhere();
-  return context_.results.abort == AbortState::UserAbort ? PackOutcome::Aborted : PackOutcome::WriteFailed;
+  switch (fast ? WritePackedBaseFast(context_, table) : WritePackedBaseLean(context_, table)) {
+    case WriterEnd::Done:
+      return Replace();
+    case WriterEnd::Esc:
+      return PackOutcome::Aborted;
+    case WriterEnd::Stop:
+      return GiveWay();
+    case WriterEnd::Failed:
+      break;
+  }
+  return PackOutcome::WriteFailed;
 }
 
 PackOutcome BasePack::Replace() {
@@ -237,15 +246,11 @@ void BasePack::DropWrittenPack(BaseError error) {
   context_.base.writtenCount = writtenBefore_;
 }
 
-// Another program opened the base while it was packed: it goes on with the base as
-// it was, and the pack, already dropped, is tried again later.
-PackOutcome BasePack::OpenedElsewhere() {
-  lock_.NoteOpener();
-  context_.results.RecordExitCode(ExitCodeFor(BaseError::BaseInUse));
-  RecordBaseError(context_.base, BaseError::BaseInUse, files_.io.TakeCause());
-  context_.progress.ShowActivity(BaseError::BaseInUse, Activity::Preparing, 0, 0);
+// The pack, already dropped, leaves the base as it found it: its count as before,
+// and no error, since the base is taken up again once the run is continued.
+PackOutcome BasePack::GiveWay() {
   context_.base.writtenCount = writtenBefore_;
-  return PackOutcome::OpenedElsewhere;
+  return PackOutcome::GaveWay;
 }
 
 }  // namespace

@@ -24,9 +24,9 @@ enum class PackOutcome {
   WriteFailed,      // a writer failed, or the written pack could not be put in place
                     // and was dropped; the error is recorded
   Aborted,          // the operator pressed Esc; the temporary files are gone
-  OpenedElsewhere,  // another program opened the base's files while it was packed: the
-                    // pack was dropped at once, the temporary files are gone, and the
-                    // base is recorded as in use
+  GaveWay,          // a stop from the terminal arrived: the pack was dropped, the
+                    // temporary files are gone and nothing is recorded, so that the
+                    // base can be let go, the run stopped, and the base taken up again
   StoppedHalfway,   // the replace was begun and could not be completed or made durable:
                     // the next run finishes it, and no later base may make temporary
                     // files before then (the error is recorded)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/io_status.h"
+#include "platform/run_signals.h"
 #include "support/text_helpers.h"
 
 namespace vendol {
@@ -47,14 +48,19 @@ bool PackSession::Check(bool ok, WriteTarget target) {
 }
 
 bool PackSession::EscPressed() {
-  return files_.OpenedElsewhere() || vendol::EscPressed(context_.platform.keyboard);
+  if (StopRequested()) {
+    stop_ = WriterEnd::Stop;
+  } else if (vendol::EscPressed(context_.platform.keyboard)) {
+    stop_ = WriterEnd::Esc;
+  }
+  return stop_ != WriterEnd::Failed;
 }
 
 bool PackSession::Abort() {
   DiscardTempFiles(context_);
   table_.Free();
-  // The opener already has the files; only this base's pack ends.
-  if (!files_.OpenedElsewhere()) context_.results.abort = AbortState::UserAbort;
+  // A stop from the terminal drops only this pack; the base is taken up again.
+  if (stop_ == WriterEnd::Esc) context_.results.abort = AbortState::UserAbort;
   return false;
 }
 

@@ -30,16 +30,26 @@ bool CheckWriteResult(PackContext& context, IndexTable& table, bool operationOk,
 // a block this large is free; the lean writer's copy buffer is at most this large.
 constexpr size_t kWriterBlockBytes = 65535;
 
+// How a writer ended: why it stopped is decided at the test that saw it.
+enum class WriterEnd {
+  Done,    // every message written
+  Failed,  // the base failed; its error and exit code are recorded
+  Esc,     // the operator pressed Esc (or asked the run to end): AbortState UserAbort
+  Stop,    // a stop from the terminal waits for the base to be let go
+};
+
 class PackSession final {
  public:
   PackSession(PackContext& context, IndexTable& table);
 
-  // True when the writer is to stop: another program opened the base, or a key
-  // was waiting and it was Esc (any other key is consumed).
+  // True when the writer is to stop: a stop from the terminal waits, or a key was
+  // waiting and it was Esc (any other key is consumed).
   bool EscPressed();
   // Releases the table and discards the temporary files; after Esc also asks the
   // run to stop. Returns false, the writer's result.
   bool Abort();
+  // The writer's end, from its result and what its stop test saw.
+  WriterEnd End(bool allWritten) const { return allWritten ? WriterEnd::Done : stop_; }
   // Records NoMemory (exit code 9) for a writer that cannot get the least memory it
   // needs; cleans up like a failed write. Returns false.
   bool FailForMemory();
@@ -74,6 +84,7 @@ class PackSession final {
   PackContext& context_;
   IndexTable& table_;
   BaseFiles& files_;
+  WriterEnd stop_ = WriterEnd::Failed;
 };
 
 }  // namespace vendol

@@ -123,10 +123,7 @@ bool WriteBatch(PackSession& session, Batch& batch) {
   return true;
 }
 
-}  // namespace
-
-bool WritePackedBaseFast(PackContext& context, IndexTable& table) {
-  PackSession session(context, table);
+bool WriteFast(PackSession& session, PackContext& context, IndexTable& table) {
   MemoryBudget& memory = context.platform.memory;
   IndexRecord record;
   bool haveRecord = table.TakeFirst(record);
@@ -139,6 +136,13 @@ bool WritePackedBaseFast(PackContext& context, IndexTable& table) {
     if (!WriteBatch(session, batch)) return false;
   }
   return session.Finish();
+}
+
+}  // namespace
+
+WriterEnd WritePackedBaseFast(PackContext& context, IndexTable& table) {
+  PackSession session(context, table);
+  return session.End(WriteFast(session, context, table));
 }
 
 }  // namespace vendol

@@ -4,9 +4,10 @@
 // results are those of the lean writer (pack_writer_lean.h).
 #include "engine/index_table.h"
 #include "engine/pack_context.h"
+#include "engine/pack_session.h"
 
 namespace vendol {
 
-bool WritePackedBaseFast(PackContext& context, IndexTable& table);
+WriterEnd WritePackedBaseFast(PackContext& context, IndexTable& table);
 
 }  // namespace vendol

@@ -18,10 +18,7 @@ bool CopyText(PackSession& session, BudgetBlock& buffer, uint16_t textLength) {
   return true;
 }
 
-}  // namespace
-
-bool WritePackedBaseLean(PackContext& context, IndexTable& table) {
-  PackSession session(context, table);
+bool WriteLean(PackSession& session, PackContext& context, IndexTable& table) {
   MemoryBudget& memory = context.platform.memory;
   IndexRecord record;
   bool haveRecord = table.TakeFirst(record);
@@ -43,6 +40,13 @@ bool WritePackedBaseLean(PackContext& context, IndexTable& table) {
   }
   copyBuffer.Release();
   return session.Finish();
+}
+
+}  // namespace
+
+WriterEnd WritePackedBaseLean(PackContext& context, IndexTable& table) {
+  PackSession session(context, table);
+  return session.End(WriteLean(session, context, table));
 }
 
 }  // namespace vendol

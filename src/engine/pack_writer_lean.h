@@ -8,15 +8,17 @@
 // Preconditions: the table has been processed; the old .BRD is open, the two
 // temporary files have just been created, and the old .MIX is open (not read).
 //
-// True: every message was written, the table is drained, the four files are still
-// open and the base's writtenCount is set. False: the base failed (its error and
-// exit code recorded) or the operator pressed Esc (AbortState UserAbort); either way
-// the table has been released and the temporary files discarded.
+// Done: every message was written, the table is drained, the four files are still
+// open and the base's writtenCount is set. Otherwise the base failed (its error and
+// exit code recorded), the operator pressed Esc (AbortState UserAbort), or a stop
+// from the terminal waits; either way the table has been released and the
+// temporary files discarded.
 #include "engine/index_table.h"
 #include "engine/pack_context.h"
+#include "engine/pack_session.h"
 
 namespace vendol {
 
-bool WritePackedBaseLean(PackContext& context, IndexTable& table);
+WriterEnd WritePackedBaseLean(PackContext& context, IndexTable& table);
 
 }  // namespace vendol

@@ -87,6 +87,33 @@ ReplaceOutcome WithdrawRecord(FileSystem& fs, IoStatus& io, const std::string& d
   return RemoveReplaceRecord(fs, io, directory) ? notBegun : ReplaceOutcome::FailedHalfway;
 }
 
+// How often a swap is tried that an opener had undone: the next try waits for the
+// opener to let the file go.
+constexpr int kSwapTries = 3;
+
+// The base held again and found unchanged since it was read, each checked last,
+// right before the swap, so that an open or a change made while the record was
+// synced is seen too; then swapped.
+ReplaceOutcome SwapWhenHeld(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceFailure& failure) {
+  for (int attempt = 1;; ++attempt) {
+    // A base still open elsewhere, or whose lease could not be had again, is in use.
+    if (lock.Rehold() != BaseLockOutcome::Held || !lock.Unchanged()) return ReplaceOutcome::BaseChanged;
+    switch (SwapBaseFiles(fs, files, lock)) {
+      case SwapOutcome::Swapped:
+        return ReplaceOutcome::Replaced;
+      case SwapOutcome::NotBegun:
+        failure.inIndex = true;
+        return ReplaceOutcome::FailedBeforehand;
+      case SwapOutcome::OpenedElsewhere:
+        if (attempt < kSwapTries) continue;
+        lock.NoteOpener();
+        return ReplaceOutcome::BaseChanged;
+      case SwapOutcome::Halfway:
+        return ReplaceOutcome::FailedHalfway;
+    }
+  }
+}
+
 }  // namespace
 
 ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, TempFilesAtFault& atFault,
@@ -100,20 +127,9 @@ ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock
   if (!WriteReplaceRecord(fs, files.io, directory, record)) {
     return WithdrawRecord(fs, files.io, directory, ReplaceOutcome::FailedBeforehand);
   }
-  // Checked last, right before the swap, so that a change another program makes
-  // while the record is synced is seen too.
-  if (!lock.Unchanged()) return WithdrawRecord(fs, files.io, directory, ReplaceOutcome::BaseChanged);
-  switch (SwapBaseFiles(fs, files, lock)) {
-    case SwapOutcome::Swapped:
-      break;
-    case SwapOutcome::NotBegun:
-      failure.inIndex = true;
-      return WithdrawRecord(fs, files.io, directory, ReplaceOutcome::FailedBeforehand);
-    case SwapOutcome::OpenedElsewhere:
-      return WithdrawRecord(fs, files.io, directory, ReplaceOutcome::BaseChanged);
-    case SwapOutcome::Halfway:
-      return ReplaceOutcome::FailedHalfway;
-  }
+  const ReplaceOutcome swapped = SwapWhenHeld(fs, files, lock, failure);
+  if (swapped == ReplaceOutcome::FailedHalfway) return swapped;
+  if (swapped != ReplaceOutcome::Replaced) return WithdrawRecord(fs, files.io, directory, swapped);
   // The removals are synced later, by the next record or the end of the run
   // (replace_record.h).
   return RemoveOldFiles(fs, files.io, directory) ? ReplaceOutcome::Replaced : ReplaceOutcome::FailedHalfway;

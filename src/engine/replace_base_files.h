@@ -11,7 +11,8 @@ enum class ReplaceOutcome {
   Replaced,          // both files replaced durably; the removal of the old files and
                      // the record is left for the caller to sync (files.directory)
   FailedBeforehand,  // nothing replaced: the base's files are as they were
-  BaseChanged,       // nothing replaced: another program changed or opened the base
+  BaseChanged,       // nothing replaced: another program changed the base, or has it
+                     // open at the swap
   FailedHalfway,     // a rename was made, or its record may still be on disk, and the replace
                      // could not be completed or made durable: the next run finishes it
 };
@@ -25,8 +26,9 @@ struct ReplaceFailure {
 // Flushes, syncs and closes the temporary files and lets go of the base's files,
 // every step checked; gives the new files the owner, group and mode of the old ones
 // (a base whose new files cannot have them is not replaced, so that the BBS can
-// still open it); writes the replace record; then, once the base is found unchanged
-// since it was read and the temporary names still lead to the files written, puts
+// still open it); writes the replace record; then, once the base is held again
+// (BaseLock::Rehold), found unchanged since it was read, and the temporary names
+// still lead to the files written, puts
 // each new file under the name of the file its base name leads to, index first
 // (swap_base_files.h), makes that durable and removes the old files and the record
 // (which sync makes what durable: replace_record.h).

@@ -29,6 +29,42 @@ struct Names {
   std::string newIndex, newText, index, text, directory;
 };
 
+enum class Leasing { Leased, OpenElsewhere, Failed };
+
+// Leases on the two new files for the time of the swap. Closing the descriptors
+// ends them, after which an opener that waited goes on with whichever file the
+// base name then leads to.
+class NewFileLeases final {
+ public:
+  explicit NewFileLeases(FileSystem& fs) : fs_(fs) {}
+  ~NewFileLeases() {
+    for (int fd : fds_) {
+      if (fd >= 0) (void)fs_.Close(fd);  // opened only to be leased: nothing to lose
+    }
+  }
+  NewFileLeases(const NewFileLeases&) = delete;
+  NewFileLeases& operator=(const NewFileLeases&) = delete;
+
+  // Where leases cannot be had at all, the old files are not leased either, and the
+  // base goes without (base_lock.h).
+  Leasing Take(IoStatus& io, const Names& names) {
+    const Leasing index = Lease(io, names.newIndex, &fds_[0]);
+    return index == Leasing::Leased ? Lease(io, names.newText, &fds_[1]) : index;
+  }
+
+ private:
+  Leasing Lease(IoStatus& io, const std::string& path, int* fd) {
+    *fd = fs_.Open(path, OpenKind::ReadWrite);
+    if (!io.Noted(*fd >= 0, "open", path)) return Leasing::Failed;
+    if (fs_.TakeLease(*fd)) return Leasing::Leased;
+    if (LeaseRefusedAsOpen()) return Leasing::OpenElsewhere;
+    return Leasing::Leased;  // not to be had here: the swap goes on without it
+  }
+
+  FileSystem& fs_;
+  int fds_[2] = {-1, -1};
+};
+
 // For file systems that cannot swap two names: a rename replaces each old file.
 SwapOutcome RenameOver(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& lock) {
   if (lock.Broken()) return SwapOutcome::OpenedElsewhere;
@@ -37,9 +73,12 @@ SwapOutcome RenameOver(FileSystem& fs, IoStatus& io, const Names& names, BaseLoc
   return SyncSwap(fs, io, names.directory, names.index, names.text) ? SwapOutcome::Swapped : SwapOutcome::Halfway;
 }
 
-// Both swaps undone, text first, and made durable before any opener goes on.
-SwapOutcome SwapBack(FileSystem& fs, IoStatus& io, const Names& names) {
-  if (!io.Noted(fs.Exchange(names.newText, names.text), "swap back", names.text)) return SwapOutcome::Halfway;
+// The swaps made so far undone, the last first, and made durable before any opener
+// goes on.
+SwapOutcome SwapBack(FileSystem& fs, IoStatus& io, const Names& names, bool textSwapped) {
+  if (textSwapped && !io.Noted(fs.Exchange(names.newText, names.text), "swap back", names.text)) {
+    return SwapOutcome::Halfway;
+  }
   if (!io.Noted(fs.Exchange(names.newIndex, names.index), "swap back", names.index)) return SwapOutcome::Halfway;
   return SyncSwap(fs, io, names.directory, names.index, names.text) ? SwapOutcome::OpenedElsewhere
                                                                : SwapOutcome::Halfway;
@@ -47,6 +86,17 @@ SwapOutcome SwapBack(FileSystem& fs, IoStatus& io, const Names& names) {
 
 SwapOutcome Swap(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& lock) {
   HeldBreaks held(fs);
+  // Ends before the breaks are let go: an opener waiting on a new file goes on
+  // with it first.
+  NewFileLeases fresh(fs);
+  switch (fresh.Take(io, names)) {
+    case Leasing::Leased:
+      break;
+    case Leasing::OpenElsewhere:
+      return SwapOutcome::OpenedElsewhere;
+    case Leasing::Failed:
+      return SwapOutcome::NotBegun;
+  }
   if (lock.Broken()) return SwapOutcome::OpenedElsewhere;
   if (!fs.Exchange(names.newIndex, names.index)) {
     if (CannotSwapHere()) {
@@ -56,13 +106,14 @@ SwapOutcome Swap(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& loc
     io.Noted(false, "swap", names.index);
     return SwapOutcome::NotBegun;
   }
+  if (lock.Broken()) return SwapBack(fs, io, names, false);
   if (!io.Noted(fs.Exchange(names.newText, names.text), "swap", names.text)) {
     const bool undone = io.Noted(fs.Exchange(names.newIndex, names.index), "swap back", names.index);
     return undone ? SwapOutcome::NotBegun : SwapOutcome::Halfway;
   }
-  if (lock.Broken()) return SwapBack(fs, io, names);
+  if (lock.Broken()) return SwapBack(fs, io, names, true);
   if (!SyncSwap(fs, io, names.directory, names.index, names.text)) return SwapOutcome::Halfway;
-  return lock.Broken() ? SwapBack(fs, io, names) : SwapOutcome::Swapped;
+  return lock.Broken() ? SwapBack(fs, io, names, true) : SwapOutcome::Swapped;
 }
 
 }  // namespace
@@ -70,9 +121,7 @@ SwapOutcome Swap(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& loc
 SwapOutcome SwapBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock) {
   const Names names{files.tempIndexPath, files.tempTextPath, lock.IndexTarget(), lock.TextTarget(),
                     files.directory};
-  const SwapOutcome outcome = Swap(fs, files.io, names, lock);
-  if (outcome == SwapOutcome::OpenedElsewhere) lock.NoteOpener();
-  return outcome;
+  return Swap(fs, files.io, names, lock);
 }
 
 }  // namespace vendol

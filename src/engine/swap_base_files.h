@@ -2,23 +2,33 @@
 // The step of a replace that puts a base's new files under its names, made safe for
 // nodes that hold base files open.
 //
-// A DOS node in an emulator reaches a base file through an ordinary descriptor. An
-// open of a base name that was resolved just before the names changed waits on the
-// base lock's lease of the old file, and must not then go on with a file that no
-// longer has a name: what it wrote there would be lost. So each new file takes the
-// base name by a swap of the two names (the old file keeps the temporary name), and
-// while the swap runs a lease that is asked for is not given up:
-// - before the swap, a lease already asked for drops the pack; nothing is swapped;
-// - after both swaps the old files' leases are asked again: when an open of an old
-//   file is waiting, both swaps are undone and made durable before the lease is
-//   given up, so the opener goes on with a file under its base name again, and the
-//   pack is dropped;
-// - the swaps are then made durable with the leases of the old files still held,
-//   and checked once more, so an open that resolved the old name before the swap but
-//   reached its lease only while the directories were synced is caught as well.
-// Only an open whose path was resolved before the swap and that reaches the lease
-// check after the last test, past a directory sync, could still miss: the kernel
-// takes its lease check microseconds after the path is resolved.
+// A DOS node in an emulator reaches a base file through an ordinary descriptor, and
+// must never go on with a file that no longer has a base name: what it wrote there
+// would be lost. So each new file takes the base name by a swap of the two names
+// (the old file keeps the temporary name), and every file the two base names can
+// lead to during the swap carries a lease whose breaks are held back: the old files
+// the base lock's, the new files leases of their own, taken before the first swap.
+// An open of either base name therefore waits until the swap is finished or undone
+// and made durable:
+// - before the first swap, a lease of an old file already asked for leaves the base
+//   as it is;
+// - an open of an old file asked for between or after the swaps (its path was
+//   resolved before the swap) has every swap made so far undone, and made durable,
+//   before the lease is given up: the opener goes on with a file under its base
+//   name, and the pack is not put in place;
+// - an open that reaches a new file under a base name waits there, and goes on with
+//   it once the swap is durable;
+// - the swaps are made durable with every lease still held, and the old files'
+//   leases checked once more, so an open of an old file that resolved its path
+//   before the swap but reached the lease only while the directories were synced
+//   is caught as well.
+// What is left, and what a node must do to fall into it:
+// - an open that resolved a base name before the swap and reaches the old file's
+//   lease check only after the last test, past a directory sync: the kernel takes
+//   its lease check microseconds after it resolves the path;
+// - an open that reaches a new file during a swap that another opener then has
+//   undone: two nodes opening the base within the same moments of the swap, one of
+//   them with its path resolved before it.
 //
 // Where a file system cannot swap names, the new files are renamed over the old
 // ones after a last test of the leases, and nothing is held back while they are.
@@ -33,7 +43,7 @@ enum class SwapOutcome {
                     // names hold the old files (or nothing, after renames)
   NotBegun,         // nothing was changed (the cause is kept)
   OpenedElsewhere,  // another program opened the base: nothing is changed, or all was
-                    // swapped back, durably
+                    // swapped back, durably (the caller names the opener)
   Halfway,          // a swap or its undoing failed part-way (the cause is kept)
 };
 

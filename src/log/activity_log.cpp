@@ -24,6 +24,10 @@ ActivityLog::ActivityLog(FileSystem& fs, Clock& clock) : fs_(fs), clock_(clock),
 bool ActivityLog::OpenOrCreate() {
   FileInfo info;
   if (!io_.Noted(fs_.Stat(path_, &info), "stat", path_)) return false;
+  if (!LinkMayBeFollowed(info)) {
+    io_.Note("open", path_, 0, LinkRefusal(info).c_str());
+    return false;
+  }
   if (!info.exists) return file_.Create(path_);
   if (info.isRegular) return file_.OpenAppend(path_);
   io_.Note("open", path_, 0, info.isDirectory ? "a directory, not a file" : "not a regular file");

@@ -14,6 +14,7 @@ struct FileInfo {
   bool isRegular = false;
   bool isDirectory = false;
   bool isSymlink = false;  // the path itself is a symbolic link (not followed)
+  uint32_t linkUid = 0;    // the owner of that link, when it is one
   int64_t size = 0;
   uint32_t mode = 0;  // permission bits
   uint32_t uid = 0;
@@ -33,6 +34,19 @@ inline bool SameFileUnchanged(const FileInfo& a, const FileInfo& b) {
          a.changedNs == b.changedNs;
 }
 inline bool SameFile(const FileInfo& a, const FileInfo& b) { return a.device == b.device && a.inode == b.inode; }
+
+// A name that is a symbolic link is followed only where the link's owner is root
+// or owns the file it leads to (info as Stat gives it), the kernel's own rule for
+// links in shared directories: anyone who may write the BBS's directories could
+// otherwise have the run rewrite another user's file.
+inline bool LinkMayBeFollowed(const FileInfo& info) {
+  return !info.isSymlink || info.linkUid == 0 || info.linkUid == info.uid;
+}
+// Why such a link is not followed, for the cause of a refusal.
+inline std::string LinkRefusal(const FileInfo& info) {
+  return "a symbolic link of user " + std::to_string(info.linkUid) + " to a file of user " +
+         std::to_string(info.uid) + ", followed only where its owner owns the file or is root";
+}
 
 // An entry as the directory listing gives it: its name and kind (a symbolic link
 // counts as the kind of file it leads to). No size: that takes a question per

@@ -54,6 +54,9 @@ struct TerminalRestoreState {
 struct RunSignalState {
   volatile sig_atomic_t terminationRequested = 0;
   volatile sig_atomic_t jobControlChanged = 0;
+  volatile sig_atomic_t stopRequested = 0;  // a stop arrived while a base was held
+  bool stopsDeferred = false;  // the handler below is in place; run code only
+  struct sigaction stopBefore {};  // SIGTSTP's action before it; run code only
 };
 
 // The write leases (file_lease.cpp); the table changes only with the signal blocked.

@@ -42,7 +42,7 @@ IdentityChange TakeOwnerIdentity() {
   const std::string name = user != nullptr ? std::string(user->pw_name) + " " : std::string();
   return {false, "started as root: running as user " + name + "(uid " + std::to_string(directory.st_uid) +
                      ", gid " + std::to_string(group) + "), the owner of " + CurrentDirectory() +
-                     ", so that nothing the BBS names is opened with root's rights"};
+                     ", so that nothing the BBS names is opened with root's rights; no action needed"};
 }
 
 }  // namespace vendol

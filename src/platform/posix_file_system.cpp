@@ -111,6 +111,7 @@ bool PosixFileSystem::Stat(const std::string& path, FileInfo* info) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
   info->isSymlink = S_ISLNK(st.st_mode);
+  if (info->isSymlink) info->linkUid = st.st_uid;
   if (info->isSymlink && ::stat(path.c_str(), &st) != 0) {
     info->exists = true;  // a dangling link still occupies the name
     return true;

@@ -1,7 +1,8 @@
 #pragma once
 // Every handler of the process, installed once, first thing in main: the fault
 // traps (fatal signals, std::terminate), Ctrl-C switched off, the termination
-// requests and the job-control signals. The lease-break signal is the one added
+// requests and the job-control signals. The stop from the terminal is caught only
+// while a base is held (run_signals.h). The lease-break signal is the one added
 // later, with the first lease (file_lease.h).
 //
 // What the handlers touch is one HandlerState (handler_state.h), defined in
@@ -15,8 +16,8 @@
 //   terminal   the full-screen and input modes to give back, and whether the
 //              input modes' exit handler is registered (terminal_restore.cpp,
 //              keyboard.cpp)
-//   signals    one flag for termination requests, one for job control
-//              (run_signals.cpp)
+//   signals    one flag for termination requests, one for job control, and
+//              whether a stop waits for the base held (run_signals.cpp)
 //   leases     the leased descriptors, the breaks asked for, whether breaks are
 //              held, the lease signal (file_lease.cpp)
 namespace vendol {

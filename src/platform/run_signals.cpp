@@ -12,6 +12,7 @@ RunSignalState& State() { return Handlers().signals; }
 
 void OnTermination(int) { State().terminationRequested = 1; }
 void OnJobControl(int) { State().jobControlChanged = 1; }
+void OnStop(int) { State().stopRequested = 1; }
 
 void Catch(int signalNumber, void (*handler)(int), int flags) {
   struct sigaction action {};
@@ -59,5 +60,29 @@ void InstallJobControlSignals() {
 bool JobControlChanged() { return State().jobControlChanged != 0; }
 
 bool TakeJobControlChange() { return Take(State().jobControlChanged); }
+
+void DeferStops(bool defer) {
+  RunSignalState& state = State();
+  if (defer == state.stopsDeferred) return;
+  if (defer) {
+    struct sigaction action {};
+    action.sa_handler = OnStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTSTP, &action, &state.stopBefore);
+  } else {
+    ::sigaction(SIGTSTP, &state.stopBefore, nullptr);
+  }
+  state.stopsDeferred = defer;
+}
+
+bool StopRequested() { return State().stopRequested != 0; }
+
+bool TakeStopRequest() { return Take(State().stopRequested); }
+
+void StopNow() {
+  ::raise(SIGTSTP);
+  State().jobControlChanged = 1;  // the terminal may have been another job's meanwhile
+}
 
 }  // namespace vendol

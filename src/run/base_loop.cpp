@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base_lock.h"
@@ -12,6 +13,7 @@
 #include "platform/fault_trap.h"
 #include "platform/io_status.h"
 #include "platform/keyboard.h"
+#include "platform/run_signals.h"
 #include "repair/check_and_repair.h"
 #include "support/operator_notes.h"
 
@@ -48,6 +50,7 @@ class BaseLoop {
   bool WaitBeforeRetry();
   bool BeginBase(int base);
   Next ProcessBase();
+  Next HoldAndPack();
   Next AfterPack(const PackResult& pack);
   Next AfterIndexReadFailure(const IoCause& cause);
   Next AfterWriterFailure();
@@ -68,6 +71,7 @@ class BaseLoop {
   PackedDateTime start_ = 0;
   std::vector<int> inUse_;
   bool retrying_ = false;
+  bool gaveWay_ = false;  // the pack of the base in hand gave way to a stop
   // The directory where a replace removed the old files and its record without a
   // sync (empty: none since the last sync).
   std::string unsynced_;
@@ -156,13 +160,24 @@ bool BaseLoop::BeginBase(int base) {
 }
 
 BaseLoop::Next BaseLoop::ProcessBase() {
+  const Next next = HoldAndPack();
+  // A stop from the terminal that waited while the base was held is made now that
+  // it is let go; a pack that gave way to it is taken up again once continued.
+  if (TakeStopRequest()) StopNow();
+  return next;
+}
+
+BaseLoop::Next BaseLoop::HoldAndPack() {
   SetFaultPlace("checking a message base");
   screen_.ShowActivity(Result().firstError, Activity::Preparing, 0, 0);
   files_.SetPaths(run_.status.messagePath, board_.fileName);
   BaseLock lock(run_.platform.fs, files_.io);
   PackContext pack = Pack();
   if (!HoldBase(pack, lock)) return Next::NextBase;
-  if (run_.options.checkFirst && !Repair()) return Next::NextBase;
+  // A pack that gave way was made after the check, which is not made again: what
+  // it found and marked is recorded once.
+  const bool resumed = std::exchange(gaveWay_, false);
+  if (run_.options.checkFirst && !resumed && !Repair()) return Next::NextBase;
   return AfterPack(PackBase(pack, lock, board_.messageLimit));
 }
 
@@ -176,8 +191,10 @@ BaseLoop::Next BaseLoop::AfterPack(const PackResult& pack) {
       FinishBase();
       return Next::NextBase;
     case PackOutcome::Failed:
-    case PackOutcome::OpenedElsewhere:  // tried again later
       return Next::NextBase;
+    case PackOutcome::GaveWay:
+      gaveWay_ = true;
+      return Next::SameBase;
     case PackOutcome::IndexUnreadable:
       return AfterIndexReadFailure(pack.readFailure);
     case PackOutcome::WriteFailed:

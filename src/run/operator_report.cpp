@@ -67,8 +67,11 @@ bool Failed(const BaseResult& base) {
 void ReportToOperator(RunState& run) {
   Console& console = run.platform.console;
   if (!run.results.leaseRefusal.empty()) {
-    console.Note("bases were held without leases, so a program that keeps a base open without locking it is not "
-                 "seen (" + run.results.leaseRefusal + "); run Vendol as the BBS's user or as root");
+    console.Note("bases were held without leases (" + run.results.leaseRefusal +
+                 "), so a base was swapped only when no process that can be seen had it open, and a node that "
+                 "opens it in the moment of the swap, or one of another user, is not seen; run Vendol as the user "
+                 "that owns the BBS's files (started as root it becomes that user), or give it the lease "
+                 "capability (CAP_LEASE)");
   }
   bool filesMissing = false;
   for (int number = 0; number < kBaseCount; ++number) {

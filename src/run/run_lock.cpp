@@ -3,7 +3,21 @@
 #include <string>
 #include <utility>
 
+#include "platform/file_holder.h"
+
 namespace vendol {
+namespace {
+
+// " (process 1234 (vendol), stopped)": a run stopped from its terminal holds the
+// lock until it is continued, which only whoever stopped it can do.
+std::string Holder(FileSystem& fs, const std::string& path) {
+  FileInfo info;
+  if (!fs.Stat(path, &info) || !info.exists) return "";
+  const std::string holder = DirectoryLockHolder(info.device, info.inode);
+  return holder.empty() ? "" : " (" + holder + ")";
+}
+
+}  // namespace
 
 RunLockOutcome RunLock::Take(const std::string& directory) {
   Release();
@@ -12,7 +26,7 @@ RunLockOutcome RunLock::Take(const std::string& directory) {
   fd_ = fs_.LockDirectory(path);
   if (fd_ >= 0) return RunLockOutcome::Taken;
   if (DirectoryLockHeldElsewhere()) {
-    failure_ = {"lock", path, "held by another Vendol run; this run touched nothing"};
+    failure_ = {"lock", path, "held by another Vendol run" + Holder(fs_, path) + "; this run touched nothing"};
     return RunLockOutcome::HeldByAnother;
   }
   if (NoSuchDirectory()) return RunLockOutcome::NoDirectory;

@@ -213,7 +213,7 @@ TEST_F(SysopActionE2eTest, RootActsWithTheBbsOwnersRights) {
   EXPECT_EQ(ReadFile(Path("ROOTONLY/SECRET")), secret);
   const std::string note = "vendol: started as root: running as user nobody (uid 65534, gid 65534), the owner of " +
                            fs::canonical(dir.path()).string() +
-                           ", so that nothing the BBS names is opened with root's rights\n";
+                           ", so that nothing the BBS names is opened with root's rights; no action needed\n";
   EXPECT_EQ(run.errors.rfind(note, 0), 0u) << run.errors;
 }
 

@@ -68,8 +68,8 @@ class PackHarness {
 
   // Runs index processing on the table.
   bool Process();
-  bool WriteLean() { return WritePackedBaseLean(context_, table_); }
-  bool WriteFast() { return WritePackedBaseFast(context_, table_); }
+  bool WriteLean() { return WritePackedBaseLean(context_, table_) == WriterEnd::Done; }
+  bool WriteFast() { return WritePackedBaseFast(context_, table_) == WriterEnd::Done; }
   // Leaves only `bytes` of the budget free, by taking the rest as ballast.
   void LeaveFree(size_t bytes);
 

@@ -1,0 +1,81 @@
+// The real binary stopped from the terminal (SIGTSTP, Ctrl-Z) while it packs: it
+// lets the base go before it stops, so that no node waits on it; a run started
+// meanwhile names it; continued, it takes the base up again and packs it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "e2e/live_bbs.h"
+#include "e2e/run_binary.h"
+#include "fixture/bbs_fixture.h"
+#include "fixture/expected_pack.h"
+
+namespace vendol {
+namespace {
+
+using fixture::ReadFile;
+
+// The state letter of /proc/PID/stat ('T': stopped), or 0.
+char ProcessState(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '\0';
+}
+
+template <typename Done>
+bool WaitFor(Done done, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+TEST(StopE2eTest, AStoppedRunHoldsNoBaseAndIsNamedByTheNextRun) {
+  fixture::TempDir dir;
+  fixture::Bbs bbs;
+  const fixture::Base base = e2e::TextBase("LARGE", 20000, 2048);
+  bbs.bases = {base};
+  fixture::WriteBbs(dir.path(), bbs);
+  const std::string msgs = dir.Path("MSGS/");
+  // A process group of its own, as a shell gives a job: a stop is then not dropped
+  // as one sent to an orphaned group.
+  e2e::StartedRun run = e2e::StartVendol(dir.path(), {"0"}, [] { (void)::setpgid(0, 0); });
+  ASSERT_TRUE(WaitFor([&] { return fixture::FileExists(msgs + "TEMP$$$$.MSG") || !e2e::StillRunning(run); },
+                      std::chrono::seconds(60)));
+  ASSERT_TRUE(e2e::StillRunning(run)) << "the run ended before it could be stopped";
+  ASSERT_EQ(::kill(run.pid, SIGTSTP), 0);
+  ASSERT_TRUE(WaitFor([&] { return ProcessState(run.pid) == 'T'; }, std::chrono::seconds(30)))
+      << "the run did not stop";
+
+  for (const auto& entry : std::filesystem::directory_iterator(msgs)) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("TEMP$$$$")) << entry.path();
+  }
+  // Without waiting: an open that a lease would hold back fails at once instead.
+  for (const char* name : {"LARGE.MIX", "LARGE.BRD"}) {
+    const int fd = ::open((msgs + name).c_str(), O_RDWR | O_NONBLOCK);
+    EXPECT_GE(fd, 0) << name << " is still leased by the stopped run";
+    if (fd >= 0) ::close(fd);
+  }
+  const e2e::RunOutput second = e2e::RunVendol(dir.path(), {"0"});
+  EXPECT_EQ(second.exitCode, 15) << second.output;
+  EXPECT_NE(second.errors.find("(process " + std::to_string(run.pid) + " (vendol), stopped)"), std::string::npos)
+      << second.errors;
+
+  ASSERT_EQ(::kill(run.pid, SIGCONT), 0);
+  const e2e::RunOutput first = e2e::FinishVendol(run);
+  EXPECT_EQ(first.exitCode, 0) << first.output << first.errors;
+  const fixture::PackedBytes packed = fixture::ExpectedPack(base);
+  EXPECT_EQ(ReadFile(msgs + "LARGE.MIX"), packed.index);
+  EXPECT_TRUE(ReadFile(msgs + "LARGE.BRD") == packed.text);
+}
+
+}  // namespace
+}  // namespace vendol
