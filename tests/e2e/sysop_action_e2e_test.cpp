@@ -264,5 +264,64 @@ TEST_F(SysopActionE2eTest, AFileSystemWithoutModesPacksWhereNoChangeIsNeeded) {
   ::umask(oldMask);
 }
 
+// A symbolic link in the BBS's directories is followed only where its owner is root
+// or owns the file it leads to, as the kernel follows links in shared directories:
+// whoever may write those directories could otherwise have the run rewrite, or
+// append its log to, a file of another user. For a base file and for the log.
+struct LinkCase {
+  const char* name;
+  bool log;          // the link is the log named with /L:, else GENERAL.BRD
+  uid_t linkOwner;   // the file it leads to belongs to nobody
+  bool followed;
+};
+
+class LinkOwnerE2eTest : public SysopActionE2eTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkOwnerE2eTest, ALinkIsFollowedOnlyForTheOwnerOfItsFileOrRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  const LinkCase& link = GetParam();
+  const Base base = TwoMessageBase("General", "GENERAL");
+  MakeBbs({base});
+  fs::create_directory(Path("ELSEWHERE"));
+  const std::string target = Path("ELSEWHERE/FILE");
+  const std::string name = link.log ? Path("LINK.LOG") : Path("MSGS/GENERAL.BRD");
+  if (link.log) {
+    WriteFile(target, "another user's file\r\n");
+  } else {
+    fs::rename(name, target);
+  }
+  (void)::chown(target.c_str(), kNobody, kNobody);
+  fs::permissions(target, fs::perms(0666));
+  fs::create_symlink(target, name);
+  ASSERT_EQ(::lchown(name.c_str(), link.linkOwner, link.linkOwner), 0);
+  const std::string before = ReadFile(target);
+
+  const e2e::RunOutput run =
+      e2e::RunVendol(dir.path(), link.log ? std::vector<std::string>{"0", "/L:LINK.LOG"} : std::vector<std::string>{"0"});
+  EXPECT_TRUE(fs::is_symlink(name));
+  const std::string refusal = "a symbolic link of user " + std::to_string(link.linkOwner) + " to a file of user " +
+                              std::to_string(kNobody) + ", followed only where its owner owns the file or is root";
+  if (link.followed) {
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_NE(ReadFile(target), before);
+  } else {
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.errors.find(refusal), std::string::npos) << run.errors;
+    EXPECT_EQ(ReadFile(target), before);
+  }
+  if (!link.log) {
+    const std::string packed = fixture::ExpectedPack(base).text;
+    EXPECT_EQ(ReadFile(target) == packed, link.followed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkOwnerE2eTest,
+                         ::testing::Values(LinkCase{"BaseOfAnotherUser", false, 1, false},
+                                           LinkCase{"BaseOfTheLinksOwner", false, kNobody, true},
+                                           LinkCase{"LogOfAnotherUser", true, 1, false},
+                                           LinkCase{"LogOfTheLinksOwner", true, kNobody, true},
+                                           LinkCase{"LogLinkedByRoot", true, 0, true}),
+                         [](const ::testing::TestParamInfo<LinkCase>& link) { return link.param.name; });
+
 }  // namespace
 }  // namespace vendol
