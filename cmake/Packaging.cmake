@@ -42,7 +42,9 @@ if(NOT VENDOL_PACKAGE_MAINTAINER)
     set(VENDOL_PACKAGE_MAINTAINER "${maintainer_name} <${maintainer_address}>")
   else()
     set(VENDOL_PACKAGE_MAINTAINER "the Vendol developers")
-    message(STATUS "Packaging: set DEBFULLNAME and DEBEMAIL (or VENDOL_PACKAGE_MAINTAINER) to name the maintainer")
+    # A package made so has no address to reach its maintainer at: say so loudly.
+    message(WARNING "Packaging: no maintainer is known; set DEBFULLNAME and DEBEMAIL (or VENDOL_PACKAGE_MAINTAINER) "
+                    "before making a package to hand on")
   endif()
 endif()
 
