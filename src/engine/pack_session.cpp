@@ -14,8 +14,8 @@ bool DiscardTempFiles(PackContext& context) {
   FileSystem& fs = context.platform.fs;
   bool ok = files.index.Close();
   ok = files.text.Close() && ok;
-  ok = files.tempIndex.Close() && ok;
-  ok = files.tempText.Close() && ok;
+  ok = files.tempIndex.Abandon() && ok;
+  ok = files.tempText.Abandon() && ok;
   ok = fs.Remove(files.tempIndexPath) && ok;
   ok = fs.Remove(files.tempTextPath) && ok;
   ok = !files.io.LastIoFailed() && ok;

@@ -10,8 +10,9 @@
 
 namespace vendol {
 
-// The end of a pack that is not put in place: closes the .MIX, the .BRD and both temporary files, then deletes the temporary
-// files, attempting every step. When one fails, shows CloseFailed and returns false;
+// The end of a pack that is not put in place: closes the .MIX, the .BRD and both
+// temporary files (what their buffers hold is dropped, not written), then deletes the
+// temporary files, attempting every step. When one fails, shows CloseFailed and returns false;
 // it records nothing.
 bool DiscardTempFiles(PackContext& context);
 

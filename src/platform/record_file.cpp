@@ -239,6 +239,11 @@ bool RecordFile::Close() {
   return flushed;
 }
 
+bool RecordFile::Abandon() {
+  writeBuffer_.clear();
+  return Close();
+}
+
 void RecordFile::CloseQuietly() {
   if (fd_ < 0) return;
   if (!writeBuffer_.empty()) (void)fs_.WriteAt(fd_, writeBuffer_.data(), writeBuffer_.size(), writeStart_);

@@ -68,6 +68,9 @@ class RecordFile final {
   bool Sync();
   // Flushes and closes; false when either fails. Closing a closed file succeeds.
   bool Close();
+  // Closes a file that is about to be removed: what its buffers still hold is
+  // dropped, not written. False when the close fails.
+  bool Abandon();
   // Closes without testing anything and without touching the pending failure.
   void CloseQuietly();
 

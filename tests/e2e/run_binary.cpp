@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace vendol::e2e {
 
@@ -58,15 +61,28 @@ bool StillRunning(StartedRun& run) {
   return !run.exited;
 }
 
-RunOutput FinishVendol(StartedRun& run) {
-  RunOutput result;
-  if (run.pid < 0) return result;
-  // Both pipes are read as they fill, so that neither side waits for the other.
+namespace {
+
+// The longest any run of a test may take, in the slowest build: past it the run is
+// killed and the test sees it, instead of waiting for ever.
+constexpr auto kRunDeadline = std::chrono::minutes(10);
+
+int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Reads both pipes as they fill, so that neither side waits for the other. False
+// when the deadline came first.
+bool ReadToTheEnd(StartedRun& run, RunOutput& result, std::chrono::steady_clock::time_point deadline) {
   pollfd ends[2] = {{run.outputFd, POLLIN, 0}, {run.errorFd, POLLIN, 0}};
   std::string* into[2] = {&result.output, &result.errors};
   int open = 2;
   char buffer[4096];
-  while (open > 0 && ::poll(ends, 2, -1) >= 0) {
+  while (open > 0) {
+    const int ready = ::poll(ends, 2, MillisecondsLeft(deadline));
+    if (ready == 0) break;
+    if (ready < 0) continue;  // interrupted
     for (int i = 0; i < 2; ++i) {
       if (ends[i].fd < 0 || ends[i].revents == 0) continue;
       const ssize_t got = ::read(ends[i].fd, buffer, sizeof buffer);
@@ -79,7 +95,28 @@ RunOutput FinishVendol(StartedRun& run) {
       --open;
     }
   }
+  for (const pollfd& end : ends) {
+    if (end.fd >= 0) ::close(end.fd);
+  }
   run.outputFd = run.errorFd = -1;
+  return open == 0;
+}
+
+}  // namespace
+
+RunOutput FinishVendol(StartedRun& run) {
+  RunOutput result;
+  if (run.pid < 0) return result;
+  const auto deadline = std::chrono::steady_clock::now() + kRunDeadline;
+  bool ended = ReadToTheEnd(run, result, deadline);
+  while (ended && StillRunning(run)) {
+    if (MillisecondsLeft(deadline) == 0) ended = false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!ended) {
+    ::kill(run.pid, SIGKILL);
+    result.errors += "\n[the run did not end within its deadline and was killed]\n";
+  }
   if (!run.exited) {
     ::waitpid(run.pid, &run.status, 0);
     run.exited = true;

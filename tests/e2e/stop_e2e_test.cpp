@@ -1,6 +1,7 @@
-// The real binary stopped from the terminal (SIGTSTP, Ctrl-Z) while it packs: it
+// The real binary stopped while it packs. From the terminal (SIGTSTP, Ctrl-Z): it
 // lets the base go before it stops, so that no node waits on it; a run started
-// meanwhile names it; continued, it takes the base up again and packs it.
+// meanwhile names it; continued, it takes the base up again and packs it. By a
+// termination request: the run ends, whatever a node does next.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -75,6 +76,32 @@ TEST(StopE2eTest, AStoppedRunHoldsNoBaseAndIsNamedByTheNextRun) {
   const fixture::PackedBytes packed = fixture::ExpectedPack(base);
   EXPECT_EQ(ReadFile(msgs + "LARGE.MIX"), packed.index);
   EXPECT_TRUE(ReadFile(msgs + "LARGE.BRD") == packed.text);
+}
+
+// A termination request ends the run as the operator asked, whatever comes after
+// it: a node that opens the base at once does not turn the stop into a base in use
+// that the run would go on from.
+TEST(StopE2eTest, AnOpenRightAfterATerminationRequestStillEndsTheRun) {
+  fixture::TempDir dir;
+  fixture::Bbs bbs;
+  bbs.bases = {e2e::TextBase("LARGE", 20000, 2048), e2e::TextBase("LATER", 200, 64)};
+  fixture::WriteBbs(dir.path(), bbs);
+  const std::string msgs = dir.Path("MSGS/");
+  const std::string mix = ReadFile(msgs + "LARGE.MIX"), brd = ReadFile(msgs + "LARGE.BRD");
+  const std::string laterBrd = ReadFile(msgs + "LATER.BRD");
+  e2e::StartedRun run = e2e::StartVendol(dir.path(), {"="});
+  ASSERT_TRUE(WaitFor([&] { return fixture::FileExists(msgs + "TEMP$$$$.MSG") || !e2e::StillRunning(run); },
+                      std::chrono::seconds(60)));
+  ASSERT_TRUE(e2e::StillRunning(run)) << "the run ended before it could be asked to stop";
+  ASSERT_EQ(::kill(run.pid, SIGTERM), 0);
+  const int fd = ::open((msgs + "LARGE.BRD").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  const e2e::RunOutput output = e2e::FinishVendol(run);
+  ::close(fd);
+  EXPECT_EQ(output.exitCode, 6) << output.output << output.errors;
+  EXPECT_EQ(ReadFile(msgs + "LARGE.MIX"), mix);
+  EXPECT_TRUE(ReadFile(msgs + "LARGE.BRD") == brd);
+  EXPECT_EQ(ReadFile(msgs + "LATER.BRD"), laterBrd) << "the run went on to the next base";
 }
 
 }  // namespace

@@ -114,5 +114,18 @@ TEST_F(RecordFileTest, OpeningAnOpenFileClosesItFirst) {
   EXPECT_EQ(file.SizeInBytes(), 2);
 }
 
+// A file about to be removed is closed without its buffered bytes going to disk:
+// what was written out before stays, what the buffer held does not.
+TEST_F(RecordFileTest, AnAbandonedFileKeepsOnlyWhatWasWrittenOut) {
+  RecordFile file(fs, 1, io);
+  ASSERT_TRUE(file.Create(dir.Path("gone")));
+  ASSERT_TRUE(file.WriteBlock("kept", 4));
+  ASSERT_TRUE(file.Flush());
+  ASSERT_TRUE(file.WriteBlock("dropped", 7));
+  EXPECT_TRUE(file.Abandon());
+  EXPECT_EQ(ReadFile(dir.Path("gone")), "kept");
+  EXPECT_TRUE(file.Abandon()) << "abandoning a closed file";
+}
+
 }  // namespace
 }  // namespace vendol
