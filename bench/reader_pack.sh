@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # How often a base is packed while a node keeps reading it. Each run packs a fresh
 # copy of a base of 60,000 messages of 4 KB while a reader opens its .BRD, reads a little
-# and closes it again every 100 ms, as the nodes of a busy BBS do; counts the runs
-# that packed the base (exit code 0) and those that left it in use (11), and prints
-# the median time of a run. Goal: every run packs.
+# and closes it again every 100 ms (or every INTERVAL ms), as the nodes of a busy BBS
+# do; counts the runs that packed the base (exit code 0) and those that left it in
+# use (11), and prints the median time of a run. A base found in use is tried again
+# at once. Goal: every run packs.
 #
-# usage: reader_pack.sh [BUILD-DIR [RUNS]]   (default: build; 10)
+# usage: reader_pack.sh [BUILD-DIR [RUNS [INTERVAL]]]   (default: build; 10; 100)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath "${1:-$root/build}")"
 runs="${2:-10}"
+interval="${3:-100}"
+pause=$(printf '0.%03d' "$interval")
 work="$(mktemp -d "${TMPDIR:-/tmp}/vendol-reader-pack-XXXXXX")"
 reader=""
 trap '[ -n "$reader" ] && kill "$reader" 2>/dev/null; rm -rf "$work"' EXIT
@@ -21,7 +24,7 @@ packed=0 inuse=0 other=0
 for run in $(seq 1 "$runs"); do
   rm -rf "$work/bbs"
   cp -a "$work/pristine" "$work/bbs"
-  (while :; do head -c 64 "$work/bbs/MSGS/BIG.BRD" >/dev/null; sleep 0.1; done) &
+  (while :; do head -c 64 "$work/bbs/MSGS/BIG.BRD" >/dev/null; sleep "$pause"; done) &
   reader=$!
   start=$(date +%s%N)
   code=0
@@ -36,4 +39,4 @@ for run in $(seq 1 "$runs"); do
   esac
 done
 median=$(sort -n "$work/times" | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
-echo "$runs runs under a reader every 100 ms: $packed packed, $inuse in use, $other other; median run $median ms"
+echo "$runs runs under a reader every $interval ms: $packed packed, $inuse in use, $other other; median run $median ms"
