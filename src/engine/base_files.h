@@ -3,6 +3,7 @@
 // message file (.BRD, a byte stream) and the two temporary files the pack writes.
 #include <string>
 
+#include "engine/base_lock.h"
 #include "engine/base_paths.h"
 #include "platform/file_system.h"
 #include "platform/record_file.h"
@@ -38,15 +39,15 @@ struct BaseFiles {
     textPath = paths.text;
     tempIndexPath = paths.tempIndex;
     tempTextPath = paths.tempText;
-    heldIndexFd = heldTextFd = -1;
+    held = nullptr;
   }
 
   // Opens the base's .MIX for reading and writing and its .BRD: through the base
   // lock's descriptors while it holds the base, as a leased file may have only one.
   void OpenBase(bool textForReading) {
-    if (heldIndexFd >= 0 && heldTextFd >= 0) {
-      index.Borrow(heldIndexFd, indexPath);
-      text.Borrow(heldTextFd, textPath);
+    if (held != nullptr && held->IndexFd() >= 0 && held->TextFd() >= 0) {
+      index.Borrow(held->IndexFd(), indexPath);
+      text.Borrow(held->TextFd(), textPath);
       return;
     }
     index.OpenExisting(indexPath);
@@ -73,8 +74,9 @@ struct BaseFiles {
   // files report to it, and so does each step that works on their names.
   IoStatus io;
   RecordFile index, text, tempIndex, tempText;
-  // The base lock's descriptors of the .MIX and .BRD (-1: not held).
-  int heldIndexFd = -1, heldTextFd = -1;
+  // The base lock that holds the base, whose descriptors the base's files are read
+  // and written through (none: not held).
+  const BaseLock* held = nullptr;
 
  private:
   FileSystem& fs_;

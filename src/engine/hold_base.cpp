@@ -46,8 +46,7 @@ bool TakeLock(PackContext& context, BaseLock& lock) {
   BaseError error = BaseError::TempFilesFailed;
   switch (lock.Take(files.indexPath, files.textPath, files.directory)) {
     case BaseLockOutcome::Held:
-      context.files.heldIndexFd = lock.IndexFd();
-      context.files.heldTextFd = lock.TextFd();
+      context.files.held = &lock;
       if (context.results.leaseRefusal.empty()) context.results.leaseRefusal = lock.LeaseRefusal();
       return true;
     case BaseLockOutcome::InUse:

@@ -161,6 +161,7 @@ bool BaseLoop::BeginBase(int base) {
 
 BaseLoop::Next BaseLoop::ProcessBase() {
   const Next next = HoldAndPack();
+  files_.held = nullptr;  // the base lock ended with the base's turn
   // A stop from the terminal that waited while the base was held is made now that
   // it is let go; a pack that gave way to it is taken up again once continued.
   if (TakeStopRequest()) StopNow();

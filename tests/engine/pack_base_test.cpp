@@ -71,8 +71,7 @@ TEST_P(PackBaseTest, EndsAsTheBaseAndTheMemoryAllow) {
   files.SetPaths(dir.path() + "/", base.fileName);
   BaseLock lock(platform.fs, files.io);
   ASSERT_EQ(lock.Take(files.indexPath, files.textPath, dir.path()), BaseLockOutcome::Held);
-  files.heldIndexFd = lock.IndexFd();  // as the base is held for a run
-  files.heldTextFd = lock.TextFd();
+  files.held = &lock;  // as the base is held for a run
   PackContext context{platform, results, results.Current(), headless.screen(), files};
 
   const PackResult packed = PackBase(context, lock, base.messageLimit);
