@@ -6,9 +6,7 @@
 // packs all the same, and leaves a base that another process holds open.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,17 +17,14 @@
 #include <thread>
 
 #include "e2e/live_bbs.h"
+#include "e2e/node_during_swap.h"
+#include "e2e/program_in_child.h"
 #include "e2e/run_binary.h"
 #include "fixture/bbs_fixture.h"
-#include "fixture/capturing_console.h"
 #include "fixture/expected_pack.h"
 #include "fixture/faulty_file_system.h"
 #include "fixture/node_post.h"
-#include "fixture/fixed_clock.h"
-#include "fixture/scripted_keyboard.h"
 #include "platform/forwarding_file_system.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
 #include "platform/platform.h"
 #include "run/program.h"
 
@@ -49,83 +44,7 @@ fixture::Base BigBase(int count) {
   return base;
 }
 
-// A node that opens the base during the swap. The run is held at the exchange of
-// the name that ends `after` (".MIX": between the two swaps; ".BRD": after both)
-// until the node's first open has asked for a lease. The node then posts a whole
-// message, header and text after the end of the .BRD and its record after the end
-// of the .MIX, and keeps both open a while; it writes where the post went to
-// `report`.
-struct SwapOpen {
-  const char* name;
-  const char* after;
-  // The .BRD first, through a path resolved before the run (so that the open
-  // resolves nothing itself and reaches the file the name led to then), the .MIX by
-  // name; otherwise the .MIX by name first, then the .BRD.
-  bool textFirst;
-};
-
 constexpr char kPost[] = "a post written through handles opened during the swap";
-
-class NodeDuringSwap final : public ForwardingFileSystem {
- public:
-  NodeDuringSwap(const SwapOpen& open, std::string base, int oldTextPathFd, int report)
-      : open_(open), base_(std::move(base)), pathFd_(oldTextPathFd), report_(report) {}
-
-  bool TakeLease(int fd) override {
-    const bool ok = inner().TakeLease(fd);
-    if (ok) leased_.push_back(fd);
-    return ok;
-  }
-  bool Exchange(const std::string& a, const std::string& b) override {
-    const bool ok = inner().Exchange(a, b);
-    if (ok && node_ < 0 && b.ends_with(open_.after)) {
-      StartNode();
-      WaitForLeaseRequest();
-    }
-    return ok;
-  }
-  // The node's exit status: 0 when it opened both files and wrote its post.
-  int WaitForNode() {
-    int status = -1;
-    if (node_ > 0) ::waitpid(node_, &status, 0);
-    return status;
-  }
-
- private:
-  void StartNode() {
-    node_ = ::fork();
-    if (node_ != 0) return;
-    const std::string oldText = "/proc/self/fd/" + std::to_string(pathFd_);
-    const std::string index = base_ + ".MIX", text = open_.textFirst ? oldText : base_ + ".BRD";
-    // Each open waits while a lease of the file it reaches is held.
-    const int first = ::open((open_.textFirst ? text : index).c_str(), O_RDWR);
-    const int second = ::open((open_.textFirst ? index : text).c_str(), O_RDWR);
-    if (first < 0 || second < 0) _exit(2);
-    const int mix = open_.textFirst ? second : first, brd = open_.textFirst ? first : second;
-    fixture::NodePost post{kPost, ::lseek(brd, 0, SEEK_END)};
-    const std::string message = post.Message(), record = post.Record();
-    const bool written =
-        ::pwrite(brd, message.data(), message.size(), post.position) == static_cast<ssize_t>(message.size()) &&
-        ::pwrite(mix, record.data(), record.size(), ::lseek(mix, 0, SEEK_END)) == static_cast<ssize_t>(record.size());
-    const bool reported = ::write(report_, &post.position, sizeof post.position) == sizeof post.position;
-    ::usleep(500000);  // the files stay open while the base is held again
-    _exit(written && reported ? 0 : 3);
-  }
-  void WaitForLeaseRequest() {
-    for (int i = 0; i < 5000; ++i) {
-      for (int fd : leased_) {
-        if (inner().LeaseBroken(fd)) return;
-      }
-      ::usleep(1000);
-    }
-  }
-
-  SwapOpen open_;
-  std::string base_;
-  int pathFd_, report_;
-  pid_t node_ = -1;
-  std::vector<int> leased_;
-};
 
 class BaseLeaseE2eTest : public ::testing::Test {
  protected:
@@ -151,10 +70,7 @@ class BaseLeaseE2eTest : public ::testing::Test {
     EXPECT_EQ(ReadFile(comm), "sleep\n") << "the holder did not start";
     return holder;
   }
-  static void StopHolder(pid_t holder) {
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
-  }
+  static void StopHolder(pid_t holder) { e2e::KillAndReap(holder); }
   void ExpectNoTempFiles() {
     for (const char* name : {"TEMP$$$$.IDX", "TEMP$$$$.MSG", "TEMP$$$$.RPL"}) {
       EXPECT_FALSE(fixture::FileExists(Msgs(name))) << name;
@@ -162,22 +78,7 @@ class BaseLeaseE2eTest : public ::testing::Test {
   }
   // Runs the program in a child process on fs, as the binary would; returns its exit code.
   int RunInChild(const std::function<void(Platform&)>& run) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      if (::chdir(dir.path().c_str()) != 0) _exit(120);
-      ::setenv("VENDOL_RETRY_WAIT", "0", 1);
-      std::string sink;
-      std::unique_ptr<Console> console = MakeCapturingConsole(&sink, &notes);
-      FixedClock clock(DateTime{2026, 12, 17, 3, 0, 0, 0});
-      MemoryBudget memory;
-      ScriptedKeyboard keyboard;
-      Platform platform{*fs, clock, memory, keyboard, *console};
-      run(platform);
-      _exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return e2e::RunProgramInChild(dir.path(), *fs, &notes, run);
   }
 
   fixture::TempDir dir;
@@ -249,37 +150,25 @@ TEST_F(BaseLeaseE2eTest, AnOpenDuringThePackGoesOnWithTheUntouchedBase) {
 // is finished, or undone and made durable, and then goes on with a file under that
 // name: its post is kept with every message, in the packed base (the run packs the
 // base again once the node has let go, should its open have undone the swap).
-class NodeDuringSwapE2eTest : public BaseLeaseE2eTest, public ::testing::WithParamInterface<SwapOpen> {};
+class NodeDuringSwapE2eTest : public BaseLeaseE2eTest, public ::testing::WithParamInterface<e2e::SwapOpen> {};
 
 TEST_P(NodeDuringSwapE2eTest, ThePostIsKeptWithEveryMessage) {
   const fixture::Base base =
       fixture::MakeBase("General", "GENERAL", {fixture::Msg("gone", fixture::kDeleted), fixture::Msg("kept")});
   Make({base});
   const e2e::Form old{ReadFile(Msgs("GENERAL.MIX")), ReadFile(Msgs("GENERAL.BRD"))};
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
-  const int code = RunInChild([&](Platform& platform) {
-    NodeDuringSwap swap(GetParam(), Msgs("GENERAL"), ::open(Msgs("GENERAL.BRD").c_str(), O_PATH | O_CLOEXEC),
-                        report[1]);
-    Platform through{swap, platform.clock, platform.memory, platform.keyboard, platform.console};
-    const int exit = ExitStatus(RunProgram(through, {"0"}));
-    const int node = swap.WaitForNode();
-    _exit(node == 0 ? exit : 100 + (WIFEXITED(node) ? WEXITSTATUS(node) : 50));
-  });
-  ::close(report[1]);
-  fixture::NodePost post{kPost};
-  ASSERT_EQ(::read(report[0], &post.position, sizeof post.position), static_cast<ssize_t>(sizeof post.position))
-      << "the node did not post; exit code " << code;
-  ::close(report[0]);
+  e2e::SwapNodeReport written;
+  const int code = e2e::RunWithNodeDuringSwap(dir.path(), GetParam(), Msgs("GENERAL"), kPost, &written);
+  ASSERT_GE(written.position, 0) << "the node did not post; exit code " << code;
+  fixture::NodePost post{kPost, written.position};
   const e2e::Form after{ReadFile(Msgs("GENERAL.MIX")), ReadFile(Msgs("GENERAL.BRD"))};
   EXPECT_TRUE(e2e::PostKept(after, old, e2e::PackedForm(base), code, post));
   ExpectNoTempFiles();
 }
 
 INSTANTIATE_TEST_SUITE_P(Opens, NodeDuringSwapE2eTest,
-                         ::testing::Values(SwapOpen{"IndexFirstBetweenTheSwaps", ".MIX", false},
-                                           SwapOpen{"ResolvedTextAfterBothSwaps", ".BRD", true}),
-                         [](const ::testing::TestParamInfo<SwapOpen>& open) { return open.param.name; });
+                         ::testing::Values(e2e::kIndexFirstBetweenTheSwaps, e2e::kResolvedTextAfterBothSwaps),
+                         [](const ::testing::TestParamInfo<e2e::SwapOpen>& open) { return open.param.name; });
 
 // A file system that ends the process (as a kill would) just before the first swap,
 // when the replace record is on disk and both temporary files are whole.

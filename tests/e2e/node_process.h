@@ -1,8 +1,10 @@
 #pragma once
 // The node test program (tools/node) run beside a Vendol run: started, waited for
 // its "ready" line, and read for what it posted.
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace vendol::e2e {
@@ -22,11 +24,21 @@ class NodeProcess final {
              const std::string& text);
   // Waits for the "ready" line of the patterns that open before the run.
   bool WaitReady();
-  NodeResult Finish();
+  // Reads its last line and waits for it to end; a node still going `limit` after
+  // its wait (it gives up a step after five seconds) is killed, and has not posted.
+  NodeResult Finish(std::chrono::seconds limit = std::chrono::seconds(60));
   ~NodeProcess();
 
  private:
-  FILE* out_ = nullptr;
+  // The next line it writes, or "" once it has closed its output or `deadline` has
+  // passed.
+  std::string ReadLine(std::chrono::steady_clock::time_point deadline);
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string pending_;  // read past the last line returned
+  std::chrono::steady_clock::time_point started_{};
+  int64_t waitMicros_ = 0;
 };
 
 }  // namespace vendol::e2e

@@ -5,13 +5,41 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
+#include "fixture/bbs_fixture.h"
+
 namespace vendol::e2e {
+namespace {
+
+using std::chrono::steady_clock;
+
+// Waits for the child to end until `deadline`, putting waitpid's status in
+// *status; false when it had not ended by then.
+bool WaitForStatus(pid_t pid, steady_clock::time_point deadline, int* status) {
+  for (;;) {
+    const pid_t ended = ::waitpid(pid, status, WNOHANG);
+    if (ended == pid) return true;
+    if (ended < 0 || steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// KillAndReap, answering waitpid's status.
+int KillForStatus(pid_t pid) {
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  if (!WaitForStatus(pid, steady_clock::now() + std::chrono::seconds(10), &status)) status = SIGKILL;
+  return status;
+}
+
+int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status); }
+
+}  // namespace
 
 StartedRun StartVendol(const std::string& directory, const std::vector<std::string>& args,
                        const std::function<void()>& inChild, const std::string& binary) {
@@ -61,28 +89,26 @@ bool StillRunning(StartedRun& run) {
   return !run.exited;
 }
 
-namespace {
-
-// The longest any run of a test may take, in the slowest build: past it the run is
-// killed and the test sees it, instead of waiting for ever.
-constexpr auto kRunDeadline = std::chrono::minutes(10);
-
-int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
-// Reads both pipes as they fill, so that neither side waits for the other. False
-// when the deadline came first.
-bool ReadToTheEnd(StartedRun& run, RunOutput& result, std::chrono::steady_clock::time_point deadline) {
+RunOutput FinishVendol(StartedRun& run, std::chrono::seconds limit) {
+  RunOutput result;
+  if (run.pid < 0) return result;
+  const auto deadline = steady_clock::now() + limit;
+  bool killed = false;
+  // Both pipes are read as they fill, so that neither side waits for the other.
   pollfd ends[2] = {{run.outputFd, POLLIN, 0}, {run.errorFd, POLLIN, 0}};
   std::string* into[2] = {&result.output, &result.errors};
   int open = 2;
   char buffer[4096];
   while (open > 0) {
-    const int ready = ::poll(ends, 2, MillisecondsLeft(deadline));
-    if (ready == 0) break;
-    if (ready < 0) continue;  // interrupted
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now()).count();
+    const int ready = ::poll(ends, 2, killed ? 1000 : static_cast<int>(std::max<int64_t>(left, 0)));
+    if (ready < 0 || (ready == 0 && killed)) break;
+    if (ready == 0) {
+      // The pipes close once the killed run is gone (it starts no process of its own).
+      ::kill(run.pid, SIGKILL);
+      killed = true;
+      continue;
+    }
     for (int i = 0; i < 2; ++i) {
       if (ends[i].fd < 0 || ends[i].revents == 0) continue;
       const ssize_t got = ::read(ends[i].fd, buffer, sizeof buffer);
@@ -99,31 +125,42 @@ bool ReadToTheEnd(StartedRun& run, RunOutput& result, std::chrono::steady_clock:
     if (end.fd >= 0) ::close(end.fd);
   }
   run.outputFd = run.errorFd = -1;
-  return open == 0;
-}
-
-}  // namespace
-
-RunOutput FinishVendol(StartedRun& run) {
-  RunOutput result;
-  if (run.pid < 0) return result;
-  const auto deadline = std::chrono::steady_clock::now() + kRunDeadline;
-  bool ended = ReadToTheEnd(run, result, deadline);
-  while (ended && StillRunning(run)) {
-    if (MillisecondsLeft(deadline) == 0) ended = false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (!ended) {
-    ::kill(run.pid, SIGKILL);
-    result.errors += "\n[the run did not end within its deadline and was killed]\n";
-  }
   if (!run.exited) {
-    ::waitpid(run.pid, &run.status, 0);
+    if (!WaitForStatus(run.pid, std::max(deadline, steady_clock::now() + std::chrono::seconds(1)), &run.status)) {
+      run.status = KillForStatus(run.pid);
+      killed = true;
+    }
     run.exited = true;
   }
-  const int status = run.status;
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  result.exitCode = ExitCodeOf(run.status);
+  if (killed) {
+    result.errors += "\n(the test killed the run: it had not ended within " + std::to_string(limit.count()) + " s)\n";
+  }
   return result;
+}
+
+int WaitForChild(pid_t pid, std::chrono::milliseconds limit) {
+  int status = 0;
+  if (WaitForStatus(pid, steady_clock::now() + limit, &status)) return ExitCodeOf(status);
+  (void)KillForStatus(pid);
+  return kNoEnd;
+}
+
+void KillAndReap(pid_t pid) { (void)KillForStatus(pid); }
+
+char ProcessState(pid_t pid) {
+  const std::string stat = fixture::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '\0';
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = steady_clock::now() + limit;
+  for (;;) {
+    if (done()) return true;
+    if (steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 RunOutput RunVendol(const std::string& directory, const std::vector<std::string>& args) {

@@ -2,6 +2,7 @@
 // Runs the real vendol binary in a directory, headless, and collects what it wrote.
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,7 +39,22 @@ StartedRun StartVendol(const std::string& directory, const std::vector<std::stri
                        const std::function<void()>& inChild = {}, const std::string& binary = VENDOL_BINARY);
 // False once the run has ended (its status is then kept for FinishVendol).
 bool StillRunning(StartedRun& run);
-// Reads the run's output to its end and waits for it.
-RunOutput FinishVendol(StartedRun& run);
+// Reads the run's output to its end and waits for it; a run that has not ended
+// within `limit` is killed (exit code 1009, and standard error says so).
+RunOutput FinishVendol(StartedRun& run, std::chrono::seconds limit = std::chrono::seconds(300));
+
+// Waits for the child `pid` to end: its exit code (1000 + the signal's number when
+// a signal ended it), or kNoEnd when it had not ended within `limit` and was killed.
+inline constexpr int kNoEnd = -2;
+int WaitForChild(pid_t pid, std::chrono::milliseconds limit);
+// Kills the child `pid` and reaps it, waiting at most ten seconds (a process killed
+// in the middle of a system call ends when the call returns).
+void KillAndReap(pid_t pid);
+
+// The state letter of /proc/PID/stat ('T': stopped), or 0.
+char ProcessState(pid_t pid);
+// Calls `done` every millisecond until it answers true (true) or `limit` has passed
+// (false).
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 }  // namespace vendol::e2e

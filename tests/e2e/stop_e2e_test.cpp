@@ -10,7 +10,6 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "e2e/live_bbs.h"
 #include "e2e/run_binary.h"
@@ -22,23 +21,6 @@ namespace {
 
 using fixture::ReadFile;
 
-// The state letter of /proc/PID/stat ('T': stopped), or 0.
-char ProcessState(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  const size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '\0';
-}
-
-template <typename Done>
-bool WaitFor(Done done, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
 TEST(StopE2eTest, AStoppedRunHoldsNoBaseAndIsNamedByTheNextRun) {
   fixture::TempDir dir;
   fixture::Bbs bbs;
@@ -49,11 +31,11 @@ TEST(StopE2eTest, AStoppedRunHoldsNoBaseAndIsNamedByTheNextRun) {
   // A process group of its own, as a shell gives a job: a stop is then not dropped
   // as one sent to an orphaned group.
   e2e::StartedRun run = e2e::StartVendol(dir.path(), {"0"}, [] { (void)::setpgid(0, 0); });
-  ASSERT_TRUE(WaitFor([&] { return fixture::FileExists(msgs + "TEMP$$$$.MSG") || !e2e::StillRunning(run); },
-                      std::chrono::seconds(60)));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return fixture::FileExists(msgs + "TEMP$$$$.MSG") || !e2e::StillRunning(run); },
+                             std::chrono::seconds(60)));
   ASSERT_TRUE(e2e::StillRunning(run)) << "the run ended before it could be stopped";
   ASSERT_EQ(::kill(run.pid, SIGTSTP), 0);
-  ASSERT_TRUE(WaitFor([&] { return ProcessState(run.pid) == 'T'; }, std::chrono::seconds(30)))
+  ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::ProcessState(run.pid) == 'T'; }, std::chrono::seconds(30)))
       << "the run did not stop";
 
   for (const auto& entry : std::filesystem::directory_iterator(msgs)) {
@@ -90,8 +72,8 @@ TEST(StopE2eTest, AnOpenRightAfterATerminationRequestStillEndsTheRun) {
   const std::string mix = ReadFile(msgs + "LARGE.MIX"), brd = ReadFile(msgs + "LARGE.BRD");
   const std::string laterBrd = ReadFile(msgs + "LATER.BRD");
   e2e::StartedRun run = e2e::StartVendol(dir.path(), {"="});
-  ASSERT_TRUE(WaitFor([&] { return fixture::FileExists(msgs + "TEMP$$$$.MSG") || !e2e::StillRunning(run); },
-                      std::chrono::seconds(60)));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return fixture::FileExists(msgs + "TEMP$$$$.MSG") || !e2e::StillRunning(run); },
+                             std::chrono::seconds(60)));
   ASSERT_TRUE(e2e::StillRunning(run)) << "the run ended before it could be asked to stop";
   ASSERT_EQ(::kill(run.pid, SIGTERM), 0);
   const int fd = ::open((msgs + "LARGE.BRD").c_str(), O_RDONLY);

@@ -1,0 +1,103 @@
+#include "e2e/node_during_swap.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "e2e/program_in_child.h"
+#include "e2e/run_binary.h"
+#include "fixture/node_post.h"
+#include "run/program.h"
+
+namespace vendol::e2e {
+namespace {
+
+// open(2) of `path`, read and write, with the microseconds spent in it added to
+// the longest in *micros.
+int TimedOpen(const std::string& path, int64_t* micros) {
+  const auto start = std::chrono::steady_clock::now();
+  const int fd = ::open(path.c_str(), O_RDWR);
+  const auto spent = std::chrono::steady_clock::now() - start;
+  *micros = std::max<int64_t>(*micros, std::chrono::duration_cast<std::chrono::microseconds>(spent).count());
+  return fd;
+}
+
+}  // namespace
+
+int RunWithNodeDuringSwap(const std::string& directory, const SwapOpen& open, const std::string& base,
+                          const std::string& text, SwapNodeReport* report) {
+  *report = SwapNodeReport{};
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  ForwardingFileSystem real;
+  const int code = RunProgramInChild(directory, real, nullptr, [&](Platform& platform) {
+    NodeDuringSwap swap(open, base, ::open((base + ".BRD").c_str(), O_PATH | O_CLOEXEC), fds[1], text);
+    Platform through{swap, platform.clock, platform.memory, platform.keyboard, platform.console};
+    const int exit = ExitStatus(RunProgram(through, {"0"}));
+    const int node = swap.WaitForNode();
+    _exit(node == 0 ? exit : 100 + (node > 0 && node < 100 ? node : 50));
+  });
+  ::close(fds[1]);
+  // The node wrote before the run could end; a node still going (the run was killed
+  // at its deadline) must not hold the read.
+  ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  SwapNodeReport written;
+  if (::read(fds[0], &written, sizeof written) == static_cast<ssize_t>(sizeof written)) *report = written;
+  ::close(fds[0]);
+  return code;
+}
+
+bool NodeDuringSwap::TakeLease(int fd) {
+  const bool ok = inner().TakeLease(fd);
+  if (ok) leased_.push_back(fd);
+  return ok;
+}
+
+bool NodeDuringSwap::Exchange(const std::string& a, const std::string& b) {
+  const bool ok = inner().Exchange(a, b);
+  if (ok && node_ < 0 && b.ends_with(open_.after)) {
+    StartNode();
+    WaitForLeaseRequest();
+  }
+  return ok;
+}
+
+int NodeDuringSwap::WaitForNode() {
+  return node_ > 0 ? WaitForChild(node_, std::chrono::seconds(60)) : -1;
+}
+
+void NodeDuringSwap::StartNode() {
+  node_ = ::fork();
+  if (node_ != 0) return;
+  const std::string oldText = "/proc/self/fd/" + std::to_string(pathFd_);
+  const std::string index = base_ + ".MIX", text = open_.textFirst ? oldText : base_ + ".BRD";
+  SwapNodeReport report;
+  report.openMicros = 0;
+  // Each open waits while a lease of the file it reaches is held.
+  const int first = TimedOpen(open_.textFirst ? text : index, &report.openMicros);
+  const int second = TimedOpen(open_.textFirst ? index : text, &report.openMicros);
+  if (first < 0 || second < 0) _exit(2);
+  const int mix = open_.textFirst ? second : first, brd = open_.textFirst ? first : second;
+  fixture::NodePost post{text_, ::lseek(brd, 0, SEEK_END)};
+  report.position = post.position;
+  const std::string message = post.Message(), record = post.Record();
+  const bool written =
+      ::pwrite(brd, message.data(), message.size(), post.position) == static_cast<ssize_t>(message.size()) &&
+      ::pwrite(mix, record.data(), record.size(), ::lseek(mix, 0, SEEK_END)) == static_cast<ssize_t>(record.size());
+  const bool reported = ::write(report_, &report, sizeof report) == sizeof report;
+  ::usleep(500000);  // the files stay open while the base is held again
+  _exit(written && reported ? 0 : 3);
+}
+
+void NodeDuringSwap::WaitForLeaseRequest() {
+  for (int i = 0; i < 5000; ++i) {
+    for (int fd : leased_) {
+      if (inner().LeaseBroken(fd)) return;
+    }
+    ::usleep(1000);
+  }
+}
+
+}  // namespace vendol::e2e

@@ -1,0 +1,66 @@
+#pragma once
+// A node that opens the base during the swap, started through the file-system
+// seam. The run is held at the exchange of the name that ends `after` (".MIX":
+// between the two swaps; ".BRD": after both) until the node's first open has asked
+// for a lease. The node then posts a whole message, header and text after the end
+// of the .BRD and its record after the end of the .MIX, and keeps both open a
+// while; it writes a SwapNodeReport to `report`.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/forwarding_file_system.h"
+
+namespace vendol::e2e {
+
+struct SwapOpen {
+  const char* name;
+  const char* after;
+  // The .BRD first, through a path resolved before the run (so that the open
+  // resolves nothing itself and reaches the file the name led to then), the .MIX by
+  // name; otherwise the .MIX by name first, then the .BRD.
+  bool textFirst;
+};
+
+inline constexpr SwapOpen kIndexFirstBetweenTheSwaps{"IndexFirstBetweenTheSwaps", ".MIX", false};
+inline constexpr SwapOpen kResolvedTextAfterBothSwaps{"ResolvedTextAfterBothSwaps", ".BRD", true};
+
+struct SwapNodeReport {
+  int64_t position = -1;    // where the post's header went in the .BRD
+  int64_t openMicros = -1;  // the longer of its two opens
+};
+
+// Runs the program (`vendol 0`) in a child in `directory` on the real file system
+// with a node during the swap of `base` (its path without extension) that posts
+// `text`. Returns the run's exit code, or 100 + the node's when the node failed;
+// *report is what the node wrote (position -1: nothing).
+int RunWithNodeDuringSwap(const std::string& directory, const SwapOpen& open, const std::string& base,
+                          const std::string& text, SwapNodeReport* report);
+
+class NodeDuringSwap final : public ForwardingFileSystem {
+ public:
+  // oldTextPathFd: an O_PATH descriptor of the .BRD opened before the run.
+  NodeDuringSwap(const SwapOpen& open, std::string base, int oldTextPathFd, int report, std::string text)
+      : open_(open), base_(std::move(base)), pathFd_(oldTextPathFd), report_(report), text_(std::move(text)) {}
+
+  bool TakeLease(int fd) override;
+  bool Exchange(const std::string& a, const std::string& b) override;
+  // The node's exit code: 0 when it opened both files and wrote its post; -1 when it
+  // never started.
+  int WaitForNode();
+
+ private:
+  void StartNode();
+  void WaitForLeaseRequest();
+
+  SwapOpen open_;
+  std::string base_;
+  int pathFd_, report_;
+  std::string text_;
+  pid_t node_ = -1;
+  std::vector<int> leased_;
+};
+
+}  // namespace vendol::e2e
