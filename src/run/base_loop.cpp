@@ -169,15 +169,15 @@ BaseLoop::Next BaseLoop::ProcessBase() {
 }
 
 BaseLoop::Next BaseLoop::HoldAndPack() {
+  // A pack that gave way was made after the check, which is not made again: what
+  // it found and marked is recorded once.
+  const bool resumed = std::exchange(gaveWay_, false);
   SetFaultPlace("checking a message base");
   screen_.ShowActivity(Result().firstError, Activity::Preparing, 0, 0);
   files_.SetPaths(run_.status.messagePath, board_.fileName);
   BaseLock lock(run_.platform.fs, files_.io);
   PackContext pack = Pack();
   if (!HoldBase(pack, lock)) return Next::NextBase;
-  // A pack that gave way was made after the check, which is not made again: what
-  // it found and marked is recorded once.
-  const bool resumed = std::exchange(gaveWay_, false);
   if (run_.options.checkFirst && !resumed && !Repair()) return Next::NextBase;
   return AfterPack(PackBase(pack, lock, board_.messageLimit));
 }
