@@ -164,10 +164,8 @@ void BasePack::IndexReadFailed(int32_t position, int32_t count) {
 void BasePack::NoMemoryForIndex(int32_t count, IoCause cause) {
   result_.outcome = PackOutcome::Failed;
   Discard();
-  RecordEarlyBaseError(context_.base, BaseError::NoMemory, std::move(cause));
+  FailBaseEarly(context_, BaseError::NoMemory, std::move(cause));
   context_.base.writtenCount = count;
-  context_.progress.ShowActivity(BaseError::NoMemory, Activity::Preparing, 0, 0);
-  context_.results.RecordExitCode(ExitCodeFor(BaseError::NoMemory));
 }
 
 PackOutcome BasePack::Process(IndexTable& table, int32_t count) {
@@ -232,17 +230,14 @@ PackOutcome BasePack::Replace() {
   }
   // The temporary message file may hold the only copy of this base's texts, or a
   // record on disk may still name this base.
-  context_.results.RecordExitCode(ExitCodeFor(BaseError::MessageFileDamaged));
-  RecordBaseError(context_.base, BaseError::MessageFileDamaged, files_.io.TakeCause());
-  context_.progress.ShowActivity(BaseError::MessageFileDamaged, Activity::WritingBase, context_.base.writtenCount, -1);
+  FailBase(context_, BaseError::MessageFileDamaged, files_.io.TakeCause(), Activity::WritingBase,
+           context_.base.writtenCount, -1);
   return PackOutcome::StoppedHalfway;
 }
 
 void BasePack::DropWrittenPack(BaseError error) {
   Discard();
-  context_.results.RecordExitCode(ExitCodeFor(error));
-  RecordBaseError(context_.base, error, files_.io.TakeCause());
-  context_.progress.ShowActivity(error, Activity::WritingBase, context_.base.writtenCount, -1);
+  FailBase(context_, error, files_.io.TakeCause(), Activity::WritingBase, context_.base.writtenCount, -1);
   context_.base.writtenCount = writtenBefore_;
 }
 
@@ -259,11 +254,25 @@ PackResult PackBase(PackContext& context, BaseLock& lock, uint16_t messageLimit)
   return BasePack(context, lock).Run(messageLimit);
 }
 
-void FailBaseEarly(PackContext& context, BaseError error, IoCause cause) {
-  RecordEarlyBaseError(context.base, error, std::move(cause));
-  context.base.writtenCount = -2;
-  context.progress.ShowActivity(error, Activity::Preparing, 0, 0);
+namespace {
+
+void ApplyFailure(PackContext& context, BaseError error, IoCause cause, bool early, Activity activity,
+                  int32_t current, int32_t total) {
+  (early ? RecordEarlyBaseError : RecordBaseError)(context.base, error, std::move(cause));
   context.results.RecordExitCode(ExitCodeFor(error));
+  context.progress.ShowActivity(error, activity, current, total);
+}
+
+}  // namespace
+
+void FailBase(PackContext& context, BaseError error, IoCause cause, Activity activity, int32_t current,
+              int32_t total) {
+  ApplyFailure(context, error, std::move(cause), false, activity, current, total);
+}
+
+void FailBaseEarly(PackContext& context, BaseError error, IoCause cause) {
+  context.base.writtenCount = -2;
+  ApplyFailure(context, error, std::move(cause), true, Activity::Preparing, 0, 0);
 }
 
 }  // namespace vendol

@@ -41,9 +41,13 @@ struct PackResult {
 // packed base in place.
 PackResult PackBase(PackContext& context, BaseLock& lock, uint16_t messageLimit);
 
+// The one way a failure is applied to the base in hand: the error with its cause
+// becomes the base's (its first, or its second on a second try), the error's exit
+// code is recorded unless one is, and the error is shown at `activity`.
+void FailBase(PackContext& context, BaseError error, IoCause cause, Activity activity, int32_t current,
+              int32_t total);
 // A failure before anything of the base was read: the error becomes the base's
-// first, with its cause, the base has no count to show, and the error's exit code
-// is recorded unless one is.
+// first, also on a second try, and the base has no count to show.
 void FailBaseEarly(PackContext& context, BaseError error, IoCause cause);
 
 }  // namespace vendol

@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/pack_base.h"
 #include "platform/io_status.h"
 #include "platform/run_signals.h"
 #include "support/text_helpers.h"
@@ -31,12 +32,10 @@ bool CheckWriteResult(PackContext& context, IndexTable& table, bool operationOk,
   // that failed; the base keeps the error of the file that failed.
   const bool inIndex = target == WriteTarget::NewIndexFile;
   const BaseError error = inIndex ? BaseError::IndexDamaged : BaseError::MessageFileDamaged;
-  context.results.RecordExitCode(ExitCodeFor(error));
   table.Free();
   DiscardTempFiles(context);
-  RecordBaseError(context.base, error, context.files.io.TakeCause());
-  context.progress.ShowActivity(BaseError::MessageFileDamaged, Activity::WritingBase, written, total);
-  if (inIndex) context.progress.ShowActivity(BaseError::IndexDamaged, Activity::WritingBase, written, total);
+  if (inIndex) context.progress.ShowActivity(BaseError::MessageFileDamaged, Activity::WritingBase, written, total);
+  FailBase(context, error, context.files.io.TakeCause(), Activity::WritingBase, written, total);
   return false;
 }
 
@@ -65,11 +64,9 @@ bool PackSession::Abort() {
 }
 
 bool PackSession::FailForMemory() {
-  context_.results.RecordExitCode(ExitCodeFor(BaseError::NoMemory));
   table_.Free();
   DiscardTempFiles(context_);
-  RecordBaseError(context_.base, BaseError::NoMemory, files_.io.TakeCause());
-  context_.progress.ShowActivity(BaseError::NoMemory, Activity::WritingBase, written, total);
+  FailBase(context_, BaseError::NoMemory, files_.io.TakeCause(), Activity::WritingBase, written, total);
   return false;
 }
 
