@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e/live_bbs.h"
+#include "e2e/run_binary.h"
 #include "fixture/bbs_fixture.h"
 #include "fixture/capturing_console.h"
 #include "fixture/expected_pack.h"
@@ -182,12 +183,11 @@ int RunChild(const std::string& dir, const SweepMode& mode, const ChildFaults& f
   ssize_t got;
   while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0) report.append(buffer, static_cast<size_t>(got));
   ::close(fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  const int code = e2e::WaitForChild(child, std::chrono::minutes(5));
   const size_t newline = report.find('\n');
   if (operations != nullptr) *operations = newline == std::string::npos ? -1 : std::stol(report.substr(0, newline));
   if (failedPath != nullptr) *failedPath = newline == std::string::npos ? "" : report.substr(newline + 1);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  return code;
 }
 
 // A packed base: records back to back in index order, each text right behind its header.

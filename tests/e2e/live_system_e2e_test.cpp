@@ -439,10 +439,9 @@ TEST_F(LiveSystemE2eTest, AVanishedPipeEndsWithFaultHundred) {
   char buffer[4096];
   while ((n = ::read(err[0], buffer, sizeof buffer)) > 0) errors.append(buffer, static_cast<size_t>(n));
   ::close(err[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 100) << errors;
+  const int code = e2e::WaitForChild(child, std::chrono::minutes(2));
+  ASSERT_TRUE(code >= 0 && code < 1000) << "ended by signal " << code - 1000 << ", or not at all";
+  EXPECT_EQ(code, 100) << errors;
   EXPECT_NE(errors.find("Fault 100: console output failed"), std::string::npos) << errors;
   const Form after = FormOf("GENERAL");
   EXPECT_TRUE(after == old || after == PackedForm(base));

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <thread>
 
+#include "e2e/run_binary.h"
+
 extern char** environ;
 
 namespace vendol::e2e {
@@ -207,11 +209,8 @@ int TmuxSession::Tmux(const std::vector<std::string>& args, std::string* output,
   ::close(outPipe[0]);
   ::close(errPipe[0]);
   if (child < 0) return -1;
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const int code = WaitForChild(child, std::chrono::minutes(2));
+  return code >= 0 && code < 1000 ? code : -1;
 }
 
 }  // namespace vendol::e2e
