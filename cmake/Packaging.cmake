@@ -48,12 +48,13 @@ if(NOT VENDOL_PACKAGE_MAINTAINER)
   endif()
 endif()
 
-# The licence in Debian's machine-readable form, and the changelog Debian keeps
-# gzipped without a time stamp, as the manual page.
+# The licence in Debian's machine-readable form, and the changelog gzipped without
+# a time stamp, as the manual page; a package of the project's own version (no
+# Debian revision) names it changelog.gz.
 install(FILES packaging/debian/copyright DESTINATION ${doc_dir})
 configure_file(packaging/debian/changelog.in ${PROJECT_BINARY_DIR}/changelog.Debian @ONLY)
 if(VENDOL_GZIP)
-  set(changelog ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
+  set(changelog ${PROJECT_BINARY_DIR}/changelog.gz)
   add_custom_command(OUTPUT ${changelog}
                      COMMAND ${VENDOL_GZIP} -9 -n -c ${PROJECT_BINARY_DIR}/changelog.Debian > ${changelog}
                      DEPENDS ${PROJECT_BINARY_DIR}/changelog.Debian VERBATIM)

@@ -21,7 +21,7 @@ deb=$(find "$out" -maxdepth 1 -name '*.deb')
 
 expected='./usr/bin/vendol
 ./usr/share/doc/vendol/README.md
-./usr/share/doc/vendol/changelog.Debian.gz
+./usr/share/doc/vendol/changelog.gz
 ./usr/share/doc/vendol/copyright
 ./usr/share/doc/vendol/docs/reference.md
 ./usr/share/doc/vendol/examples/vendol.cron
@@ -47,8 +47,8 @@ gzip -t "$out/root/usr/share/man/man1/vendol.1.gz"
 doc="$out/root/usr/share/doc/vendol"
 head -1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   { echo "copyright is not in the machine-readable format"; exit 1; }
-gzip -dc "$doc/changelog.Debian.gz" | head -1 | grep -q '^vendol (1.1) ' || { echo "the changelog is not vendol 1.1's"; exit 1; }
-gzip -dc "$doc/changelog.Debian.gz" | grep -qF " -- $maintainer  " || { echo "the changelog is not signed by $maintainer"; exit 1; }
+gzip -dc "$doc/changelog.gz" | head -1 | grep -q '^vendol (1.1) ' || { echo "the changelog is not vendol 1.1's"; exit 1; }
+gzip -dc "$doc/changelog.gz" | grep -qF " -- $maintainer  " || { echo "the changelog is not signed by $maintainer"; exit 1; }
 
 # The example units, checked by systemd where it is installed: the service runs
 # the packaged program, so ExecStart is pointed at the extracted one for the check.
