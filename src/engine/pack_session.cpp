@@ -3,8 +3,8 @@
 #include <limits>
 #include <string>
 
-#include "platform/io_status.h"
-#include "platform/run_signals.h"
+#include "platform/files/io_status.h"
+#include "platform/process/run_signals.h"
 #include "support/text_helpers.h"
 
 namespace vendol {
