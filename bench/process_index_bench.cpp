@@ -13,7 +13,7 @@
 #include "engine/index_table.h"
 #include "engine/process_index.h"
 #include "fixture/capturing_console.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "screen/colour_table.h"
 #include "screen/status_screen.h"
 

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "fixture/capturing_console.h"
-#include "platform/console.h"
-#include "platform/terminal_console.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/terminal_console.h"
 #include "screen/colour_table.h"
 #include "screen/status_screen.h"
 

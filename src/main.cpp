@@ -2,15 +2,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/fault_trap.h"
-#include "platform/process_handlers.h"
-#include "platform/keyboard.h"
-#include "platform/owner_identity.h"
+#include "platform/terminal/console.h"
+#include "platform/process/fault_trap.h"
+#include "platform/process/process_handlers.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/process/owner_identity.h"
 #include "platform/platform.h"
-#include "platform/posix_file_system.h"
-#include "platform/standard_console.h"
-#include "platform/standard_streams.h"
+#include "platform/files/posix_file_system.h"
+#include "platform/terminal/standard_console.h"
+#include "platform/process/standard_streams.h"
 #include "run/command_line.h"
 #include "run/program.h"
 #include "screen/bug_report.h"

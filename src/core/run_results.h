@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/run_options.h"
-#include "platform/io_status.h"
+#include "platform/files/io_status.h"
 
 namespace vendol {
 

@@ -5,8 +5,8 @@
 
 #include "engine/base_lock.h"
 #include "engine/base_paths.h"
-#include "platform/file_system.h"
-#include "platform/record_file.h"
+#include "platform/files/file_system.h"
+#include "platform/files/record_file.h"
 
 namespace vendol {
 

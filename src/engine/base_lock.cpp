@@ -3,10 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "platform/clock.h"
-#include "platform/file_holder.h"
-#include "platform/io_status.h"
-#include "platform/run_signals.h"
+#include "platform/files/file_holder.h"
+#include "platform/files/io_status.h"
+#include "platform/process/clock.h"
+#include "platform/process/run_signals.h"
 
 namespace vendol {
 

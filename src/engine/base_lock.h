@@ -30,8 +30,8 @@
 // temporary files, as a rename cannot cross file systems.
 #include <string>
 
-#include "platform/file_system.h"
-#include "platform/io_status.h"
+#include "platform/files/file_system.h"
+#include "platform/files/io_status.h"
 
 namespace vendol {
 

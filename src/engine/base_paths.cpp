@@ -1,7 +1,7 @@
 #include "engine/base_paths.h"
 
 #include "engine/base_files.h"
-#include "platform/dos_path.h"
+#include "platform/files/dos_path.h"
 
 namespace vendol {
 

@@ -6,7 +6,7 @@
 // program's own names and are joined to the message directory as they are.
 #include <string>
 
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace vendol {
 

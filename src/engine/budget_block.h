@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/memory_budget.h"
+#include "platform/process/memory_budget.h"
 
 namespace vendol {
 

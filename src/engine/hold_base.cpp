@@ -1,8 +1,8 @@
 #include "engine/hold_base.h"
 
 #include "engine/pack_base.h"
-#include "platform/dos_path.h"
-#include "platform/io_status.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/io_status.h"
 #include "support/file_size_lookup.h"
 
 namespace vendol {

@@ -5,7 +5,7 @@
 
 #include "engine/base_lock.h"
 #include "engine/pack_context.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace vendol {
 

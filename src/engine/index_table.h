@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/index_record.h"
-#include "platform/memory_budget.h"
+#include "platform/process/memory_budget.h"
 
 namespace vendol {
 

@@ -9,11 +9,11 @@
 #include "engine/pack_writer_lean.h"
 #include "engine/process_index.h"
 #include "engine/replace_base_files.h"
-#include "platform/dos_path.h"
-#include "platform/fault_trap.h"
-#include "platform/io_status.h"
-#include "platform/keyboard.h"
-#include "platform/run_signals.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/io_status.h"
+#include "platform/process/fault_trap.h"
+#include "platform/process/run_signals.h"
+#include "platform/terminal/keyboard.h"
 #include "support/text_helpers.h"
 
 namespace vendol {

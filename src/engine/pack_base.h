@@ -10,7 +10,7 @@
 #include "core/run_results.h"
 #include "engine/base_lock.h"
 #include "engine/pack_context.h"
-#include "platform/io_status.h"
+#include "platform/files/io_status.h"
 
 namespace vendol {
 

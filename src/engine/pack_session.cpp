@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/pack_base.h"
-#include "platform/io_status.h"
-#include "platform/run_signals.h"
+#include "platform/files/io_status.h"
+#include "platform/process/run_signals.h"
 #include "support/text_helpers.h"
 
 namespace vendol {

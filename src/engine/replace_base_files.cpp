@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/dos_path.h"
-#include "platform/fault_trap.h"
-#include "platform/io_status.h"
+#include "platform/files/dos_path.h"
+#include "platform/process/fault_trap.h"
+#include "platform/files/io_status.h"
 #include "engine/replace_record.h"
 #include "engine/swap_base_files.h"
 

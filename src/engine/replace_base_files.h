@@ -2,8 +2,8 @@
 // Puts a freshly packed base in place of the old one.
 #include "engine/base_files.h"
 #include "engine/base_lock.h"
-#include "platform/fault_trap.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
+#include "platform/process/fault_trap.h"
 
 namespace vendol {
 

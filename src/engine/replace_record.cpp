@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/dos_path.h"
-#include "platform/io_status.h"
-#include "platform/record_file.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/io_status.h"
+#include "platform/files/record_file.h"
 
 namespace vendol {
 namespace {

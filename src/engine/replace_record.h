@@ -22,8 +22,8 @@
 #include <string>
 
 #include "engine/base_files.h"
-#include "platform/file_system.h"
-#include "platform/io_status.h"
+#include "platform/files/file_system.h"
+#include "platform/files/io_status.h"
 
 namespace vendol {
 

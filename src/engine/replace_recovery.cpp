@@ -1,7 +1,7 @@
 #include "engine/replace_recovery.h"
 
-#include "platform/dos_path.h"
-#include "platform/io_status.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/io_status.h"
 
 namespace vendol {
 namespace {

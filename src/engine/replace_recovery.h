@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/file_system.h"
-#include "platform/io_status.h"
+#include "platform/files/file_system.h"
+#include "platform/files/io_status.h"
 #include "engine/replace_record.h"
 
 namespace vendol {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/io_status.h"
+#include "platform/files/io_status.h"
 #include "engine/replace_record.h"
 
 namespace vendol {

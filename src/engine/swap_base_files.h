@@ -34,7 +34,7 @@
 // ones after a last test of the leases, and nothing is held back while they are.
 #include "engine/base_files.h"
 #include "engine/base_lock.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace vendol {
 

@@ -1,7 +1,7 @@
 #include "log/activity_log.h"
 
 #include "log/log_lines.h"
-#include "platform/dos_path.h"
+#include "platform/files/dos_path.h"
 #include "support/text_helpers.h"
 
 namespace vendol {

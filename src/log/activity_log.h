@@ -7,10 +7,10 @@
 // the operator (Io()).
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/file_system.h"
-#include "platform/io_status.h"
-#include "platform/text_file.h"
+#include "platform/files/file_system.h"
+#include "platform/files/io_status.h"
+#include "platform/files/text_file.h"
+#include "platform/process/clock.h"
 
 namespace vendol {
 

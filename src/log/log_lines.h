@@ -2,7 +2,7 @@
 // The fixed lines of a run record in the activity log.
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/process/clock.h"
 
 namespace vendol {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "log/log_lines.h"
-#include "platform/dos_path.h"
-#include "platform/text_file.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/text_file.h"
 #include "support/file_size_lookup.h"
 
 namespace vendol {

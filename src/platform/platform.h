@@ -1,10 +1,10 @@
 #pragma once
 // Everything the program asks of the host, passed to the parts that need it.
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/file_system.h"
-#include "platform/keyboard.h"
-#include "platform/memory_budget.h"
+#include "platform/files/file_system.h"
+#include "platform/process/clock.h"
+#include "platform/process/memory_budget.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
 
 namespace vendol {
 

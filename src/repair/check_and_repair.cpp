@@ -6,7 +6,7 @@
 
 #include "engine/index_record.h"
 #include "engine/message_header.h"
-#include "platform/io_status.h"
+#include "platform/files/io_status.h"
 #include "repair/bad_count_text.h"
 #include "repair/message_validity.h"
 

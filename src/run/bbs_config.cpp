@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/run_results.h"
-#include "platform/dos_path.h"
+#include "platform/files/dos_path.h"
 #include "support/little_endian.h"
 #include "support/operator_notes.h"
 #include "support/text_helpers.h"

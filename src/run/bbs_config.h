@@ -9,10 +9,10 @@
 #include <string>
 
 #include "core/run_results.h"
-#include "platform/console.h"
-#include "platform/file_system.h"
-#include "platform/io_status.h"
-#include "platform/record_file.h"
+#include "platform/files/file_system.h"
+#include "platform/files/io_status.h"
+#include "platform/files/record_file.h"
+#include "platform/terminal/console.h"
 
 namespace vendol {
 

@@ -9,8 +9,8 @@
 
 #include "core/run_options.h"
 #include "core/run_results.h"
-#include "platform/console.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
+#include "platform/terminal/console.h"
 
 namespace vendol {
 

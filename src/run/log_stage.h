@@ -5,7 +5,7 @@
 #include "core/run_options.h"
 #include "core/run_results.h"
 #include "log/activity_log.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 
 namespace vendol {
 

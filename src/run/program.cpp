@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "log/activity_log.h"
-#include "platform/dos_path.h"
-#include "platform/fault_trap.h"
+#include "platform/files/dos_path.h"
+#include "platform/process/fault_trap.h"
 #include "run/base_loop.h"
 #include "run/command_line.h"
 #include "run/log_stage.h"

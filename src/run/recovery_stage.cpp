@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/dos_path.h"
-#include "platform/fault_trap.h"
+#include "platform/files/dos_path.h"
+#include "platform/process/fault_trap.h"
 #include "engine/replace_recovery.h"
 #include "support/operator_notes.h"
 

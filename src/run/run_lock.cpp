@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/file_holder.h"
+#include "platform/files/file_holder.h"
 
 namespace vendol {
 namespace {

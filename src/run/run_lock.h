@@ -8,8 +8,8 @@
 // however it ends.
 #include <string>
 
-#include "platform/file_system.h"
-#include "platform/io_status.h"
+#include "platform/files/file_system.h"
+#include "platform/files/io_status.h"
 
 namespace vendol {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The help text, shown when the command line asks for it or names nothing to pack.
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 
 namespace vendol {
 

@@ -2,7 +2,7 @@
 // The last lines of a run on the console: the closing message on the full screen,
 // then the exit line.
 #include "core/run_results.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 #include "screen/status_screen.h"
 
 namespace vendol {

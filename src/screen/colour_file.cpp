@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "core/run_results.h"
-#include "platform/dos_path.h"
-#include "platform/io_status.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/io_status.h"
 #include "support/text_helpers.h"
 
 namespace vendol {

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/file_system.h"
-#include "platform/text_file.h"
+#include "platform/files/file_system.h"
+#include "platform/files/text_file.h"
+#include "platform/terminal/console.h"
 #include "screen/colour_table.h"
 
 namespace vendol {

@@ -2,7 +2,7 @@
 // Writing text into the screen in colours taken from the colour table.
 #include <string_view>
 
-#include "platform/screen_buffer.h"
+#include "platform/terminal/screen_buffer.h"
 #include "screen/colour_table.h"
 
 namespace vendol {

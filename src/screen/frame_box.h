@@ -2,7 +2,7 @@
 // The boxes the panels of the full screen stand in.
 #include <string_view>
 
-#include "platform/screen_buffer.h"
+#include "platform/terminal/screen_buffer.h"
 #include "screen/colour_table.h"
 
 namespace vendol {

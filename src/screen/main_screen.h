@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/run_options.h"
-#include "platform/screen_buffer.h"
+#include "platform/terminal/screen_buffer.h"
 #include "screen/colour_table.h"
 
 namespace vendol {

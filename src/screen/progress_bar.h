@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/screen_buffer.h"
+#include "platform/terminal/screen_buffer.h"
 #include "screen/colour_table.h"
 
 namespace vendol {

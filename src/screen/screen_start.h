@@ -1,7 +1,7 @@
 #pragma once
 // The run's first lines. The process handlers are in place before them
 // (process_handlers.h, from main).
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 
 namespace vendol {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/progress.h"
-#include "platform/screen_buffer.h"
+#include "platform/terminal/screen_buffer.h"
 #include "screen/colour_table.h"
 #include "screen/progress_bar.h"
 

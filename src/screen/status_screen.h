@@ -10,8 +10,8 @@
 #include "core/progress.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
-#include "platform/console.h"
-#include "platform/screen_buffer.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/screen_buffer.h"
 #include "screen/colour_table.h"
 #include "screen/progress_bar.h"
 

@@ -3,7 +3,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/file_search.h"
+#include "platform/files/file_search.h"
 
 namespace vendol {
 namespace {

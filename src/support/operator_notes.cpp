@@ -1,6 +1,6 @@
 #include "support/operator_notes.h"
 
-#include "platform/dos_path.h"
+#include "platform/files/dos_path.h"
 
 namespace vendol {
 

@@ -4,9 +4,9 @@
 // no directory stands for.
 #include <string>
 
-#include "platform/console.h"
-#include "platform/file_system.h"
-#include "platform/io_status.h"
+#include "platform/files/file_system.h"
+#include "platform/files/io_status.h"
+#include "platform/terminal/console.h"
 
 namespace vendol {
 

@@ -2,7 +2,7 @@
 // A plain wait; keys pressed meanwhile stay unread.
 #include <cstdint>
 
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 
 namespace vendol {
 

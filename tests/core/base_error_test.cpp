@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/run_results.h"
-#include "platform/io_status.h"
+#include "platform/files/io_status.h"
 
 namespace vendol {
 namespace {

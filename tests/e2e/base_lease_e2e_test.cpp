@@ -24,7 +24,7 @@
 #include "fixture/expected_pack.h"
 #include "fixture/faulty_file_system.h"
 #include "fixture/node_post.h"
-#include "platform/forwarding_file_system.h"
+#include "platform/files/forwarding_file_system.h"
 #include "platform/platform.h"
 #include "run/program.h"
 

@@ -24,9 +24,9 @@
 #include "fixture/faulty_file_system.h"
 #include "fixture/fixed_clock.h"
 #include "fixture/scripted_keyboard.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
 #include "run/program.h"
 
 namespace vendol {

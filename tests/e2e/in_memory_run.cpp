@@ -7,12 +7,12 @@
 #include "fixture/fixed_clock.h"
 #include "fixture/scripted_keyboard.h"
 #include "log/log_lines.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/io_status.h"
-#include "platform/keyboard.h"
-#include "platform/memory_budget.h"
+#include "platform/files/io_status.h"
 #include "platform/platform.h"
+#include "platform/process/clock.h"
+#include "platform/process/memory_budget.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
 #include "run/program.h"
 
 namespace vendol {

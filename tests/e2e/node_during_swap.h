@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/forwarding_file_system.h"
+#include "platform/files/forwarding_file_system.h"
 
 namespace vendol::e2e {
 

@@ -9,9 +9,9 @@
 #include "fixture/capturing_console.h"
 #include "fixture/fixed_clock.h"
 #include "fixture/scripted_keyboard.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/memory_budget.h"
+#include "platform/process/clock.h"
+#include "platform/process/memory_budget.h"
+#include "platform/terminal/keyboard.h"
 
 namespace vendol::e2e {
 

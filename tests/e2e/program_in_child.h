@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "platform/platform.h"
 
 namespace vendol::e2e {

@@ -5,8 +5,8 @@
 #include "engine/index_record.h"
 #include "engine/process_index.h"
 #include "fixture/capturing_console.h"
-#include "platform/io_status.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/io_status.h"
+#include "platform/files/posix_file_system.h"
 
 namespace vendol::enginetest {
 

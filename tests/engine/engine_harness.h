@@ -15,9 +15,9 @@
 #include "fixture/bbs_fixture.h"
 #include "fixture/fixed_clock.h"
 #include "fixture/scripted_keyboard.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
 #include "screen/colour_table.h"
 #include "screen/status_screen.h"
 

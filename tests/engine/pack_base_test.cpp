@@ -13,7 +13,7 @@
 #include "fixture/bbs_fixture.h"
 #include "fixture/fixed_clock.h"
 #include "fixture/scripted_keyboard.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 
 namespace vendol {
 namespace {

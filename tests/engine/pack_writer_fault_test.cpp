@@ -8,7 +8,7 @@
 #include "engine_harness.h"
 #include "fixture/expected_pack.h"
 #include "fixture/faulty_file_system.h"
-#include "platform/io_status.h"
+#include "platform/files/io_status.h"
 
 namespace vendol {
 namespace {

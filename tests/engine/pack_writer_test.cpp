@@ -11,7 +11,7 @@
 #include "fixture/expected_pack.h"
 #include "fixture/faulty_file_system.h"
 #include "fixture/scripted_keyboard.h"
-#include "platform/io_status.h"
+#include "platform/files/io_status.h"
 
 namespace vendol {
 namespace {

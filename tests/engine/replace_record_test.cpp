@@ -9,8 +9,8 @@
 
 #include "fixture/bbs_fixture.h"
 #include "fixture/faulty_file_system.h"
-#include "platform/dos_path.h"
-#include "platform/io_status.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/io_status.h"
 
 namespace vendol {
 namespace {

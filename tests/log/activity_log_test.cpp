@@ -10,9 +10,9 @@
 #include "fixture/faulty_file_system.h"
 #include "fixture/fixed_clock.h"
 #include "log/log_test_support.h"
-#include "platform/dos_path.h"
-#include "platform/io_status.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/io_status.h"
+#include "platform/files/posix_file_system.h"
 
 namespace vendol {
 namespace {

@@ -10,8 +10,8 @@
 #include "fixture/faulty_file_system.h"
 #include "fixture/fixed_clock.h"
 #include "log/log_test_support.h"
-#include "platform/io_status.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/io_status.h"
+#include "platform/files/posix_file_system.h"
 
 namespace vendol {
 namespace {

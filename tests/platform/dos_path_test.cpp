@@ -1,4 +1,4 @@
-#include "platform/dos_path.h"
+#include "platform/files/dos_path.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fixture/bbs_fixture.h"
-#include "platform/forwarding_file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/forwarding_file_system.h"
+#include "platform/files/posix_file_system.h"
 
 namespace vendol {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/file_search.h"
+#include "platform/files/file_search.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "fixture/bbs_fixture.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 
 namespace vendol {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/run_signals.h"
+#include "platform/process/run_signals.h"
 #include "pseudo_terminal.h"
 
 namespace vendol {

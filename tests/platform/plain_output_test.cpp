@@ -1,4 +1,4 @@
-#include "platform/plain_output.h"
+#include "platform/terminal/plain_output.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fixture/capturing_console.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/cp437.h"
 
 namespace vendol {
 namespace {

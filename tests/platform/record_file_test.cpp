@@ -1,4 +1,4 @@
-#include "platform/record_file.h"
+#include "platform/files/record_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fixture/bbs_fixture.h"
-#include "platform/io_status.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/io_status.h"
+#include "platform/files/posix_file_system.h"
 
 namespace vendol {
 namespace {

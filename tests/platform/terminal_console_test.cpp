@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/terminal_console.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/terminal_console.h"
 #include "pseudo_terminal.h"
 
 namespace vendol {

@@ -1,11 +1,11 @@
-#include "platform/terminal_rows.h"
+#include "platform/terminal/terminal_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/screen_buffer.h"
+#include "platform/terminal/screen_buffer.h"
 
 namespace vendol {
 namespace {

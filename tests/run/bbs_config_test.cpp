@@ -9,7 +9,7 @@
 #include "core/run_results.h"
 #include "fixture/bbs_fixture.h"
 #include "fixture/capturing_console.h"
-#include "platform/io_status.h"
+#include "platform/files/io_status.h"
 #include "run/console_lines.h"
 #include "support/permission_checking_file_system.h"
 

@@ -10,7 +10,7 @@
 #include "fixture/bbs_fixture.h"
 #include "fixture/capturing_console.h"
 #include "fixture/faulty_file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 #include "run/console_lines.h"
 #include "run/usage_text.h"
 

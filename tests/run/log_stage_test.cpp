@@ -12,7 +12,7 @@
 #include "fixture/faulty_file_system.h"
 #include "fixture/fixed_clock.h"
 #include "log/log_test_support.h"
-#include "platform/console.h"
+#include "platform/terminal/console.h"
 
 namespace vendol {
 namespace {

@@ -17,9 +17,9 @@
 #include "fixture/faulty_file_system.h"
 #include "fixture/fixed_clock.h"
 #include "fixture/scripted_keyboard.h"
-#include "platform/console.h"
-#include "platform/io_status.h"
+#include "platform/files/io_status.h"
 #include "platform/platform.h"
+#include "platform/terminal/console.h"
 
 namespace vendol {
 namespace {

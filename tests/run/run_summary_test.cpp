@@ -9,8 +9,8 @@
 #include "fixture/bbs_fixture.h"
 #include "fixture/capturing_console.h"
 #include "fixture/fixed_clock.h"
-#include "platform/console.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
+#include "platform/terminal/console.h"
 #include "screen/colour_table.h"
 
 namespace vendol {

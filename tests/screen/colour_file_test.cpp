@@ -9,9 +9,9 @@
 
 #include "fixture/bbs_fixture.h"
 #include "fixture/capturing_console.h"
-#include "platform/console.h"
-#include "platform/io_status.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/io_status.h"
+#include "platform/files/posix_file_system.h"
+#include "platform/terminal/console.h"
 
 namespace vendol {
 namespace {

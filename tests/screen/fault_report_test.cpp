@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fault_trap.h"
+#include "platform/process/fault_trap.h"
 #include "screen/bug_report.h"
 
 namespace vendol {

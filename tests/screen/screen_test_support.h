@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/screen_buffer.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/screen_buffer.h"
 #include "screen/colour_table.h"
 
 namespace vendol::screen_test {

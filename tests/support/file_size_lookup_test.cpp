@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fixture/bbs_fixture.h"
-#include "platform/posix_file_system.h"
+#include "platform/files/posix_file_system.h"
 #include "support/permission_checking_file_system.h"
 
 namespace vendol {

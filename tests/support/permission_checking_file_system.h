@@ -2,7 +2,7 @@
 // A file system that checks write permission as the system does for an ordinary user.
 #include <string>
 
-#include "platform/forwarding_file_system.h"
+#include "platform/files/forwarding_file_system.h"
 
 namespace vendol::testing_support {
 

@@ -1,0 +1,127 @@
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE
+#endif
+#include "platform/files/file_lease.h"
+
+#include <fcntl.h>
+#include <signal.h>
+
+#include <cerrno>
+
+#include "platform/process/handler_state.h"
+
+namespace vendol {
+namespace {
+
+// The leases held now, which the handler reads and marks.
+LeaseState& Leases() { return Handlers().leases; }
+
+// Gives a lease and the file lock of its descriptor up, so that the opener can
+// also read and write the bytes it finds locked by us.
+void GiveUp(int fd) {
+  (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
+  struct flock unlock {};
+  unlock.l_type = F_UNLCK;
+  unlock.l_whence = SEEK_SET;
+  (void)::fcntl(fd, F_OFD_SETLK, &unlock);
+}
+
+void OnLeaseBreak(int, siginfo_t* info, void*) {
+  const int saved = errno;
+  LeaseState& leases = Leases();
+  for (int i = 0; i < kMaxLeases; ++i) {
+    const int fd = leases.fd[i];
+    if (fd < 0 || fd != info->si_fd) continue;
+    leases.asked[i] = 1;
+    if (!leases.holdBreaks) GiveUp(fd);
+  }
+  errno = saved;
+}
+
+bool InstallHandler() {
+  if (Leases().signal != 0) return true;
+  struct sigaction action {};
+  action.sa_sigaction = OnLeaseBreak;
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  const int signal = SIGRTMIN + 2;
+  if (::sigaction(signal, &action, nullptr) != 0) return false;
+  Leases().signal = signal;
+  return true;
+}
+
+int SlotOf(int fd) {
+  for (int i = 0; i < kMaxLeases; ++i) {
+    if (Leases().fd[i] == fd) return i;
+  }
+  return -1;
+}
+
+// The signal is blocked while the table changes, so the handler never sees a slot
+// half made.
+class BlockLeaseSignal {
+ public:
+  BlockLeaseSignal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, Leases().signal);
+    ::sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~BlockLeaseSignal() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  BlockLeaseSignal(const BlockLeaseSignal&) = delete;
+  BlockLeaseSignal& operator=(const BlockLeaseSignal&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+}  // namespace
+
+bool TakeWriteLease(int fd) {
+  if (!InstallHandler()) return false;
+  BlockLeaseSignal block;
+  const int slot = SlotOf(-1);
+  if (slot < 0) {
+    errno = ENOLCK;
+    return false;
+  }
+  // The kernel signals the process that takes the lease; the signal's own number
+  // also tells the handler which descriptor is meant.
+  if (::fcntl(fd, F_SETSIG, Leases().signal) != 0) return false;
+  if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) return false;
+  LeaseState& leases = Leases();
+  leases.asked[slot] = 0;
+  leases.fd[slot] = fd;
+  return true;
+}
+
+bool ReleaseWriteLease(int fd) {
+  if (Leases().signal == 0 || fd < 0 || SlotOf(fd) < 0) return true;
+  BlockLeaseSignal block;
+  const int slot = SlotOf(fd);
+  LeaseState& leases = Leases();
+  leases.fd[slot] = -1;
+  leases.asked[slot] = 0;
+  return ::fcntl(fd, F_SETLEASE, F_UNLCK) == 0 || errno == EAGAIN;
+}
+
+bool WriteLeaseBroken(int fd) {
+  const int slot = fd < 0 ? -1 : SlotOf(fd);
+  return slot >= 0 && Leases().asked[slot] != 0;
+}
+
+void HoldWriteLeaseBreaks(bool hold) {
+  LeaseState& leases = Leases();
+  if (leases.signal == 0) {
+    leases.holdBreaks = hold ? 1 : 0;
+    return;
+  }
+  BlockLeaseSignal block;
+  leases.holdBreaks = hold ? 1 : 0;
+  if (hold) return;
+  for (int i = 0; i < kMaxLeases; ++i) {
+    if (leases.fd[i] >= 0 && leases.asked[i] != 0) GiveUp(leases.fd[i]);
+  }
+}
+
+}  // namespace vendol

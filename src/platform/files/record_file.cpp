@@ -1,0 +1,257 @@
+#include "platform/files/record_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "platform/files/dos_path.h"
+#include "platform/files/io_status.h"
+
+namespace vendol {
+namespace {
+// Large enough that a sequential walk over a base costs few system calls, small
+// enough to stay a constant beside the memory budget.
+constexpr size_t kBufferBytes = size_t{256} << 10;
+// What a jump reads: a header and a typical text.
+constexpr size_t kJumpReadBytes = size_t{16} << 10;
+// Written data is handed to the disk in steps of this size while writing goes on,
+// so the disk works alongside the program instead of all at the final sync.
+constexpr int64_t kWritebackStep = int64_t{8} << 20;
+}  // namespace
+
+RecordFile::RecordFile(FileSystem& fs, size_t recordSize, IoStatus& status, IoReport report)
+    : fs_(fs), status_(status), recordSize_(recordSize), report_(report) {}
+
+RecordFile::~RecordFile() { CloseQuietly(); }
+
+bool RecordFile::Fail(const char* operation, const char* reason) {
+  status_.Report(report_, operation, hostPath_, reason != nullptr ? 0 : errno, reason);
+  return false;
+}
+
+bool RecordFile::FailClosed(const char* operation) { return Fail(operation, "the file is not open"); }
+
+void RecordFile::Begin(const std::string& hostPath) {
+  CloseQuietly();
+  hostPath_ = hostPath;
+  pos_ = 0;
+  DropReadWindows();
+  writeBuffer_.clear();
+}
+
+bool RecordFile::OpenWith(const std::string& path, OpenKind kind, bool hostPath) {
+  Begin(hostPath ? path : vendol::HostPath(fs_, path));
+  fd_ = fs_.Open(hostPath_, kind);
+  if (fd_ < 0) return Fail(kind == OpenKind::CreateFresh ? "create" : "open");
+  return true;
+}
+
+void RecordFile::Borrow(int fd, const std::string& hostPath) {
+  Begin(hostPath);
+  fd_ = fd;
+  borrowed_ = true;
+}
+
+bool RecordFile::OpenExisting(const std::string& path) { return OpenWith(path, OpenKind::ReadWrite); }
+bool RecordFile::OpenForReading(const std::string& path) { return OpenWith(path, OpenKind::ReadOnly); }
+bool RecordFile::Create(const std::string& path) { return OpenWith(path, OpenKind::CreateFresh); }
+bool RecordFile::CreateExactly(const std::string& hostPath) {
+  return OpenWith(hostPath, OpenKind::CreateFresh, true);
+}
+
+bool RecordFile::Seek(int64_t record) {
+  if (fd_ < 0) return FailClosed("seek");
+  if (record < 0) return Fail("seek", "position before the start of the file");
+  pos_ = record * static_cast<int64_t>(recordSize_);
+  return true;
+}
+
+int64_t RecordFile::Position() const { return pos_ / static_cast<int64_t>(recordSize_); }
+
+bool RecordFile::Flush() {
+  if (writeBuffer_.empty()) return true;
+  const bool ok = fd_ >= 0 && fs_.WriteAt(fd_, writeBuffer_.data(), writeBuffer_.size(), writeStart_);
+  if (ok) NoteWritten(writeStart_, static_cast<int64_t>(writeBuffer_.size()));
+  writeBuffer_.clear();
+  return ok || Fail("write", fd_ < 0 ? "the file is not open" : nullptr);
+}
+
+void RecordFile::NoteWritten(int64_t offset, int64_t length) {
+  if (writebackFrom_ < 0 || offset != writebackEnd_) writebackFrom_ = offset;
+  writebackEnd_ = offset + length;
+  if (writebackEnd_ - writebackFrom_ >= kWritebackStep) {
+    fs_.StartWriteback(fd_, writebackFrom_, writebackEnd_ - writebackFrom_);
+    writebackFrom_ = writebackEnd_;
+  }
+}
+
+void RecordFile::DropReadWindows() {
+  for (ReadWindow& window : windows_) window.length = 0;
+}
+
+bool RecordFile::FillWindow() {
+  ReadWindow* target = nullptr;
+  size_t size = kJumpReadBytes;
+  for (ReadWindow& window : windows_) {
+    const bool continues = window.length > 0 && pos_ >= window.End() &&
+                           pos_ < window.End() + static_cast<int64_t>(kBufferBytes / 4);
+    if (continues) {
+      target = &window;
+      size = kBufferBytes;
+      break;
+    }
+  }
+  if (target == nullptr) target = windows_[0].lastUse <= windows_[1].lastUse ? &windows_[0] : &windows_[1];
+  if (!target->data) target->data.reset(new unsigned char[kBufferBytes]);
+  target->start = pos_;
+  target->length = 0;
+  target->lastUse = ++useCount_;
+  const int64_t got = fs_.ReadAt(fd_, target->data.get(), size, pos_);
+  if (got < 0) return Fail("read");
+  target->length = static_cast<size_t>(got);
+  return true;
+}
+
+int64_t RecordFile::ReadBlock(void* buffer, size_t bytes) {
+  if (fd_ < 0 || !Flush()) {
+    if (fd_ < 0) FailClosed("read");
+    return -1;
+  }
+  auto* out = static_cast<unsigned char*>(buffer);
+  size_t copied = 0;
+  while (copied < bytes) {
+    const size_t wanted = bytes - copied;
+    ReadWindow* hit = windows_[0].Holds(pos_) ? &windows_[0] : windows_[1].Holds(pos_) ? &windows_[1] : nullptr;
+    if (hit != nullptr) {
+      const size_t offset = static_cast<size_t>(pos_ - hit->start);
+      const size_t take = std::min(wanted, hit->length - offset);
+      std::memcpy(out + copied, hit->data.get() + offset, take);
+      hit->lastUse = ++useCount_;
+      copied += take;
+      pos_ += static_cast<int64_t>(take);
+      continue;
+    }
+    if (wanted >= kBufferBytes) {  // large blocks go straight to the caller's buffer
+      const int64_t got = fs_.ReadAt(fd_, out + copied, wanted, pos_);
+      if (got < 0) {
+        Fail("read");
+        return -1;
+      }
+      if (got == 0) break;
+      copied += static_cast<size_t>(got);
+      pos_ += got;
+      continue;
+    }
+    if (!FillWindow()) return -1;
+    if (!windows_[0].Holds(pos_) && !windows_[1].Holds(pos_)) break;  // end of file
+  }
+  return static_cast<int64_t>(copied);
+}
+
+bool RecordFile::ReadRecord(void* record) {
+  const int64_t got = ReadBlock(record, recordSize_);
+  if (got < 0) return false;
+  return got == static_cast<int64_t>(recordSize_) || Fail("read", "unexpected end of file");
+}
+
+bool RecordFile::WriteBlock(const void* buffer, size_t bytes) {
+  if (fd_ < 0) return FailClosed("write");
+  DropReadWindows();  // what was read ahead may now be stale
+  if (!writeBuffer_.empty() && pos_ != writeStart_ + static_cast<int64_t>(writeBuffer_.size()) && !Flush()) {
+    return false;
+  }
+  if (bytes >= kBufferBytes) {
+    if (!Flush()) return false;
+    if (!fs_.WriteAt(fd_, buffer, bytes, pos_)) return Fail("write");
+    NoteWritten(pos_, static_cast<int64_t>(bytes));
+    pos_ += static_cast<int64_t>(bytes);
+    return true;
+  }
+  if (writeBuffer_.empty()) {
+    writeBuffer_.reserve(kBufferBytes);
+    writeStart_ = pos_;
+  }
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  writeBuffer_.insert(writeBuffer_.end(), in, in + bytes);
+  pos_ += static_cast<int64_t>(bytes);
+  if (writeBuffer_.size() >= kBufferBytes) return Flush();
+  return true;
+}
+
+bool RecordFile::WriteRecord(const void* record) { return WriteBlock(record, recordSize_); }
+
+int64_t RecordFile::SizeInBytes() {
+  if (fd_ < 0 || !Flush()) {
+    if (fd_ < 0) FailClosed("size");
+    return -1;
+  }
+  const int64_t size = fs_.Size(fd_);
+  if (size < 0) Fail("size");
+  return size;
+}
+
+int64_t RecordFile::SizeInRecords() {
+  const int64_t size = SizeInBytes();
+  return size < 0 ? -1 : size / static_cast<int64_t>(recordSize_);
+}
+
+bool RecordFile::ReserveBuffers(bool forWriting) {
+  try {
+    if (forWriting) {
+      // A buffer below its limit takes one more block short of the limit at most.
+      writeBuffer_.reserve(2 * kBufferBytes);
+    } else {
+      for (ReadWindow& window : windows_) {
+        if (!window.data) window.data.reset(new unsigned char[kBufferBytes]);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool RecordFile::Describe(FileInfo* info) {
+  if (fd_ < 0 || !Flush()) return fd_ < 0 ? FailClosed("stat") : false;
+  return fs_.StatOpen(fd_, info) || Fail("stat");
+}
+
+bool RecordFile::Truncate() {
+  if (fd_ < 0 || !Flush()) return fd_ < 0 ? FailClosed("truncate") : false;
+  DropReadWindows();
+  return fs_.Truncate(fd_, pos_) || Fail("truncate");
+}
+
+bool RecordFile::Sync() {
+  if (fd_ < 0) return FailClosed("sync");
+  return Flush() && (fs_.Sync(fd_) || Fail("sync"));
+}
+
+bool RecordFile::Close() {
+  if (fd_ < 0) return true;
+  const bool flushed = Flush();
+  const bool closed = borrowed_ || fs_.Close(fd_);
+  fd_ = -1;
+  borrowed_ = false;
+  DropReadWindows();
+  if (!closed) return Fail("close");
+  return flushed;
+}
+
+bool RecordFile::Abandon() {
+  writeBuffer_.clear();
+  return Close();
+}
+
+void RecordFile::CloseQuietly() {
+  if (fd_ < 0) return;
+  if (!writeBuffer_.empty()) (void)fs_.WriteAt(fd_, writeBuffer_.data(), writeBuffer_.size(), writeStart_);
+  writeBuffer_.clear();
+  if (!borrowed_) (void)fs_.Close(fd_);
+  fd_ = -1;
+  borrowed_ = false;
+  DropReadWindows();
+}
+
+}  // namespace vendol

@@ -1,0 +1,118 @@
+#pragma once
+// A file of fixed-size records (25, 1, 223 or 5666 bytes) over the host file system.
+// Every failing operation, a short read or write of a whole record included, returns
+// false / -1 and keeps its cause in the group of operations the file is given; by
+// default it also sets that group's pending failure (io_status.h). Writes are buffered in
+// user space. Reads are served from two read-ahead windows: a walk that goes on
+// where a window ends refills it in large blocks, a jump elsewhere reads a small
+// block into the window used least recently. So a base whose headers and texts lie
+// in two separate runs streams both, and one in scattered order reads little more
+// than it needs.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files/file_system.h"
+#include "platform/files/io_status.h"
+
+namespace vendol {
+
+class RecordFile final {
+ public:
+  RecordFile(FileSystem& fs, size_t recordSize, IoStatus& status, IoReport report = IoReport::Pending);
+  ~RecordFile();  // closes quietly
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  // Opens an existing file (DOS or host path) for reading and writing.
+  bool OpenExisting(const std::string& path);
+  // Opens an existing file for reading only (files the program never writes).
+  bool OpenForReading(const std::string& path);
+  // Creates a new empty file; an existing file or link of that name is replaced.
+  bool Create(const std::string& path);
+  // Create for a name of the program's own, given as the host path to use: it is
+  // never searched for under another spelling, so a name that does not exist yet
+  // costs no listing of its directory.
+  bool CreateExactly(const std::string& hostPath);
+  // Works through a descriptor that someone else opened and keeps (the base lock's,
+  // as a lease allows a file one descriptor only): closing flushes and lets go of
+  // it but leaves it open.
+  void Borrow(int fd, const std::string& hostPath);
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& HostPath() const { return hostPath_; }
+  size_t RecordSize() const { return recordSize_; }
+
+  // Positions at a record (0-based). Positions past the end are allowed.
+  bool Seek(int64_t record);
+  int64_t Position() const;  // in records
+  // Reads / writes one whole record at the position and advances it.
+  bool ReadRecord(void* record);
+  bool WriteRecord(const void* record);
+  // Reads up to `bytes` bytes; returns how many were read (fewer at the end of
+  // the file, which is not a failure), or -1.
+  int64_t ReadBlock(void* buffer, size_t bytes);
+  bool WriteBlock(const void* buffer, size_t bytes);
+  int64_t SizeInRecords();
+  int64_t SizeInBytes();
+  // Sets the buffers aside now, for reading or for writing, so that no later read or
+  // write needs memory. False when the system refuses it.
+  bool ReserveBuffers(bool forWriting);
+  // Information on the open file (its buffer written out first). False on failure.
+  bool Describe(FileInfo* info);
+  // Cuts the file at the current position.
+  bool Truncate();
+  // Writes out the user-space buffer; Sync also forces it to stable storage.
+  bool Flush();
+  bool Sync();
+  // Flushes and closes; false when either fails. Closing a closed file succeeds.
+  bool Close();
+  // Closes a file that is about to be removed: what its buffers still hold is
+  // dropped, not written. False when the close fails.
+  bool Abandon();
+  // Closes without testing anything and without touching the pending failure.
+  void CloseQuietly();
+
+ private:
+  struct ReadWindow {
+    // Left uninitialised: only the bytes read into it are ever touched, so a small
+    // file costs no more memory than it needs.
+    std::unique_ptr<unsigned char[]> data;
+    int64_t start = 0;
+    size_t length = 0;
+    uint64_t lastUse = 0;
+    int64_t End() const { return start + static_cast<int64_t>(length); }
+    bool Holds(int64_t pos) const { return length > 0 && pos >= start && pos < End(); }
+  };
+
+  // Closes what is open and starts afresh on the file at hostPath.
+  void Begin(const std::string& hostPath);
+  // hostPath: the path is used as it is, not mapped from a DOS name.
+  bool OpenWith(const std::string& path, OpenKind kind, bool hostPath = false);
+  // Reports the failure with its cause (errno unless a reason is given).
+  bool Fail(const char* operation, const char* reason = nullptr);
+  bool FailClosed(const char* operation);
+  // Reads a window's worth at the position; false on a read failure.
+  bool FillWindow();
+  void DropReadWindows();
+  // Hands long runs of written data to the disk early.
+  void NoteWritten(int64_t offset, int64_t length);
+
+  FileSystem& fs_;
+  IoStatus& status_;
+  size_t recordSize_;
+  const IoReport report_;
+  int fd_ = -1;
+  bool borrowed_ = false;  // fd_ belongs to someone else
+  std::string hostPath_;
+  int64_t pos_ = 0;  // byte position
+  ReadWindow windows_[2];
+  uint64_t useCount_ = 0;
+  std::vector<unsigned char> writeBuffer_;
+  int64_t writeStart_ = 0;  // file offset of writeBuffer_[0]
+  int64_t writebackFrom_ = -1;  // start of the written range not yet handed to the disk
+  int64_t writebackEnd_ = -1;
+};
+
+}  // namespace vendol

@@ -1,0 +1,183 @@
+#include "platform/files/text_file.h"
+
+#include <cerrno>
+
+#include "platform/files/dos_path.h"
+#include "platform/files/io_status.h"
+
+namespace vendol {
+namespace {
+constexpr size_t kChunk = size_t{64} << 10;
+constexpr size_t kLineLimit = 255;
+constexpr char kEndOfFile = 26;
+constexpr size_t kEofMarkWindow = 128;
+}  // namespace
+
+TextReader::TextReader(FileSystem& fs, IoStatus& status, IoReport report)
+    : fs_(fs), status_(status), report_(report) {}
+
+TextReader::~TextReader() {
+  if (fd_ >= 0) (void)fs_.Close(fd_);
+}
+
+bool TextReader::Open(const std::string& path) {
+  if (fd_ >= 0) (void)fs_.Close(fd_);
+  offset_ = 0;
+  buffer_.clear();
+  next_ = 0;
+  ended_ = false;
+  readFailed_ = false;
+  hostPath_ = HostPath(fs_, path);
+  fd_ = fs_.Open(hostPath_, OpenKind::ReadOnly);
+  return fd_ >= 0 || Fail("open");
+}
+
+bool TextReader::Fail(const char* operation) {
+  status_.Report(report_, operation, hostPath_, errno);
+  return false;
+}
+
+// Makes at least one unread byte available; false at the end or on a failure.
+bool TextReader::Fill() {
+  if (next_ < buffer_.size()) return true;
+  if (ended_ || fd_ < 0) return false;
+  buffer_.resize(kChunk);
+  next_ = 0;
+  const int64_t got = fs_.ReadAt(fd_, buffer_.data(), kChunk, offset_);
+  if (got <= 0) {
+    if (got < 0) {
+      readFailed_ = true;
+      Fail("read");
+    }
+    buffer_.clear();
+    ended_ = true;
+    return false;
+  }
+  buffer_.resize(static_cast<size_t>(got));
+  offset_ += got;
+  return true;
+}
+
+bool TextReader::AtEnd() {
+  if (!Fill()) return true;
+  if (buffer_[next_] == kEndOfFile) {
+    ended_ = true;
+    buffer_.clear();
+    next_ = 0;
+    return true;
+  }
+  return false;
+}
+
+bool TextReader::ReadLine(std::string* line) {
+  line->clear();
+  if (AtEnd()) return false;
+  while (Fill()) {
+    const char c = buffer_[next_];
+    if (c == kEndOfFile) return true;  // AtEnd() reports it next time
+    ++next_;
+    if (c == '\n') return true;
+    if (c == '\r') {
+      if (Fill() && buffer_[next_] == '\n') ++next_;
+      return true;
+    }
+    if (line->size() < kLineLimit) line->push_back(c);
+  }
+  return true;  // a last line without a line end
+}
+
+bool TextReader::Close() {
+  if (fd_ < 0) return true;
+  const bool ok = fs_.Close(fd_);
+  fd_ = -1;
+  return ok || Fail("close");
+}
+
+TextWriter::TextWriter(FileSystem& fs, IoStatus& status, IoReport report)
+    : fs_(fs), status_(status), report_(report) {}
+
+TextWriter::~TextWriter() {
+  if (fd_ < 0) return;
+  (void)WritePending();
+  (void)fs_.Close(fd_);
+}
+
+bool TextWriter::Create(const std::string& path) {
+  if (fd_ >= 0) Close();
+  pending_.clear();
+  offset_ = 0;
+  hostPath_ = HostPath(fs_, path);
+  fd_ = fs_.Open(hostPath_, OpenKind::CreateFresh);
+  return fd_ >= 0 || Fail("create");
+}
+
+bool TextWriter::Fail(const char* operation, const char* reason) {
+  status_.Report(report_, operation, hostPath_, reason != nullptr ? 0 : errno, reason);
+  return false;
+}
+
+bool TextWriter::OpenAppend(const std::string& path) {
+  if (fd_ >= 0) Close();
+  pending_.clear();
+  hostPath_ = HostPath(fs_, path);
+  fd_ = fs_.Open(hostPath_, OpenKind::ReadWrite);
+  if (fd_ < 0) return Fail("open");
+  if (CutEndOfFileMark()) return true;
+  (void)fs_.Close(fd_);
+  fd_ = -1;
+  return false;
+}
+
+// Places the write position at the end of the file. An end-of-file mark near the
+// end is cut off first, so new text replaces it.
+bool TextWriter::CutEndOfFileMark() {
+  const int64_t size = fs_.Size(fd_);
+  offset_ = size >= 0 ? size : 0;
+  if (size <= 0) return size == 0 || Fail("size");
+  const int64_t from = size > static_cast<int64_t>(kEofMarkWindow) ? size - static_cast<int64_t>(kEofMarkWindow) : 0;
+  std::string tail(static_cast<size_t>(size - from), '\0');
+  const int64_t got = fs_.ReadAt(fd_, tail.data(), tail.size(), from);
+  if (got != static_cast<int64_t>(tail.size())) return Fail("read", got < 0 ? nullptr : "unexpected end of file");
+  const size_t mark = tail.find(kEndOfFile);
+  if (mark == std::string::npos) return true;
+  offset_ = from + static_cast<int64_t>(mark);
+  return fs_.Truncate(fd_, offset_) || Fail("truncate");
+}
+
+bool TextWriter::Write(const std::string& text) {
+  if (fd_ < 0) return Fail("write", "the file is not open");
+  pending_ += text;
+  return pending_.size() < kChunk || Flush();
+}
+
+bool TextWriter::WriteLine(const std::string& text) { return Write(text + "\r\n"); }
+
+// The pending text goes out in one write, whole or not at all: a disk that fills
+// up in the middle of it may have taken a part, which is cut off again, so the
+// file ends where it ended before and never with a part of a line.
+bool TextWriter::WritePending() {
+  const bool ok = pending_.empty() || fs_.WriteAt(fd_, pending_.data(), pending_.size(), offset_);
+  if (ok) offset_ += static_cast<int64_t>(pending_.size());
+  pending_.clear();
+  if (ok) return true;
+  const int cause = errno;
+  (void)fs_.Truncate(fd_, offset_);
+  errno = cause;
+  return false;
+}
+
+bool TextWriter::Flush() {
+  if (fd_ < 0) return false;
+  return WritePending() || Fail("write");
+}
+
+bool TextWriter::Close() {
+  if (fd_ < 0) return true;
+  const bool flushed = Flush();
+  const bool closed = fs_.Close(fd_);
+  fd_ = -1;
+  if (!closed) Fail("close");
+  return flushed && closed;
+}
+
+}  // namespace vendol

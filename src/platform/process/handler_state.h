@@ -1,0 +1,97 @@
+#pragma once
+// Everything a handler of the process reads or writes, in one object of static
+// storage (process_handlers.cpp). A handler may run between any two instructions of
+// the program, so every field is of a kind it may touch: a flag of volatile
+// sig_atomic_t or a lock-free atomic, a buffer or value filled in before the flag
+// that makes it valid is set, a pointer set before the handler can run. The object
+// is initialised at compile time and never destroyed, so a handler finds it whole
+// from the first instruction to the last exit handler.
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstddef>
+
+namespace vendol {
+
+// The fault traps (fault_trap.cpp).
+struct FaultReportState {
+  char bugReportText[2048] = {};  // copied in beforehand: a handler cannot allocate
+  size_t bugReportLength = 0;     // zero while the text is being copied
+  const char* volatile place = "starting up";  // a string literal, for the fault line
+  void (*volatile terminalRestorer)() = nullptr;  // async-signal-safe, set by the console
+  std::atomic<bool> reporting{false};  // a fault inside the report ends at once
+  char tempFiles[2][4096] = {};  // host paths a fault removes; empty names when none
+  volatile sig_atomic_t haveTempFiles = 0;  // set once both names are whole
+  int reportFd = STDOUT_FILENO;  // where the report goes; written by the report only
+};
+
+// The terminal given back by the fault path (terminal/terminal_restore.cpp,
+// terminal/keyboard.cpp).
+struct FullScreenState {
+  volatile sig_atomic_t active = 0;  // set once the fields below are filled in
+  int fd = -1;
+  char leave[256] = {};  // the bytes that end the full screen
+  size_t leaveLength = 0;
+  termios modes{};  // the terminal modes from before the full screen
+};
+
+struct InputState {
+  volatile sig_atomic_t changed = 0;  // set once the fields below are filled in
+  int fd = -1;
+  termios modes{};  // standard input's modes from before single keys
+};
+
+struct TerminalRestoreState {
+  FullScreenState screen;
+  InputState input;
+  volatile sig_atomic_t restoreAtExit = 0;  // the input modes' exit handler is registered
+};
+
+// The run's signals (run_signals.cpp): their handlers only raise these flags.
+struct RunSignalState {
+  volatile sig_atomic_t terminationRequested = 0;
+  volatile sig_atomic_t jobControlChanged = 0;
+  volatile sig_atomic_t stopRequested = 0;  // a stop arrived while a base was held
+  bool stopsDeferred = false;  // the handler below is in place; run code only
+  struct sigaction stopBefore {};  // SIGTSTP's action before it; run code only
+};
+
+// The write leases (files/file_lease.cpp); the table changes only with the signal
+// blocked. How many leases can be held at once is the size of this table, so the
+// constant lives here rather than in files/file_lease.h, which the process folder
+// does not include.
+constexpr int kMaxLeases = 4;
+static_assert(kMaxLeases == 4, "the lease table's initialisers name every slot");
+struct LeaseState {
+  volatile sig_atomic_t fd[kMaxLeases] = {-1, -1, -1, -1};  // -1: a free slot
+  volatile sig_atomic_t asked[kMaxLeases] = {0, 0, 0, 0};   // the break was asked for
+  volatile sig_atomic_t holdBreaks = 0;  // note requests only; give nothing up yet
+  int signal = 0;  // set once, before the first lease; blocked around every change
+};
+
+struct HandlerState {
+  FaultReportState fault;
+  TerminalRestoreState terminal;
+  RunSignalState signals;
+  LeaseState leases;
+};
+
+// The process's one HandlerState; async-signal-safe (no guard, no initialisation
+// at the call).
+HandlerState& Handlers();
+
+// Fills the fields that `valid` guards while it is down, then raises it: a handler
+// that arrives meanwhile finds the flag down and leaves the fields alone. The fences
+// keep the compiler from moving the fields' stores across the flag's.
+template <typename Fill>
+void FillWhileInvalid(volatile sig_atomic_t& valid, Fill fill) {
+  valid = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  fill();
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  valid = 1;
+}
+
+}  // namespace vendol
