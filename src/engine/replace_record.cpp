@@ -33,21 +33,28 @@ bool ParseNumber(const std::string& text, uint64_t* number) {
   return true;
 }
 
-// "size device inode"
+// "size device inode birth", or "size device inode" from a run that kept no birth
+// time (the birth time is then unknown).
 bool ParseIdentity(const std::string& line, FileIdentity* identity) {
-  const size_t first = line.find(' ');
-  const size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
-  if (second == std::string::npos) return false;
-  uint64_t size = 0;
-  if (!ParseNumber(line.substr(0, first), &size) || size > static_cast<uint64_t>(INT64_MAX)) return false;
-  identity->size = static_cast<int64_t>(size);
-  return ParseNumber(line.substr(first + 1, second - first - 1), &identity->device) &&
-         ParseNumber(line.substr(second + 1), &identity->inode);
+  std::vector<uint64_t> numbers;
+  size_t start = 0;
+  for (size_t space = line.find(' '); start <= line.size(); space = line.find(' ', start)) {
+    const size_t end = space == std::string::npos ? line.size() : space;
+    uint64_t number = 0;
+    if (!ParseNumber(line.substr(start, end - start), &number)) return false;
+    numbers.push_back(number);
+    if (space == std::string::npos) break;
+    start = space + 1;
+  }
+  if (numbers.size() != 3 && numbers.size() != 4) return false;
+  if (numbers[0] > static_cast<uint64_t>(INT64_MAX)) return false;
+  *identity = {static_cast<int64_t>(numbers[0]), numbers[1], numbers[2], numbers.size() == 4 ? numbers[3] : 0};
+  return true;
 }
 
 std::string IdentityLine(const FileIdentity& identity) {
   return std::to_string(identity.size) + " " + std::to_string(identity.device) + " " +
-         std::to_string(identity.inode) + "\n";
+         std::to_string(identity.inode) + " " + std::to_string(identity.bornNs) + "\n";
 }
 
 // A record the crash cut short while it was written: the start of one, with no end.

@@ -3,8 +3,8 @@
 // steps; a crash between them would leave an index and a message file that do not
 // belong together. So before the first step a small record is written and synced
 // beside the temporary files. It names the two files the replace swaps with the
-// temporary files and tells each of the four files apart by its identity (device
-// and inode) and size, so that a run that finds the record can tell, file by file,
+// temporary files and tells each of the four files apart by its identity (device,
+// inode and, where the file system keeps one, birth time) and size, so that a run that finds the record can tell, file by file,
 // whether the old or the new one lies under each name, and bring the base back to
 // one whole form before it starts any base: the old one while nothing or only what
 // the node-protection put back is new, the new one only where the first step was
@@ -13,11 +13,14 @@
 //   VENDOL REPLACE 3
 //   <the .MIX file>                 (absolute, links resolved)
 //   <the .BRD file>                 (likewise)
-//   <size> <device> <inode>         of the new index (TEMP$$$$.IDX as written)
-//   <size> <device> <inode>         of the new message file (TEMP$$$$.MSG)
-//   <size> <device> <inode>         of the old .MIX as the pack read it
-//   <size> <device> <inode>         of the old .BRD as the pack read it
+//   <size> <device> <inode> <birth> of the new index (TEMP$$$$.IDX as written)
+//   <size> <device> <inode> <birth> of the new message file (TEMP$$$$.MSG)
+//   <size> <device> <inode> <birth> of the old .MIX as the pack read it
+//   <size> <device> <inode> <birth> of the old .BRD as the pack read it
 //   END
+// The birth time is in nanoseconds since the epoch, 0 where the file system keeps
+// none; a record of three numbers a line (an earlier version's) is read with the
+// birth times unknown.
 #include <cstdint>
 #include <string>
 
@@ -31,9 +34,18 @@ struct FileIdentity {
   int64_t size = 0;
   uint64_t device = 0;
   uint64_t inode = 0;
+  uint64_t bornNs = 0;  // 0 where the file system keeps no birth time
 
-  static FileIdentity Of(const FileInfo& info) { return {info.size, info.device, info.inode}; }
-  bool SameFile(const FileInfo& info) const { return info.exists && info.device == device && info.inode == inode; }
+  static FileIdentity Of(const FileInfo& info) {
+    return {info.size, info.device, info.inode, static_cast<uint64_t>(info.bornNs)};
+  }
+  // Device and inode, and the birth time where both sides know one: an inode number
+  // freed and given to a new file does not make that file the recorded one.
+  bool SameFile(const FileInfo& info) const {
+    const auto born = static_cast<uint64_t>(info.bornNs);
+    return info.exists && info.device == device && info.inode == inode &&
+           (bornNs == 0 || born == 0 || born == bornNs);
+  }
   // The same file, as written or added to since (a node's post after the swap): a
   // file that is shorter than the one recorded is another that took its number.
   bool SameFileGrownOrNot(const FileInfo& info) const { return SameFile(info) && info.size >= size; }

@@ -26,6 +26,9 @@ struct FileInfo {
   uint64_t inode = 0;
   int64_t modifiedNs = 0;  // modification time, nanoseconds since the epoch
   int64_t changedNs = 0;   // status change time, likewise
+  // When the file was made, where the file system keeps it (0: it does not): tells
+  // a file from a later one that was given the same inode number.
+  int64_t bornNs = 0;
 };
 
 // Same file, same size, not modified or changed since.

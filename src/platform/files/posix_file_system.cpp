@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,21 +22,24 @@
 namespace vendol {
 namespace {
 
-int64_t Nanoseconds(const timespec& time) { return int64_t{time.tv_sec} * 1000000000 + time.tv_nsec; }
+int64_t Nanoseconds(const statx_timestamp& time) { return int64_t{time.tv_sec} * 1000000000 + time.tv_nsec; }
 
-void Describe(const struct stat& st, FileInfo* info) {
+constexpr unsigned kStatxFields = STATX_BASIC_STATS | STATX_BTIME;
+
+void Describe(const struct statx& st, FileInfo* info) {
   info->exists = true;
-  info->isRegular = S_ISREG(st.st_mode);
-  info->isDirectory = S_ISDIR(st.st_mode);
-  info->size = st.st_size;
-  info->mode = st.st_mode & 07777;
-  info->links = static_cast<uint32_t>(st.st_nlink);
-  info->uid = st.st_uid;
-  info->gid = st.st_gid;
-  info->device = st.st_dev;
-  info->inode = st.st_ino;
-  info->modifiedNs = Nanoseconds(st.st_mtim);
-  info->changedNs = Nanoseconds(st.st_ctim);
+  info->isRegular = S_ISREG(st.stx_mode);
+  info->isDirectory = S_ISDIR(st.stx_mode);
+  info->size = static_cast<int64_t>(st.stx_size);
+  info->mode = st.stx_mode & 07777;
+  info->links = st.stx_nlink;
+  info->uid = st.stx_uid;
+  info->gid = st.stx_gid;
+  info->device = makedev(st.stx_dev_major, st.stx_dev_minor);
+  info->inode = st.stx_ino;
+  info->modifiedNs = Nanoseconds(st.stx_mtime);
+  info->changedNs = Nanoseconds(st.stx_ctime);
+  info->bornNs = (st.stx_mask & STATX_BTIME) != 0 ? Nanoseconds(st.stx_btime) : 0;
 }
 
 }  // namespace
@@ -108,11 +112,13 @@ bool PosixFileSystem::Rename(const std::string& from, const std::string& to) {
 
 bool PosixFileSystem::Stat(const std::string& path, FileInfo* info) {
   *info = FileInfo{};
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
-  info->isSymlink = S_ISLNK(st.st_mode);
-  if (info->isSymlink) info->linkUid = st.st_uid;
-  if (info->isSymlink && ::stat(path.c_str(), &st) != 0) {
+  struct statx st {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, kStatxFields, &st) != 0) {
+    return errno == ENOENT || errno == ENOTDIR;
+  }
+  info->isSymlink = S_ISLNK(st.stx_mode);
+  if (info->isSymlink) info->linkUid = st.stx_uid;
+  if (info->isSymlink && ::statx(AT_FDCWD, path.c_str(), 0, kStatxFields, &st) != 0) {
     info->exists = true;  // a dangling link still occupies the name
     return true;
   }
@@ -122,8 +128,8 @@ bool PosixFileSystem::Stat(const std::string& path, FileInfo* info) {
 
 bool PosixFileSystem::StatOpen(int fd, FileInfo* info) {
   *info = FileInfo{};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
+  struct statx st {};
+  if (::statx(fd, "", AT_EMPTY_PATH, kStatxFields, &st) != 0) return false;
   Describe(st, info);
   return true;
 }
