@@ -1,4 +1,4 @@
-#include "engine/pack_writer_lean.h"
+#include "engine/pack_writers.h"
 
 #include <algorithm>
 
