@@ -4,9 +4,7 @@
 #include <vector>
 
 #include "screen/base_list.h"
-#include "screen/draw_text.h"
-#include "screen/frame_box.h"
-#include "screen/text_fill.h"
+#include "screen/drawing.h"
 #include "screen/title_row.h"
 
 namespace vendol {
