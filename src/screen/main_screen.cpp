@@ -5,7 +5,7 @@
 
 #include "screen/base_list.h"
 #include "screen/drawing.h"
-#include "screen/title_row.h"
+#include "screen/first_and_last_lines.h"
 
 namespace vendol {
 namespace {
