@@ -14,8 +14,7 @@
 #include "run/command_line.h"
 #include "run/program.h"
 #include "screen/bug_report.h"
-#include "screen/closing_lines.h"
-#include "screen/screen_start.h"
+#include "screen/first_and_last_lines.h"
 
 int main(int argc, char** argv) {
   using namespace vendol;

@@ -1,10 +1,10 @@
 #pragma once
 // The four files of the base being packed: its index (.MIX, 25-byte records), its
-// message file (.BRD, a byte stream) and the two temporary files the pack writes.
+// message file (.BRD, a byte stream) and the two temporary files the pack writes,
+// and the host names they are found by.
 #include <string>
 
 #include "engine/base_lock.h"
-#include "engine/base_paths.h"
 #include "platform/files/file_system.h"
 #include "platform/files/record_file.h"
 
@@ -19,6 +19,24 @@ inline constexpr char kReplaceRecordName[] = "TEMP$$$$.RPL";
 constexpr size_t kIndexRecordSize = 25;
 constexpr size_t kHeaderSize = 344;
 
+// Every host name the pack of one base uses, mapped once when the base is begun
+// from its BOARDS.DAT record; nothing later maps a DOS name of the base again.
+// The base's own names may need a case-blind search of their directory (a DOS BBS
+// spells them as it likes); the temporary files and the replace record are this
+// program's own names and are joined to the message directory as they are.
+struct BasePaths {
+  // The message directory, absolute with every link resolved where it exists (as
+  // mapped otherwise): the temporary files and the replace record lie here, and the
+  // files a base name leads to are compared with it by this spelling.
+  std::string directory;
+  std::string index, text;  // the base's .MIX and .BRD, host paths (links not followed)
+  std::string tempIndex, tempText, record;  // in directory
+};
+
+// messagePath is the message directory from STATUS.DAT (DOS or host spelling,
+// ending in a separator or empty); fileName is the base's name without extension.
+BasePaths MapBasePaths(FileSystem& fs, const std::string& messagePath, const std::string& fileName);
+
 struct BaseFiles {
   explicit BaseFiles(FileSystem& fs)
       : index(fs, kIndexRecordSize, io),
@@ -28,7 +46,7 @@ struct BaseFiles {
         fs_(fs) {}
 
   // messagePath + fileName + ".MIX" / ".BRD", mapped to host names once
-  // (base_paths.h); the temporary files in the message directory. A fresh base: no
+  // (MapBasePaths); the temporary files in the message directory. A fresh base: no
   // failure of the one before belongs to it.
   void SetPaths(const std::string& messagePath, const std::string& fileName) {
     io.Forget();
@@ -66,7 +84,7 @@ struct BaseFiles {
   }
 
   std::string basePath;   // messagePath + fileName, without an extension (DOS spelling)
-  std::string directory;  // the message directory, resolved (base_paths.h)
+  std::string directory;  // the message directory, resolved (BasePaths)
   // Host paths: the base's files as its names lead to them, the temporary files in
   // the message directory.
   std::string indexPath, textPath, tempIndexPath, tempTextPath;

@@ -1,4 +1,4 @@
-#include "engine/pack_writer_fast.h"
+#include "engine/pack_writers.h"
 
 #include <cstring>
 #include <new>

@@ -7,8 +7,8 @@
 #include "engine/index_record.h"
 #include "engine/message_header.h"
 #include "platform/files/io_status.h"
-#include "repair/bad_count_text.h"
 #include "repair/message_validity.h"
+#include "support/text_helpers.h"
 
 namespace vendol {
 namespace {
@@ -234,6 +234,11 @@ bool BaseCheck::FailurePath() {
 bool CheckAndRepairBase(RepairContext& context) {
   BaseCheck check(context);
   return check.Run();
+}
+
+std::string BadCountText(int64_t bad) {
+  if (bad == 0) return "No bad messages found.";
+  return CountText(bad, " bad message detected.", " bad messages detected.");
 }
 
 }  // namespace vendol

@@ -4,6 +4,9 @@
 // that the following pack drops it. With truncateOnError, a read or write error
 // cuts the index before the failing record so that the messages before it can
 // still be packed.
+#include <cstdint>
+#include <string>
+
 #include "core/progress.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
@@ -24,5 +27,10 @@ struct RepairContext {
 // base may be packed. False: the check stopped on an I/O error, which has been
 // recorded (exit code 10, and code 4 or 6 when bad messages were found).
 bool CheckAndRepairBase(RepairContext& context);
+
+// The result line the check writes over the Fixing bar: "No bad messages found."
+// for 0; otherwise the count with " bad message detected." (exactly 1) or
+// " bad messages detected.".
+std::string BadCountText(int64_t bad);
 
 }  // namespace vendol

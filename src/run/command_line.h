@@ -1,8 +1,9 @@
 #pragma once
-// The two passes over the command line. The first, at start-up, answers the help
-// request and reads the switches; the second, once BOARDS.DAT is open, turns the
-// base numbers, "#-#" ranges and "=" into the selection. Both write their messages
-// to the console as plain lines.
+// The command line: the two passes over it and the help text that describes it.
+// The first pass, at start-up, answers the help request and reads the switches; the
+// second, once BOARDS.DAT is open, turns the base numbers, "#-#" ranges and "=" into
+// the selection. Both write their messages to the console as plain lines, and so
+// does the help text.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,5 +33,9 @@ void ParseOptions(FileSystem& fs, const std::vector<std::string>& args, RunOptio
 // records in BOARDS.DAT. Invalid arguments are reported and add nothing.
 void SelectBases(const std::vector<std::string>& args, int32_t baseCount, BaseSelection& selection,
                  Console& console);
+
+// The help text, shown when the command line asks for it or names nothing to pack:
+// writes the usage text to the console as plain lines.
+void ShowUsage(Console& console);
 
 }  // namespace vendol

@@ -14,9 +14,8 @@
 #include "run/run_lock.h"
 #include "run/run_state.h"
 #include "run/run_summary.h"
-#include "run/usage_text.h"
-#include "screen/closing_lines.h"
 #include "screen/colour_file.h"
+#include "screen/first_and_last_lines.h"
 #include "screen/status_screen.h"
 #include "support/operator_notes.h"
 

@@ -4,10 +4,8 @@
 #include <vector>
 
 #include "screen/base_list.h"
-#include "screen/draw_text.h"
-#include "screen/frame_box.h"
-#include "screen/text_fill.h"
-#include "screen/title_row.h"
+#include "screen/drawing.h"
+#include "screen/first_and_last_lines.h"
 
 namespace vendol {
 namespace {

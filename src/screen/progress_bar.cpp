@@ -5,8 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "screen/draw_text.h"
-#include "screen/text_fill.h"
+#include "screen/drawing.h"
 
 namespace vendol {
 namespace {

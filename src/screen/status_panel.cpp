@@ -3,9 +3,7 @@
 #include <array>
 #include <string>
 
-#include "screen/draw_text.h"
-#include "screen/frame_box.h"
-#include "screen/text_fill.h"
+#include "screen/drawing.h"
 
 namespace vendol {
 namespace {

@@ -1,6 +1,6 @@
 #include "screen/status_screen.h"
 
-#include "screen/draw_text.h"
+#include "screen/drawing.h"
 #include "screen/main_screen.h"
 #include "screen/progress_bar.h"
 #include "screen/status_panel.h"

@@ -7,7 +7,7 @@
 
 #include "e2e/run_binary.h"
 #include "fixture/bbs_fixture.h"
-#include "screen/title_row.h"
+#include "screen/first_and_last_lines.h"
 
 namespace vendol {
 namespace {

@@ -5,8 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "engine/pack_writer_fast.h"
-#include "engine/pack_writer_lean.h"
+#include "engine/pack_writers.h"
 #include "engine_harness.h"
 #include "fixture/expected_pack.h"
 

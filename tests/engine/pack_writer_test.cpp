@@ -1,5 +1,4 @@
-#include "engine/pack_writer_fast.h"
-#include "engine/pack_writer_lean.h"
+#include "engine/pack_writers.h"
 
 #include <gtest/gtest.h>
 

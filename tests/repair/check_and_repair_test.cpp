@@ -267,5 +267,12 @@ TEST_F(RepairTest, FilesLeftOpenByTheCallerAreReopened) {
   EXPECT_FALSE(files.io.LastIoFailed());
 }
 
+TEST(BadCountText, NoneSingularPlural) {
+  EXPECT_EQ(BadCountText(0), "No bad messages found.");
+  EXPECT_EQ(BadCountText(1), "1 bad message detected.");
+  EXPECT_EQ(BadCountText(2), "2 bad messages detected.");
+  EXPECT_EQ(BadCountText(65535), "65535 bad messages detected.");
+}
+
 }  // namespace
 }  // namespace vendol::repair_test

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "repair/bad_count_text.h"
-
 namespace vendol {
 namespace {
 
@@ -88,13 +86,6 @@ TEST(MarkDeleted, SetsExactlyDeletedUnlessDeletedOrProtected) {
     EXPECT_EQ(MarkDeleted(record), c.changed) << "status " << int{c.before};
     EXPECT_EQ(record, expected) << "status " << int{c.before};
   }
-}
-
-TEST(BadCountText, NoneSingularPlural) {
-  EXPECT_EQ(BadCountText(0), "No bad messages found.");
-  EXPECT_EQ(BadCountText(1), "1 bad message detected.");
-  EXPECT_EQ(BadCountText(2), "2 bad messages detected.");
-  EXPECT_EQ(BadCountText(65535), "65535 bad messages detected.");
 }
 
 }  // namespace

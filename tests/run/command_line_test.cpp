@@ -12,7 +12,6 @@
 #include "fixture/faulty_file_system.h"
 #include "platform/files/posix_file_system.h"
 #include "run/console_lines.h"
-#include "run/usage_text.h"
 
 namespace vendol {
 namespace {

@@ -15,9 +15,8 @@
 #include <cstring>
 
 #include "platform/terminal/cp437.h"
-#include "platform/terminal/terminal_probe.h"
+#include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_restore.h"
-#include "platform/terminal/terminal_rows.h"
 
 namespace vendol {
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "platform/terminal/headless_console.h"
+#include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_console.h"
-#include "platform/terminal/terminal_owner.h"
 
 namespace vendol {
 

@@ -7,7 +7,7 @@
 #include "platform/process/clock.h"
 #include "platform/terminal/curses_screen.h"
 #include "platform/terminal/plain_output.h"
-#include "platform/terminal/terminal_owner.h"
+#include "platform/terminal/terminal.h"
 
 namespace vendol {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_rows.h"
+#include "platform/terminal/terminal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,25 @@
-#include "screen/closing_lines.h"
+#include "screen/first_and_last_lines.h"
 
-#include <string>
-
-#include "screen/title_row.h"
 #include "support/pause.h"
+#include "support/program_title.h"
 
 namespace vendol {
+
+std::string TitleRow() {
+  std::string row = kProgramTitle;
+  row.resize(80, ' ');
+  return row;
+}
+
+void InitScreen(Console& console, FirstLines first) {
+  if (first == FirstLines::VersionLine) {
+    console.WriteLine(kProgramTitle);
+    return;
+  }
+  console.NewLine();
+  console.Write(TitleRow());
+  console.NewLine();
+}
 
 void ShowFinalMessage(StatusScreen& screen, AbortState state) {
   ScreenBuffer& buffer = screen.screen();

@@ -1,8 +1,7 @@
-#include "screen/frame_box.h"
+#include "screen/drawing.h"
 
+#include <algorithm>
 #include <string>
-
-#include "screen/text_fill.h"
 
 namespace vendol {
 namespace {
@@ -10,6 +9,29 @@ namespace {
 constexpr int kShadowWidth = 2;
 
 }  // namespace
+
+std::string Replicate(int count, char ch) {
+  return std::string(static_cast<size_t>(std::clamp(count, 0, 255)), ch);
+}
+
+std::string FitField(std::string_view text, size_t width) {
+  std::string field(text.substr(0, width));
+  field.resize(width, ' ');
+  return field;
+}
+
+void DrawText(ScreenBuffer& screen, const ColourTable& colours, int column, int row, int fgSlot,
+              int bgSlot, std::string_view text) {
+  screen.GotoXY(column, row);
+  screen.SetColours(colours[fgSlot], colours[bgSlot]);
+  screen.Write(text);
+}
+
+void DrawAbortHint(ScreenBuffer& screen, const ColourTable& colours) {
+  DrawText(screen, colours, 1, 25, 3, 4, "Press ");
+  DrawText(screen, colours, 7, 25, 5, 6, "ESC");
+  DrawText(screen, colours, 10, 25, 3, 4, " to abort program. . .");
+}
 
 void DrawBox(ScreenBuffer& screen, const ColourTable& colours, int left, int top, int right,
              int bottom, std::string_view title) {

@@ -1,6 +1,5 @@
-#include "engine/base_paths.h"
-
 #include "engine/base_files.h"
+
 #include "platform/files/dos_path.h"
 
 namespace vendol {
