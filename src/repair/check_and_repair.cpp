@@ -182,7 +182,8 @@ bool BaseCheck::IoOk() {
 }
 
 bool BaseCheck::Truncate() {
-  context_.results.RecordExitCode(ExitCode::BaseIoError);
+  // A read or write error in the base, though the index cut before it packs.
+  context_.results.RecordExitCode(ExitCodeFor(BaseError::IndexDamaged));
   if (!TruncateIndexBeforeCurrent()) return FailWithIndexFinding();
   const int64_t kept = current_;
   bad_ += recordCount_ - kept;
@@ -222,7 +223,7 @@ bool BaseCheck::FailurePath() {
   context_.files.index.Close();
   context_.files.text.Close();
   (void)context_.files.io.LastIoFailed();
-  context_.results.RecordExitCode(ExitCode::BaseIoError);
+  context_.results.RecordExitCode(ExitCodeFor(BaseError::IndexDamaged));
   RecordFinding();
   ShowProgress(BaseError::IndexDamaged, current_, recordCount_);
   context_.progress.ShowAbortHint(true);
