@@ -38,11 +38,12 @@ bool HasOpen(const std::string& process, uint64_t device, uint64_t inode) {
   return found;
 }
 
-std::string CommandName(const std::string& process) {
-  std::ifstream comm(process + "/comm");
+// "process 1234 (dosemu2.bin)", or without the name where it cannot be read.
+std::string ProcessText(const std::string& pid) {
+  std::ifstream comm("/proc/" + pid + "/comm");
   std::string name;
   std::getline(comm, name);
-  return name;
+  return "process " + pid + (name.empty() ? "" : " (" + name + ")");
 }
 
 // "%02x", as the lock table writes a device's numbers.
@@ -73,9 +74,7 @@ bool FindHolder(uint64_t device, uint64_t inode, std::string* holder) {
     if (!IsNumber(entry->d_name) || self == entry->d_name) continue;
     const std::string process = std::string("/proc/") + entry->d_name;
     if (!HasOpen(process, device, inode)) continue;
-    *holder = "held open by process " + std::string(entry->d_name);
-    const std::string name = CommandName(process);
-    if (!name.empty()) *holder += " (" + name + ")";
+    *holder = "held open by " + ProcessText(entry->d_name);
     found = true;
     break;
   }
@@ -99,12 +98,7 @@ std::string DirectoryLockHolder(uint64_t device, uint64_t inode) {
     std::string number, kind, mode, access, pid, id;
     fields >> number >> kind >> mode >> access >> pid >> id;
     if (kind != "FLOCK" || id != file || !IsNumber(pid.c_str())) continue;
-    const std::string process = "/proc/" + pid;
-    std::string text = "process " + pid;
-    const std::string name = CommandName(process);
-    if (!name.empty()) text += " (" + name + ")";
-    if (Stopped(process)) text += ", stopped";
-    return text;
+    return ProcessText(pid) + (Stopped("/proc/" + pid) ? ", stopped" : "");
   }
   return "";
 }
