@@ -120,8 +120,8 @@ void CheckConfigLines(const std::string& file, const std::vector<std::string>& l
     const std::string line = ReadConfigLine(reader);
     if (!line.empty()) read.push_back(line);
   }
-  reader.Close();
-  if (io.LastIoFailed()) Fail("reading failed", file.size());
+  const bool closed = reader.Close();
+  if (reader.ReadFailed() || !closed) Fail("reading failed", file.size());
   if (read != lines) Fail("ReadConfigLine lines differ", file.size());
 }
 

@@ -62,18 +62,16 @@ struct BaseFiles {
 
   // Opens the base's .MIX for reading and writing and its .BRD: through the base
   // lock's descriptors while it holds the base, as a leased file may have only one.
-  void OpenBase(bool textForReading) {
+  // Both are attempted; false when either fails.
+  [[nodiscard]] bool OpenBase(bool textForReading) {
     if (held != nullptr && held->IndexFd() >= 0 && held->TextFd() >= 0) {
       index.Borrow(held->IndexFd(), indexPath);
       text.Borrow(held->TextFd(), textPath);
-      return;
+      return true;
     }
-    index.OpenExisting(indexPath);
-    if (textForReading) {
-      text.OpenForReading(textPath);
-    } else {
-      text.OpenExisting(textPath);
-    }
+    const bool indexOpen = index.OpenExisting(indexPath);
+    const bool textOpen = textForReading ? text.OpenForReading(textPath) : text.OpenExisting(textPath);
+    return indexOpen && textOpen;
   }
 
   // Every buffer the pack of the base will use, taken at once: false when the

@@ -1,6 +1,7 @@
 #include "engine/base_lock.h"
 
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "platform/files/file_holder.h"
@@ -21,12 +22,12 @@ constexpr int kLeaseStepMs = 5;
 }  // namespace
 
 BaseLockOutcome BaseLock::Open(const std::string& path, const FileInfo& tempDir, const std::string& tempDirectory,
-                               std::string* target, int* fd) {
+                               std::string* target, int* fd, Lease* lease) {
   FileInfo named, info;
-  if (!fs_.Stat(path, &named)) return Failed("stat", path);
+  if (const IoResult r = fs_.Stat(path, &named); !r) return Failed("stat", path, r);
   if (!LinkMayBeFollowed(named)) return Failed("open", path, LinkRefusal(named).c_str());
-  if (!fs_.ResolvePath(path, target)) return Failed("resolve", path);
-  if (!fs_.Stat(*target, &info)) return Failed("stat", *target);
+  if (const IoResult r = fs_.ResolvePath(path, target); !r) return Failed("resolve", path, r);
+  if (const IoResult r = fs_.Stat(*target, &info); !r) return Failed("stat", *target, r);
   if (!info.isRegular) return Failed("stat", *target, "not a regular file");
   if (info.device != tempDir.device) {
     const std::string reason = "on another file system than " + tempDirectory + ", where the packed base is written";
@@ -41,23 +42,23 @@ BaseLockOutcome BaseLock::Open(const std::string& path, const FileInfo& tempDir,
     io_.Note("replace", *target, 0, reason.c_str());
     return BaseLockOutcome::CannotReplace;
   }
-  *fd = fs_.Open(*target, OpenKind::ReadWrite);
-  if (*fd < 0) return Failed("open", *target);
+  if (const IoResult r = fs_.Open(*target, OpenKind::ReadWrite, fd); !r) return Failed("open", *target, r);
   // The lease first: a program that has the file open is found, and its holder
   // looked up, before this run holds any lock on it (a file server enforces such a
   // lock on its clients' open handles, and their reads and writes would fail).
-  const BaseLockOutcome leased = Lease(*fd, *target);
+  const BaseLockOutcome leased = LeaseFile(*fd, *target, lease);
   return leased == BaseLockOutcome::Held ? LockAfterLease(*fd, *target) : leased;
 }
 
 // A refused lease is the answer "someone else has it open" only where the system
 // says so; any other refusal means leases cannot be had here, and the base is held
 // by its locks and the change check alone.
-BaseLockOutcome BaseLock::Lease(int fd, const std::string& target) {
-  if (!leaseRefusal_.empty() || fs_.TakeLease(fd)) return BaseLockOutcome::Held;
-  if (!LeaseRefusedAsOpen()) {
-    std::string reason = LastFailureText();  // before any copy that may allocate
-    leaseRefusal_ = IoCause{"lease", target, std::move(reason)}.Text();
+BaseLockOutcome BaseLock::LeaseFile(int fd, const std::string& target, Lease* lease) {
+  if (!leaseRefusal_.empty()) return BaseLockOutcome::Held;
+  const IoResult leased = fs_.TakeLease(fd, lease);
+  if (leased) return BaseLockOutcome::Held;
+  if (leased.refusal() != Refusal::OpenElsewhere) {
+    leaseRefusal_ = IoCause{"lease", target, leased.cause().reason}.Text();
     return BaseLockOutcome::Held;
   }
   return HeldOpen(fd, target);
@@ -65,26 +66,29 @@ BaseLockOutcome BaseLock::Lease(int fd, const std::string& target) {
 
 BaseLockOutcome BaseLock::HeldOpen(int fd, const std::string& target, const std::string& more) {
   FileInfo info;
-  const bool known = fs_.StatOpen(fd, &info);
+  const bool known = fs_.StatOpen(fd, &info).ok();
   const std::string holder = (known ? HolderText(info.device, info.inode) : kUnseenHolder) + more;
   io_.Note("lease", target, 0, holder.c_str());
   return BaseLockOutcome::InUse;
 }
 
 BaseLockOutcome BaseLock::Rehold() {
-  for (const auto& [fd, target] : {std::pair{indexFd_, &indexTarget_}, std::pair{textFd_, &textTarget_}}) {
-    const BaseLockOutcome outcome = Leased() ? Retake(fd, *target) : NoHolderSeen(fd, *target);
+  for (const auto& [fd, target, lease] : {std::tuple{indexFd_, &indexTarget_, &indexLease_},
+                                          std::tuple{textFd_, &textTarget_, &textLease_}}) {
+    const BaseLockOutcome outcome = Leased() ? Retake(fd, *target, lease) : NoHolderSeen(fd, *target);
     if (outcome != BaseLockOutcome::Held) return outcome;
   }
   return BaseLockOutcome::Held;
 }
 
 // A lease nobody asked for is still held, and so is its lock.
-BaseLockOutcome BaseLock::Retake(int fd, const std::string& target) {
-  if (!fs_.LeaseBroken(fd)) return BaseLockOutcome::Held;
-  (void)fs_.ReleaseLease(fd);  // forgets the break; the lease itself is gone
-  for (int waited = 0; !fs_.TakeLease(fd); waited += kLeaseStepMs) {
-    if (!LeaseRefusedAsOpen()) return Failed("lease", target);
+BaseLockOutcome BaseLock::Retake(int fd, const std::string& target, Lease* lease) {
+  if (!lease->Broken()) return BaseLockOutcome::Held;
+  (void)lease->Release();  // forgets the break; the lease itself is gone
+  for (int waited = 0;; waited += kLeaseStepMs) {
+    const IoResult leased = fs_.TakeLease(fd, lease);
+    if (leased) break;
+    if (leased.refusal() != Refusal::OpenElsewhere) return Failed("lease", target, leased);
     if (waited >= kLeaseWaitMs) return HeldOpen(fd, target, ", opened while the base was packed");
     SleepFor(kLeaseStepMs);
   }
@@ -92,8 +96,9 @@ BaseLockOutcome BaseLock::Retake(int fd, const std::string& target) {
 }
 
 BaseLockOutcome BaseLock::LockAfterLease(int fd, const std::string& target) {
-  if (fs_.LockFile(fd)) return BaseLockOutcome::Held;
-  if (!FileLockHeldElsewhere()) return Failed("lock", target);
+  const IoResult locked = fs_.LockFile(fd);
+  if (locked) return BaseLockOutcome::Held;
+  if (locked.refusal() != Refusal::HeldElsewhere) return Failed("lock", target, locked);
   io_.Note("lock", target, 0, "held locked by another program");
   return BaseLockOutcome::InUse;
 }
@@ -110,7 +115,7 @@ BaseLockOutcome BaseLock::NoHolderSeen(int fd, const std::string& target) {
 }
 
 void BaseLock::NoteOpener() {
-  const bool index = fs_.LeaseBroken(indexFd_);
+  const bool index = indexLease_.Broken();
   const int fd = index ? indexFd_ : textFd_;
   FileInfo info;
   const std::string holder = fs_.StatOpen(fd, &info) ? HolderText(info.device, info.inode) : "";
@@ -120,15 +125,16 @@ void BaseLock::NoteOpener() {
 }
 
 bool BaseLock::Broken() const {
-  return Leased() && (fs_.LeaseBroken(indexFd_) || fs_.LeaseBroken(textFd_));
+  return Leased() && (indexLease_.Broken() || textLease_.Broken());
 }
 
 BaseLockOutcome BaseLock::Failed(const char* operation, const std::string& path, const char* reason) {
-  if (reason != nullptr) {
-    io_.Note(operation, path, 0, reason);
-  } else {
-    io_.Noted(false, operation, path);
-  }
+  io_.Note(operation, path, 0, reason);
+  return BaseLockOutcome::Failed;
+}
+
+BaseLockOutcome BaseLock::Failed(const char* operation, const std::string& path, const IoResult& result) {
+  (void)io_.Noted(result, operation, path);
   return BaseLockOutcome::Failed;
 }
 
@@ -139,10 +145,12 @@ BaseLockOutcome BaseLock::Take(const std::string& indexPath, const std::string& 
   leaseRefusal_.clear();
   FileInfo tempDir;
   const std::string directory = tempDirectory.empty() ? "." : tempDirectory;
-  if (!fs_.Stat(directory, &tempDir)) return Failed("stat", directory);
+  if (const IoResult r = fs_.Stat(directory, &tempDir); !r) return Failed("stat", directory, r);
   if (!tempDir.isDirectory) return Failed("stat", directory, "not a directory");
-  BaseLockOutcome outcome = Open(indexPath, tempDir, directory, &indexTarget_, &indexFd_);
-  if (outcome == BaseLockOutcome::Held) outcome = Open(textPath, tempDir, directory, &textTarget_, &textFd_);
+  BaseLockOutcome outcome = Open(indexPath, tempDir, directory, &indexTarget_, &indexFd_, &indexLease_);
+  if (outcome == BaseLockOutcome::Held) {
+    outcome = Open(textPath, tempDir, directory, &textTarget_, &textFd_, &textLease_);
+  }
   if (outcome != BaseLockOutcome::Held) Release();
   return outcome;
 }
@@ -169,6 +177,10 @@ bool BaseLock::Unchanged() {
 }
 
 void BaseLock::Release() {
+  // The leases end before their descriptors close, as a later descriptor may be
+  // given the same number.
+  (void)indexLease_.Release();
+  (void)textLease_.Release();
   for (int* fd : {&indexFd_, &textFd_}) {
     if (*fd >= 0) (void)fs_.Close(*fd);  // only read through, so closing loses nothing
     *fd = -1;

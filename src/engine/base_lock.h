@@ -30,6 +30,7 @@
 // temporary files, as a rename cannot cross file systems.
 #include <string>
 
+#include "platform/files/file_lease.h"
 #include "platform/files/file_system.h"
 #include "platform/files/io_status.h"
 
@@ -83,15 +84,16 @@ class BaseLock final {
 
  private:
   BaseLockOutcome Open(const std::string& path, const FileInfo& tempDir, const std::string& tempDirectory,
-                       std::string* target, int* fd);
-  BaseLockOutcome Lease(int fd, const std::string& target);
-  BaseLockOutcome Retake(int fd, const std::string& target);
+                       std::string* target, int* fd, Lease* lease);
+  BaseLockOutcome LeaseFile(int fd, const std::string& target, Lease* lease);
+  BaseLockOutcome Retake(int fd, const std::string& target, Lease* lease);
   BaseLockOutcome LockAfterLease(int fd, const std::string& target);
   // Keeps, as the cause of a base in use, who has the file open.
   BaseLockOutcome HeldOpen(int fd, const std::string& target, const std::string& more = "");
   BaseLockOutcome NoHolderSeen(int fd, const std::string& target);
-  // Keeps the cause: `reason`, or the system's for the call just failed.
-  BaseLockOutcome Failed(const char* operation, const std::string& path, const char* reason = nullptr);
+  // Keeps the cause: `reason`, or the system's in the call's result.
+  BaseLockOutcome Failed(const char* operation, const std::string& path, const char* reason);
+  BaseLockOutcome Failed(const char* operation, const std::string& path, const IoResult& result);
   bool StillTheSame(int fd, const std::string& target, const FileInfo& snapshot);
   // The open file's figures; a failure keeps its cause.
   bool Describe(int fd, const std::string& target, FileInfo* info);
@@ -100,6 +102,7 @@ class BaseLock final {
   IoStatus& io_;
   int indexFd_ = -1;
   int textFd_ = -1;
+  Lease indexLease_, textLease_;
   std::string indexTarget_, textTarget_;
   FileInfo indexSnapshot_, textSnapshot_;
   std::string leaseRefusal_;

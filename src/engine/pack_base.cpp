@@ -91,12 +91,12 @@ bool BasePack::OpenFiles() {
   // other runs out, and a replace an earlier run left behind was finished first.
   atFault_.Name(files_.tempIndexPath, files_.tempTextPath);
   // All four are attempted; one test covers them.
-  files_.OpenBase(false);
-  files_.tempIndex.CreateExactly(files_.tempIndexPath);
-  files_.tempText.CreateExactly(files_.tempTextPath);
+  bool opened = files_.OpenBase(false);
+  opened = files_.tempIndex.CreateExactly(files_.tempIndexPath) && opened;
+  opened = files_.tempText.CreateExactly(files_.tempTextPath) && opened;
   // The base as the pack reads it, to be found again just before the replace.
   const bool snapshot = lock_.Snapshot();
-  if (!files_.io.LastIoFailed() && snapshot) return true;
+  if (opened && snapshot) return true;
   // Whatever did open is closed again; a temporary file that was made is removed.
   Discard();
   return false;
@@ -104,7 +104,7 @@ bool BasePack::OpenFiles() {
 
 bool BasePack::CountRecords(int32_t& count) {
   const int64_t records = files_.index.SizeInRecords();
-  const bool unreadable = files_.io.LastIoFailed() || records < 0;
+  const bool unreadable = records < 0;
   if (!unreadable && records <= kMaxIndexRecords) {
     count = static_cast<int32_t>(records);
     return true;
@@ -120,7 +120,7 @@ bool BasePack::CountRecords(int32_t& count) {
 bool BasePack::ReadIndex(IndexTable& table, int32_t count) {
   IndexRecordBytes raw{};
   for (int32_t i = 1; i <= count; ++i) {
-    files_.index.ReadRecord(raw.data());
+    const bool read = files_.index.ReadRecord(raw.data());
     if (StopRequested()) {
       table.Free();
       Discard();
@@ -134,7 +134,7 @@ bool BasePack::ReadIndex(IndexTable& table, int32_t count) {
       result_.outcome = PackOutcome::Aborted;
       return false;
     }
-    if (files_.io.LastIoFailed()) {
+    if (!read) {
       table.Free();
       IndexReadFailed(i, count);
       return false;

@@ -17,17 +17,15 @@ bool DiscardTempFiles(PackContext& context) {
   ok = files.text.Close() && ok;
   ok = files.tempIndex.Abandon() && ok;
   ok = files.tempText.Abandon() && ok;
-  ok = fs.Remove(files.tempIndexPath) && ok;
-  ok = fs.Remove(files.tempTextPath) && ok;
-  ok = !files.io.LastIoFailed() && ok;
+  ok = files.io.Noted(fs.Remove(files.tempIndexPath), "remove", files.tempIndexPath) && ok;
+  ok = files.io.Noted(fs.Remove(files.tempTextPath), "remove", files.tempTextPath) && ok;
   if (!ok) context.progress.ShowActivity(BaseError::CloseFailed, Activity::CloseFailed, 0, 0);
   return ok;
 }
 
 bool CheckWriteResult(PackContext& context, IndexTable& table, bool operationOk, WriteTarget target,
                       int32_t written, int32_t total) {
-  const bool pendingFailure = context.files.io.LastIoFailed();
-  if (operationOk && !pendingFailure) return true;
+  if (operationOk) return true;
   // The damaged message file is shown first even when the new index is the file
   // that failed; the base keeps the error of the file that failed.
   const bool inIndex = target == WriteTarget::NewIndexFile;

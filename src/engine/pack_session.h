@@ -19,8 +19,8 @@ bool DiscardTempFiles(PackContext& context);
 // Which file a writer's operation worked on.
 enum class WriteTarget { OldMessageFile, NewMessageFile, NewIndexFile };
 
-// The test after every file operation of a writer: covers any failure pending
-// since the last test as well as the operation's own result. On failure: exit code 10 if none is recorded, the table released, the
+// The test of the result of every file operation of a writer. On failure: exit
+// code 10 if none is recorded, the table released, the
 // temporary files discarded, MessageFileDamaged recorded for the base
 // (IndexDamaged when the new index could not be written) and shown; returns false.
 bool CheckWriteResult(PackContext& context, IndexTable& table, bool operationOk, WriteTarget target,

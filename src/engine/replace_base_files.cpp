@@ -22,7 +22,9 @@ bool CloseNewFile(RecordFile& file, FileInfo* written) {
 // user may not give them) is not put in place.
 bool TakePermissions(FileSystem& fs, IoStatus& io, const std::string& newPath, const std::string& oldPath) {
   FileInfo old, made;
-  if (!io.Noted(fs.Stat(oldPath, &old) && old.exists, "stat", oldPath)) return false;
+  IoResult found = fs.Stat(oldPath, &old);
+  if (found && !old.exists) found = IoResult::Missing("stat", oldPath);
+  if (!io.Noted(found, "stat", oldPath)) return false;
   if (!io.Noted(fs.CopyPermissions(newPath, old), "chmod", newPath)) return false;
   if (!io.Noted(fs.Stat(newPath, &made), "stat", newPath)) return false;
   if (made.uid == old.uid && made.gid == old.gid && made.mode == old.mode) return true;
@@ -58,10 +60,7 @@ bool PrepareNewFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceRe
   const bool textSynced = CloseNewFile(files.tempText, &writtenText);
   // The base's files were only read, through the lock's descriptors, which stay.
   const bool basesClosed = files.index.Close() && files.text.Close();
-  // Each step is judged by its result; the group's test goes with them, so that
-  // nothing of theirs is left pending for the discard of a failed replace.
-  const bool failed = files.io.LastIoFailed();
-  if (failure.inIndex || !textSynced || !basesClosed || failed) return false;
+  if (failure.inIndex || !textSynced || !basesClosed) return false;
   failure.permissions = true;
   if (!TakePermissions(fs, files.io, files.tempIndex.HostPath(), lock.IndexTarget()) ||
       !TakePermissions(fs, files.io, files.tempText.HostPath(), lock.TextTarget())) {

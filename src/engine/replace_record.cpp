@@ -85,7 +85,7 @@ bool WriteReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& directo
   const std::string text = std::string(kHeading) + "\n" + record.indexPath + "\n" + record.textPath + "\n" +
                            IdentityLine(record.newIndex) + IdentityLine(record.newText) +
                            IdentityLine(record.oldIndex) + IdentityLine(record.oldText) + kEnd + "\n";
-  RecordFile file(fs, 1, io, IoReport::ByResult);
+  RecordFile file(fs, 1, io);
   bool ok = file.CreateExactly(PathIn(directory, kReplaceRecordName));
   ok = ok && file.WriteBlock(text.data(), text.size());
   ok = ok && file.Sync();
@@ -129,7 +129,7 @@ RecordState ReadReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& d
   const std::string path = PathIn(directory, kReplaceRecordName);
   if (!fs.Stat(path, &info)) return RecordState::Unreadable;
   if (!info.exists) return RecordState::Absent;
-  RecordFile file(fs, 1, io, IoReport::ByResult);
+  RecordFile file(fs, 1, io);
   std::string bytes(kMaxRecordBytes, '\0');
   int64_t got = file.OpenForReading(path) ? file.ReadBlock(bytes.data(), bytes.size()) : -1;
   file.CloseQuietly();

@@ -58,23 +58,28 @@ bool ReadAddedRecords(FileSystem& fs, IoStatus& io, const Pair& index, std::stri
   const int64_t count = Added(index) / kIndexRecordBytes;
   if (count == 0) return true;
   records->resize(static_cast<size_t>(count * kIndexRecordBytes));
-  const int fd = fs.Open(index.base.path, OpenKind::ReadOnly);
-  if (!io.Noted(fd >= 0, "open", index.base.path)) return false;
-  const int64_t got = fs.ReadAt(fd, records->data(), records->size(), index.fresh->size);
-  const bool read = io.Noted(got == static_cast<int64_t>(records->size()), "read", index.base.path);
-  fs.Close(fd);
-  return read;
+  int fd = -1;
+  if (!io.Noted(fs.Open(index.base.path, OpenKind::ReadOnly, &fd), "open", index.base.path)) return false;
+  int64_t got = 0;
+  IoResult read = fs.ReadAt(fd, records->data(), records->size(), index.fresh->size, &got);
+  if (read && got != static_cast<int64_t>(records->size())) {
+    read = IoResult::Failure("read", index.base.path, "unexpected end of file");
+  }
+  (void)fs.Close(fd);  // only read
+  return io.Noted(read, "read", index.base.path);
 }
 
 // Puts the records after the old index's own, durably, before the new index goes.
 bool AppendRecords(FileSystem& fs, IoStatus& io, const std::string& path, const std::string& records) {
   if (records.empty()) return true;
-  const int fd = fs.Open(path, OpenKind::ReadWrite);
-  if (!io.Noted(fd >= 0, "open", path)) return false;
-  const int64_t end = fs.Size(fd);
-  const bool written = io.Noted(end >= 0 && fs.WriteAt(fd, records.data(), records.size(), end) && fs.Sync(fd),
-                                "write", path);
-  return fs.Close(fd) && written;
+  int fd = -1;
+  if (!io.Noted(fs.Open(path, OpenKind::ReadWrite, &fd), "open", path)) return false;
+  int64_t end = 0;
+  IoResult written = fs.Size(fd, &end);
+  if (written) written = fs.WriteAt(fd, records.data(), records.size(), end);
+  if (written) written = fs.Sync(fd);
+  const bool ok = io.Noted(written, "write", path);
+  return io.Noted(fs.Close(fd), "close", path) && ok;
 }
 
 // The pack is dropped: whatever the temporary names hold goes, then the record.

@@ -1,29 +1,14 @@
 #include "engine/swap_base_files.h"
 
+#include <optional>
 #include <string>
 
+#include "platform/files/file_lease.h"
 #include "platform/files/io_status.h"
 #include "engine/replace_record.h"
 
 namespace vendol {
 namespace {
-
-// Requests for the leases wait until Release or the end of the object.
-class HeldBreaks final {
- public:
-  explicit HeldBreaks(FileSystem& fs) : fs_(fs) { fs_.HoldLeaseBreaks(true); }
-  ~HeldBreaks() { Release(); }
-  HeldBreaks(const HeldBreaks&) = delete;
-  HeldBreaks& operator=(const HeldBreaks&) = delete;
-  void Release() {
-    if (held_) fs_.HoldLeaseBreaks(false);
-    held_ = false;
-  }
-
- private:
-  FileSystem& fs_;
-  bool held_ = true;
-};
 
 struct Names {
   std::string newIndex, newText, index, text, directory;
@@ -38,8 +23,9 @@ class NewFileLeases final {
  public:
   explicit NewFileLeases(FileSystem& fs) : fs_(fs) {}
   ~NewFileLeases() {
-    for (int fd : fds_) {
-      if (fd >= 0) (void)fs_.Close(fd);  // opened only to be leased: nothing to lose
+    for (int i = 0; i < 2; ++i) {
+      (void)leases_[i].Release();  // before its descriptor, whose number may be given again
+      if (fds_[i] >= 0) (void)fs_.Close(fds_[i]);  // opened only to be leased: nothing to lose
     }
   }
   NewFileLeases(const NewFileLeases&) = delete;
@@ -48,21 +34,21 @@ class NewFileLeases final {
   // Where leases cannot be had at all, the old files are not leased either, and the
   // base goes without (base_lock.h).
   Leasing Take(IoStatus& io, const Names& names) {
-    const Leasing index = Lease(io, names.newIndex, &fds_[0]);
-    return index == Leasing::Leased ? Lease(io, names.newText, &fds_[1]) : index;
+    const Leasing index = LeaseFile(io, names.newIndex, 0);
+    return index == Leasing::Leased ? LeaseFile(io, names.newText, 1) : index;
   }
 
  private:
-  Leasing Lease(IoStatus& io, const std::string& path, int* fd) {
-    *fd = fs_.Open(path, OpenKind::ReadWrite);
-    if (!io.Noted(*fd >= 0, "open", path)) return Leasing::Failed;
-    if (fs_.TakeLease(*fd)) return Leasing::Leased;
-    if (LeaseRefusedAsOpen()) return Leasing::OpenElsewhere;
-    return Leasing::Leased;  // not to be had here: the swap goes on without it
+  Leasing LeaseFile(IoStatus& io, const std::string& path, int i) {
+    if (!io.Noted(fs_.Open(path, OpenKind::ReadWrite, &fds_[i]), "open", path)) return Leasing::Failed;
+    const IoResult leased = fs_.TakeLease(fds_[i], &leases_[i]);
+    if (leased.refusal() == Refusal::OpenElsewhere) return Leasing::OpenElsewhere;
+    return Leasing::Leased;  // held, or not to be had here: the swap goes on without it
   }
 
   FileSystem& fs_;
   int fds_[2] = {-1, -1};
+  Lease leases_[2];
 };
 
 // For file systems that cannot swap two names: a rename replaces each old file.
@@ -85,7 +71,7 @@ SwapOutcome SwapBack(FileSystem& fs, IoStatus& io, const Names& names, bool text
 }
 
 SwapOutcome Swap(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& lock) {
-  HeldBreaks held(fs);
+  std::optional<LeaseBreakHold> held(std::in_place);
   // Ends before the breaks are let go: an opener waiting on a new file goes on
   // with it first.
   NewFileLeases fresh(fs);
@@ -98,12 +84,12 @@ SwapOutcome Swap(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& loc
       return SwapOutcome::NotBegun;
   }
   if (lock.Broken()) return SwapOutcome::OpenedElsewhere;
-  if (!fs.Exchange(names.newIndex, names.index)) {
-    if (CannotSwapHere()) {
-      held.Release();  // an opener must not wait on a rename it cannot be saved from
+  if (const IoResult swapped = fs.Exchange(names.newIndex, names.index); !swapped) {
+    if (swapped.refusal() == Refusal::NotHere) {
+      held.reset();  // an opener must not wait on a rename it cannot be saved from
       return RenameOver(fs, io, names, lock);
     }
-    io.Noted(false, "swap", names.index);
+    (void)io.Noted(swapped, "swap", names.index);
     return SwapOutcome::NotBegun;
   }
   if (lock.Broken()) return SwapBack(fs, io, names, false);

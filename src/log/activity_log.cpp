@@ -16,7 +16,7 @@ std::string LogTitle(const std::string& title) {
 
 }  // namespace
 
-ActivityLog::ActivityLog(FileSystem& fs, Clock& clock) : fs_(fs), clock_(clock), file_(fs, io_, IoReport::ByResult) {}
+ActivityLog::ActivityLog(FileSystem& fs, Clock& clock) : fs_(fs), clock_(clock), file_(fs, io_) {}
 
 // Appends to a regular file, creates a missing one, and refuses anything else:
 // creating a fresh file would first remove whatever holds the name, and a device
@@ -40,7 +40,7 @@ bool ActivityLog::Open(const std::string& title, const std::string& path) {
   // Flushed here so that a full disk is noticed now, and so that the size the
   // reduction measures next includes this run's own record.
   if (OpenOrCreate() && BeginRunRecord() && file_.Flush()) return true;
-  file_.Close();
+  (void)file_.Close();  // the first cause is kept
   return false;
 }
 
@@ -48,12 +48,14 @@ bool ActivityLog::BeginRunRecord() {
   return file_.WriteLine(RunSeparator()) && file_.WriteLine(RunStartLine(title_, clock_));
 }
 
-void ActivityLog::WriteLine(const std::string& text) { file_.WriteLine(" " + text); }
+// A line the log cannot take costs the run nothing: its cause is kept for the
+// operator, and the packing goes on.
+void ActivityLog::WriteLine(const std::string& text) { (void)file_.WriteLine(" " + text); }
 
 void ActivityLog::Close() {
   if (title_ == "program") title_ = "Program";
-  file_.WriteLine(RunEndLine(title_, clock_));
-  file_.Close();
+  (void)file_.WriteLine(RunEndLine(title_, clock_));
+  (void)file_.Close();
 }
 
 bool ActivityLog::Release() { return file_.Close(); }

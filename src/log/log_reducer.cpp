@@ -66,9 +66,9 @@ bool CopyRest(TextReader& reader, TextWriter& out) {
 // that is the log's last line starts no record worth keeping.
 bool WriteKeptRecords(FileSystem& fs, IoStatus& io, const std::string& logPath, const std::string& tempPath,
                       int64_t excess) {
-  TextWriter kept(fs, io, IoReport::ByResult);
+  TextWriter kept(fs, io);
   if (!kept.Create(tempPath)) return false;
-  TextReader reader(fs, io, IoReport::ByResult);
+  TextReader reader(fs, io);
   if (!reader.Open(logPath)) return false;
   SkipLines(reader, excess);
   const bool copy = SkipToSeparator(reader) && !reader.AtEnd();
@@ -77,11 +77,12 @@ bool WriteKeptRecords(FileSystem& fs, IoStatus& io, const std::string& logPath, 
   return reader.Close() && kept.Close();
 }
 
-bool SyncFile(FileSystem& fs, const std::string& path) {
-  const int fd = fs.Open(path, OpenKind::ReadWrite);
-  if (fd < 0) return false;
-  const bool synced = fs.Sync(fd);
-  return fs.Close(fd) && synced;
+IoResult SyncFile(FileSystem& fs, const std::string& path) {
+  int fd = -1;
+  if (const IoResult opened = fs.Open(path, OpenKind::ReadWrite, &fd); !opened) return opened;
+  IoResult synced = fs.Sync(fd);
+  synced &= fs.Close(fd);
+  return synced;
 }
 
 // Puts the complete copy in the log's place by one rename, so that the log is

@@ -38,7 +38,7 @@ class BaseCheck final {
 
   // The I/O check: true when no file operation since the last check failed.
   // Otherwise the check has ended and outcome_ holds its result.
-  bool IoOk();
+  bool IoOk(bool ok);
   bool Truncate();
   bool TruncateIndexBeforeCurrent();
   bool FailWithIndexFinding();
@@ -79,11 +79,10 @@ bool BaseCheck::Run() {
 bool BaseCheck::OpenFiles() {
   BaseFiles& files = context_.files;
   // The message file is only ever read here.
-  files.OpenBase(true);
-  if (!IoOk()) return false;
+  if (!IoOk(files.OpenBase(true))) return false;
   const int64_t records = files.index.SizeInRecords();
   const int64_t bytes = files.text.SizeInBytes();
-  if (!IoOk()) return false;
+  if (!IoOk(records >= 0 && bytes >= 0)) return false;
   recordCount_ = records;
   textFileSize_ = bytes;
   return true;
@@ -91,8 +90,7 @@ bool BaseCheck::OpenFiles() {
 
 bool BaseCheck::CheckRecord() {
   IndexRecordBytes bytes{};
-  context_.files.index.ReadRecord(bytes.data());
-  if (!IoOk()) return false;
+  if (!IoOk(context_.files.index.ReadRecord(bytes.data()))) return false;
   IndexRecord record = DecodeIndexRecord(bytes);
   if (IsIndexEntryValid(record.headerPos, record.refIndex, textFileSize_)) return CheckMessage(record);
   if (!Mark(record)) return false;
@@ -103,11 +101,10 @@ bool BaseCheck::CheckRecord() {
 
 bool BaseCheck::CheckMessage(IndexRecord& record) {
   RecordFile& text = context_.files.text;
-  text.Seek(record.headerPos);
-  if (!IoOk()) return false;
+  if (!IoOk(text.Seek(record.headerPos))) return false;
   MessageHeaderBytes bytes{};
   const int64_t got = text.ReadBlock(bytes.data(), bytes.size());
-  if (!IoOk()) return false;
+  if (!IoOk(got >= 0)) return false;
   const MessageHeader header = DecodeMessageHeader(bytes);
   if (!IsMessageValid(header.textPos, header.textLength, got, textFileSize_)) {
     if (!Mark(record)) return false;
@@ -122,13 +119,11 @@ bool BaseCheck::CheckMessage(IndexRecord& record) {
 bool BaseCheck::Mark(IndexRecord& record) {
   if (!MarkDeleted(record)) return true;
   RecordFile& index = context_.files.index;
-  index.Seek(current_);
-  if (!IoOk()) return false;
-  // Written through at once, so that the check after the write tests this write
-  // and a failing one cannot surface later against another record.
+  if (!IoOk(index.Seek(current_))) return false;
+  // Written through at once, so that a failing write is this record's and cannot
+  // surface later against another.
   const IndexRecordBytes bytes = EncodeIndexRecord(record);
-  if (index.WriteRecord(bytes.data())) index.Flush();
-  return IoOk();
+  return IoOk(index.WriteRecord(bytes.data()) && index.Flush());
 }
 
 void BaseCheck::ReportFindings() {
@@ -145,10 +140,8 @@ void BaseCheck::ReportFindings() {
 
 bool BaseCheck::CloseFiles() {
   stage_ = Stage::Closing;
-  context_.files.index.Close();
-  if (!IoOk()) return false;
-  context_.files.text.Close();
-  return IoOk();
+  if (!IoOk(context_.files.index.Close())) return false;
+  return IoOk(context_.files.text.Close());
 }
 
 void BaseCheck::RecordFinding() {
@@ -173,10 +166,10 @@ void BaseCheck::ShowProgress(BaseError error, int64_t current, int64_t total) {
                                  static_cast<int32_t>(std::clamp<int64_t>(total, 0, kMax)));
 }
 
-// The two ways a check ends after a failed file operation: cutting the index
-// before the failing record (truncateOnError), or the failure path.
-bool BaseCheck::IoOk() {
-  if (!context_.files.io.LastIoFailed()) return true;
+// The two ways a check ends after a failed file operation (ok false): cutting the
+// index before the failing record (truncateOnError), or the failure path.
+bool BaseCheck::IoOk(bool ok) {
+  if (ok) return true;
   outcome_ = context_.options.truncateOnError ? Truncate() : FailurePath();
   return false;
 }
@@ -190,10 +183,8 @@ bool BaseCheck::Truncate() {
   ShowProgress(BaseError::None, kept - 1, kept - 1);
   context_.progress.ShowBarMessage(Bar::Fixing, BadCountText(bad_));
   AddToMarkedBadCount();
-  context_.files.index.Close();
-  if (context_.files.io.LastIoFailed()) return FailWithIndexFinding();
-  context_.files.text.Close();
-  if (context_.files.io.LastIoFailed()) return FailWithIndexFinding();
+  if (!context_.files.index.Close()) return FailWithIndexFinding();
+  if (!context_.files.text.Close()) return FailWithIndexFinding();
   context_.progress.ShowAbortHint(true);
   return true;
 }
@@ -204,12 +195,7 @@ bool BaseCheck::TruncateIndexBeforeCurrent() {
   if (stage_ != Stage::Records || current_ == 0) return false;
   RecordFile& index = context_.files.index;
   IndexRecordBytes record{};
-  index.Seek(current_ - 1);
-  if (context_.files.io.LastIoFailed()) return false;
-  index.ReadRecord(record.data());
-  if (context_.files.io.LastIoFailed()) return false;
-  index.Truncate();
-  return !context_.files.io.LastIoFailed();
+  return index.Seek(current_ - 1) && index.ReadRecord(record.data()) && index.Truncate();
 }
 
 bool BaseCheck::FailWithIndexFinding() {
@@ -218,11 +204,10 @@ bool BaseCheck::FailWithIndexFinding() {
 }
 
 bool BaseCheck::FailurePath() {
-  // Both closes are attempted and their outcome dropped, tested and all: the check
-  // has failed already, and nothing may be left pending for the pack after it.
-  context_.files.index.Close();
-  context_.files.text.Close();
-  (void)context_.files.io.LastIoFailed();
+  // Both closes are attempted and their outcome dropped: the check has failed
+  // already, and its first cause is kept.
+  (void)context_.files.index.Close();
+  (void)context_.files.text.Close();
   context_.results.RecordExitCode(ExitCodeFor(BaseError::IndexDamaged));
   RecordFinding();
   ShowProgress(BaseError::IndexDamaged, current_, recordCount_);

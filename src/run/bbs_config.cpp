@@ -56,9 +56,8 @@ std::optional<ExitCode> ReadStatusFile(FileSystem& fs, Console& console, StatusR
   IoStatus io;
   RecordFile file(fs, kStatusRecordSize, io);
   std::vector<unsigned char> record(kStatusRecordSize);
-  if (file.OpenExisting(kStatusFileName)) file.ReadRecord(record.data());
-  // One test covers the open and the read; a file shorter than a record fails the read.
-  if (io.LastIoFailed()) {
+  // A file shorter than a record fails the read.
+  if (!file.OpenExisting(kStatusFileName) || !file.ReadRecord(record.data())) {
     console.NewLine();
     console.WriteLine("Error reading STATUS.DAT  Program aborted!");
     NoteCause(fs, console, io.TakeCause(), FullPath(fs, kStatusFileName) + ": unreadable");
@@ -75,8 +74,7 @@ std::optional<ExitCode> ReadStatusFile(FileSystem& fs, Console& console, StatusR
 BoardsFile::BoardsFile(FileSystem& fs) : fs_(fs), file_(fs, kBoardRecordSize, io_) {}
 
 bool BoardsFile::Open(const std::string& dataPath, Console& console) {
-  file_.OpenExisting(dataPath + kBoardsFileName);
-  if (io_.LastIoFailed()) {
+  if (!file_.OpenExisting(dataPath + kBoardsFileName)) {
     file_.CloseQuietly();
     console.NewLine();
     console.WriteLine("Error reading BOARDS.DAT.  Program aborted!");
@@ -89,24 +87,25 @@ bool BoardsFile::Open(const std::string& dataPath, Console& console) {
   return true;
 }
 
-int32_t BoardsFile::BaseCount() {
-  if (!file_.IsOpen()) return 0;
-  // A failure stays pending and fails the next record read.
+bool BoardsFile::BaseCount(int32_t* count) {
+  *count = 0;
+  if (!file_.IsOpen()) return true;
   const int64_t records = file_.SizeInRecords();
-  if (records < 0) return 0;
-  return static_cast<int32_t>(std::min<int64_t>(records, std::numeric_limits<int32_t>::max()));
+  if (records < 0) return Failed();
+  *count = static_cast<int32_t>(std::min<int64_t>(records, std::numeric_limits<int32_t>::max()));
+  return true;
+}
+
+bool BoardsFile::Failed() {
+  failure_ = io_.TakeCause();
+  file_.CloseQuietly();
+  return false;
 }
 
 bool BoardsFile::ReadBoardRecord(int base, BoardRecord& board) {
   if (!file_.IsOpen()) return false;
   unsigned char record[kBoardRecordSize];
-  file_.Seek(base);
-  file_.ReadRecord(record);
-  if (io_.LastIoFailed()) {
-    failure_ = io_.TakeCause();
-    file_.CloseQuietly();
-    return false;
-  }
+  if (!file_.Seek(base) || !file_.ReadRecord(record)) return Failed();
   board = DecodeBoardRecord(record);
   return true;
 }

@@ -61,17 +61,20 @@ class BoardsFile final {
   // (the caller records the BoardsError abort).
   bool Open(const std::string& dataPath, Console& console);
   bool IsOpen() const { return file_.IsOpen(); }
-  // Whole records in the file, asked of the open file each time; 0 when closed.
-  int32_t BaseCount();
+  // Whole records in the file, asked of the open file each time; 0 when closed. On
+  // failure the file is closed, and the caller records the BoardsError abort.
+  [[nodiscard]] bool BaseCount(int32_t* count);
   // Reads the record of a base. On failure the file is closed, nothing is written,
   // and the caller records the BoardsError abort.
   bool ReadBoardRecord(int base, BoardRecord& board);
   // The file was only read, so closing it cannot lose anything.
   void Close() { file_.CloseQuietly(); }
-  // Why the last failed ReadBoardRecord failed.
+  // Why the last failed BaseCount or ReadBoardRecord failed.
   const IoCause& LastFailure() const { return failure_; }
 
  private:
+  // Keeps the cause of the failure just seen and closes the file; false.
+  bool Failed();
   FileSystem& fs_;  // also asked when a failure is explained
   IoStatus io_;
   RecordFile file_;

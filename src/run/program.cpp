@@ -74,7 +74,12 @@ std::optional<ExitCode> StartUp(RunState& run, RunLock& lock, std::unique_ptr<Ac
     return std::nullopt;
   }
   if (const auto recovered = FinishReplaceOfEarlierRun(run, log.get())) return recovered;
-  SelectBases(run.args, run.boards.BaseCount(), run.selection, platform.console);
+  int32_t baseCount = 0;
+  if (!run.boards.BaseCount(&baseCount)) {
+    run.results.abort = AbortState::BoardsError;
+    return std::nullopt;
+  }
+  SelectBases(run.args, baseCount, run.selection, platform.console);
   return std::nullopt;
 }
 

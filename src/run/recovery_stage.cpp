@@ -12,12 +12,13 @@ namespace {
 
 // The file a base's DOS name leads to, as the replace record names it.
 bool ResolvedBaseFile(FileSystem& fs, const std::string& dosPath, std::string* resolved) {
-  return fs.ResolvePath(HostPath(fs, dosPath), resolved);
+  return fs.ResolvePath(HostPath(fs, dosPath), resolved).ok();
 }
 
 bool IsBaseOf(RunState& run, const ReplaceRecord& record) {
   FileSystem& fs = run.platform.fs;
-  const int32_t count = run.boards.BaseCount();
+  int32_t count = 0;
+  if (!run.boards.BaseCount(&count)) return false;
   for (int base = 0; base < count && base < kBaseCount; ++base) {
     BoardRecord board;
     if (!run.boards.ReadBoardRecord(base, board)) return false;

@@ -23,15 +23,21 @@ RunLockOutcome RunLock::Take(const std::string& directory) {
   Release();
   failure_ = {};
   const std::string path = directory.empty() ? "." : directory;
-  fd_ = fs_.LockDirectory(path);
-  if (fd_ >= 0) return RunLockOutcome::Taken;
-  if (DirectoryLockHeldElsewhere()) {
-    failure_ = {"lock", path, "held by another Vendol run" + Holder(fs_, path) + "; this run touched nothing"};
-    return RunLockOutcome::HeldByAnother;
+  const IoResult locked = fs_.LockDirectory(path, &fd_);
+  switch (locked.refusal()) {
+    case Refusal::None:
+      if (locked) return RunLockOutcome::Taken;
+      break;
+    case Refusal::HeldElsewhere:
+      failure_ = {"lock", path, "held by another Vendol run" + Holder(fs_, path) + "; this run touched nothing"};
+      return RunLockOutcome::HeldByAnother;
+    case Refusal::NoSuchFile:
+      return RunLockOutcome::NoDirectory;
+    case Refusal::OpenElsewhere:
+    case Refusal::NotHere:
+      break;
   }
-  if (NoSuchDirectory()) return RunLockOutcome::NoDirectory;
-  std::string reason = LastFailureText();  // before any copy that may allocate
-  failure_ = {"lock", path, std::move(reason)};
+  failure_ = {"lock", path, locked.cause().reason, locked.errorNumber()};
   return RunLockOutcome::Failed;
 }
 

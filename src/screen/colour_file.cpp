@@ -89,7 +89,7 @@ ColourLoad LoadColours(FileSystem& fs, Console& console, ColourTable& table) {
   // Every step is judged by its own result; an unreadable file ends the program
   // with its own fault, and no cause is shown.
   IoStatus io;
-  TextReader file(fs, io, IoReport::ByResult);
+  TextReader file(fs, io);
   if (!file.Open(path)) return ColourLoad::Unreadable;
   const ColourLoad result = ReadValues(file, console, table);
   const bool closed = file.Close();

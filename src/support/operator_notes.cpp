@@ -16,9 +16,9 @@ void NoteCause(FileSystem& fs, Console& console, const IoCause& cause, const std
 namespace {
 
 bool Opens(FileSystem& fs, const std::string& hostPath, OpenKind kind) {
-  const int fd = fs.Open(hostPath, kind);
-  if (fd < 0) return false;
-  fs.Close(fd);
+  int fd = -1;
+  if (!fs.Open(hostPath, kind, &fd)) return false;
+  (void)fs.Close(fd);  // opened only to see whether it can be
   return true;
 }
 

@@ -33,9 +33,9 @@ TEST(BaseErrorTest, AnEarlyFailureOnARetryReplacesTheFirstError) {
 
 TEST(BaseErrorTest, TheFirstFileFailureIsTakenOnce) {
   IoStatus io;
-  io.Report(IoReport::Pending, "write", "MSGS/TRADE.BRD", 0, "disk full");
-  io.Report(IoReport::Pending, "close", "MSGS/TRADE.BRD", 0, "later");
-  ASSERT_TRUE(io.LastIoFailed());
+  io.Note("write", "MSGS/TRADE.BRD", 0, "disk full");
+  io.Note("close", "MSGS/TRADE.BRD", 0, "later");
+  ASSERT_TRUE(io.HasCause());
   BaseResult base;
   RecordBaseError(base, BaseError::MessageFileDamaged, io.TakeCause());
   RecordBaseError(base, BaseError::IndexDamaged, io.TakeCause());
@@ -47,14 +47,14 @@ TEST(BaseErrorTest, TheFirstFileFailureIsTakenOnce) {
 // is never reported against another.
 TEST(BaseErrorTest, FailuresStayWithTheirGroup) {
   IoStatus base, log;
-  log.Report(IoReport::Pending, "write", "/bbs/PACK.LOG", 28);
-  EXPECT_FALSE(base.LastIoFailed());
+  log.Note("write", "/bbs/PACK.LOG", 28);
+  EXPECT_FALSE(base.HasCause());
   EXPECT_TRUE(base.TakeCause().empty());
   base.Note("stat", "MSGS/A.MIX", 2);
-  EXPECT_FALSE(base.LastIoFailed()) << "a noted cause is no pending failure";
+  EXPECT_TRUE(base.HasCause()) << "a noted cause is kept until taken";
   EXPECT_EQ(base.TakeCause().Text(), "MSGS/A.MIX: stat: No such file or directory");
-  EXPECT_TRUE(log.LastIoFailed());
-  EXPECT_FALSE(log.LastIoFailed()) << "the test clears the pending failure";
+  EXPECT_TRUE(log.HasCause());
+  EXPECT_TRUE(log.HasCause()) << "asking does not take the cause";
   log.Forget();
   EXPECT_TRUE(log.TakeCause().empty());
 }

@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Opens, NodeDuringSwapE2eTest,
 // when the replace record is on disk and both temporary files are whole.
 class KilledBeforeTheSwap final : public ForwardingFileSystem {
  public:
-  bool Exchange(const std::string&, const std::string&) override { _exit(137); }
+  IoResult Exchange(const std::string&, const std::string&) override { _exit(137); }
 };
 
 TEST_F(BaseLeaseE2eTest, APostAfterAKillBeforeTheSwapIsKept) {

@@ -92,33 +92,33 @@ class LostRemovalsFileSystem final : public ForwardingFileSystem {
   LostRemovalsFileSystem(FileSystem& inner, long lost) : ForwardingFileSystem(inner), lost_(lost) {}
   long Stretches() const { return stretches_; }
 
-  bool Remove(const std::string& path) override {
+  IoResult Remove(const std::string& path) override {
     if (!inStretch_) ++stretches_;
     inStretch_ = true;
     if (stretches_ != lost_) return ForwardingFileSystem::Remove(path);
     held_.insert(path);
-    return true;
+    return {};
   }
-  bool Stat(const std::string& path, FileInfo* info) override {
+  IoResult Stat(const std::string& path, FileInfo* info) override {
     if (held_.count(path) == 0) return ForwardingFileSystem::Stat(path, info);
     *info = FileInfo{};  // the run sees its removal made
-    return true;
+    return {};
   }
-  int Open(const std::string& path, OpenKind kind) override {
+  IoResult Open(const std::string& path, OpenKind kind, int* fd) override {
     if (kind == OpenKind::CreateFresh) EndIfHeld(path);
-    return ForwardingFileSystem::Open(path, kind);
+    return ForwardingFileSystem::Open(path, kind, fd);
   }
-  bool Rename(const std::string& from, const std::string& to) override {
+  IoResult Rename(const std::string& from, const std::string& to) override {
     EndIfHeld(from);
     EndIfHeld(to);
     return ForwardingFileSystem::Rename(from, to);
   }
-  bool Exchange(const std::string& a, const std::string& b) override {
+  IoResult Exchange(const std::string& a, const std::string& b) override {
     EndIfHeld(a);
     EndIfHeld(b);
     return ForwardingFileSystem::Exchange(a, b);
   }
-  bool SyncDirectory(const std::string& dir) override {
+  IoResult SyncDirectory(const std::string& dir) override {
     if (!held_.empty()) _exit(kCrash);
     inStretch_ = false;
     return ForwardingFileSystem::SyncDirectory(dir);

@@ -9,6 +9,7 @@
 #include "e2e/program_in_child.h"
 #include "e2e/run_binary.h"
 #include "fixture/node_post.h"
+#include "platform/files/file_lease.h"
 #include "run/program.h"
 
 namespace vendol::e2e {
@@ -49,19 +50,19 @@ int RunWithNodeDuringSwap(const std::string& directory, const SwapOpen& open, co
   return code;
 }
 
-bool NodeDuringSwap::TakeLease(int fd) {
-  const bool ok = inner().TakeLease(fd);
-  if (ok) leased_.push_back(fd);
-  return ok;
+IoResult NodeDuringSwap::TakeLease(int fd, Lease* lease) {
+  IoResult taken = inner().TakeLease(fd, lease);
+  if (taken) leased_.push_back(fd);
+  return taken;
 }
 
-bool NodeDuringSwap::Exchange(const std::string& a, const std::string& b) {
-  const bool ok = inner().Exchange(a, b);
-  if (ok && node_ < 0 && b.ends_with(open_.after)) {
+IoResult NodeDuringSwap::Exchange(const std::string& a, const std::string& b) {
+  IoResult swapped = inner().Exchange(a, b);
+  if (swapped && node_ < 0 && b.ends_with(open_.after)) {
     StartNode();
     WaitForLeaseRequest();
   }
-  return ok;
+  return swapped;
 }
 
 int NodeDuringSwap::WaitForNode() {
@@ -93,8 +94,9 @@ void NodeDuringSwap::StartNode() {
 
 void NodeDuringSwap::WaitForLeaseRequest() {
   for (int i = 0; i < 5000; ++i) {
+    // The run keeps the leases it took; the host's table tells which were asked for.
     for (int fd : leased_) {
-      if (inner().LeaseBroken(fd)) return;
+      if (TheHostLeases().LeaseBroken(fd)) return;
     }
     ::usleep(1000);
   }

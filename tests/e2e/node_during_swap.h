@@ -45,8 +45,8 @@ class NodeDuringSwap final : public ForwardingFileSystem {
   NodeDuringSwap(const SwapOpen& open, std::string base, int oldTextPathFd, int report, std::string text)
       : open_(open), base_(std::move(base)), pathFd_(oldTextPathFd), report_(report), text_(std::move(text)) {}
 
-  bool TakeLease(int fd) override;
-  bool Exchange(const std::string& a, const std::string& b) override;
+  IoResult TakeLease(int fd, Lease* lease) override;
+  IoResult Exchange(const std::string& a, const std::string& b) override;
   // The node's exit code: 0 when it opened both files and wrote its post; -1 when it
   // never started.
   int WaitForNode();

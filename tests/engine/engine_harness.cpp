@@ -34,25 +34,26 @@ PackHarness::PackHarness(const fixture::Base& base, HarnessOptions options)
   fixture::WriteBase(dir_.path(), base_);
   results_.currentBase = 1;
   files_.SetPaths(dir_.path() + "/", base_.fileName);
-  files_.index.OpenExisting(files_.indexPath);
-  files_.text.OpenExisting(files_.textPath);
-  files_.tempIndex.Create(files_.tempIndexPath);
-  files_.tempText.Create(files_.tempTextPath);
-  if (files_.io.LastIoFailed()) throw std::runtime_error("cannot open the base's files");
+  // Every file is tried, as a run would.
+  bool opened = files_.index.OpenExisting(files_.indexPath);
+  opened = files_.text.OpenExisting(files_.textPath) && opened;
+  opened = files_.tempIndex.Create(files_.tempIndexPath) && opened;
+  opened = files_.tempText.Create(files_.tempTextPath) && opened;
+  if (!opened) throw std::runtime_error("cannot open the base's files");
   ReadIndex();
 }
 
 void PackHarness::ReadIndex() {
   const int64_t count = files_.index.SizeInRecords();
+  if (count < 0) throw std::runtime_error("cannot read the index");
   table_.messageCount = static_cast<int32_t>(count);
   IndexRecordBytes raw{};
   for (int64_t i = 1; i <= count; ++i) {
-    files_.index.ReadRecord(raw.data());
+    if (!files_.index.ReadRecord(raw.data())) throw std::runtime_error("cannot read the index");
     if (!table_.Add(DecodeIndexRecord(raw), static_cast<uint16_t>(i))) {
       throw std::runtime_error("no memory for the index");
     }
   }
-  if (files_.io.LastIoFailed()) throw std::runtime_error("cannot read the index");
 }
 
 bool PackHarness::Process() { return ProcessIndex(table_, results_.Base(1), headless_.screen()) == IndexProcessing::Packable; }
@@ -62,11 +63,11 @@ void PackHarness::LeaveFree(size_t bytes) {
 }
 
 void PackHarness::CloseFiles() {
-  files_.index.Close();
-  files_.text.Close();
-  files_.tempIndex.Close();
-  files_.tempText.Close();
-  if (files_.io.LastIoFailed()) throw std::runtime_error("cannot close the base's files");
+  bool closed = files_.index.Close();
+  closed = files_.text.Close() && closed;
+  closed = files_.tempIndex.Close() && closed;
+  closed = files_.tempText.Close() && closed;
+  if (!closed) throw std::runtime_error("cannot close the base's files");
 }
 
 }  // namespace vendol::enginetest

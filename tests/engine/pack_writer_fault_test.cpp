@@ -61,7 +61,7 @@ TEST_P(WriteFailureTest, FailsTheBaseWithTheCodeOfTheFileThatFailed) {
   EXPECT_TRUE(fixture::ReadFile(harness.IndexPath()) == index);
   EXPECT_TRUE(fixture::ReadFile(harness.TextPath()) == text);
   EXPECT_TRUE(harness.table().Empty());
-  EXPECT_FALSE(harness.files().io.LastIoFailed());
+  EXPECT_FALSE(harness.files().io.HasCause());
 }
 
 const WriteFailureCase kCases[] = {
@@ -105,7 +105,7 @@ TEST(WriteFailureLoopTest, EveryFailurePointLeavesTheBaseWholeOrPacked) {
       ASSERT_TRUE(harness.Process());
       fs.FailNthOperation(k);
       const bool ok = lean ? harness.WriteLean() : harness.WriteFast();
-      EXPECT_FALSE(harness.files().io.LastIoFailed());
+      EXPECT_FALSE(harness.files().io.HasCause());
       const bool injected = fs.InjectedFailures() > 0;
       fs.ClearFaults();
       if (!injected) {
@@ -149,7 +149,6 @@ TEST(DiscardTempFilesTest, AFailingStepIsShownAndTheOthersStillRun) {
     EXPECT_FALSE(harness.files().tempText.IsOpen());
     EXPECT_EQ(harness.result().firstError, BaseError::None);
     EXPECT_EQ(harness.results().Code(), ExitCode::Ok);
-    EXPECT_FALSE(harness.files().io.LastIoFailed());
   }
 }
 

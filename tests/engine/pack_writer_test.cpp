@@ -166,7 +166,7 @@ struct FailureCheck {
     EXPECT_TRUE(harness.table().Empty());
     EXPECT_FALSE(harness.files().index.IsOpen() || harness.files().text.IsOpen());
     EXPECT_FALSE(harness.files().tempIndex.IsOpen() || harness.files().tempText.IsOpen());
-    EXPECT_FALSE(harness.files().io.LastIoFailed());
+    EXPECT_FALSE(harness.files().io.HasCause());
   }
   PackHarness& harness;
   std::string index, text;

@@ -112,7 +112,8 @@ TEST(ReplaceRecordTest, TheHostGivesBirthTimesWhereItCan) {
   FileInfo first;
   ASSERT_TRUE(fs.Stat(path, &first));
   if (first.bornNs == 0) GTEST_SKIP() << "this file system keeps no birth times";
-  const int fd = fs.Open(path, OpenKind::ReadOnly);
+  int fd = -1;
+  ASSERT_TRUE(fs.Open(path, OpenKind::ReadOnly, &fd));
   ASSERT_GE(fd, 0);
   FileInfo open;
   ASSERT_TRUE(fs.StatOpen(fd, &open));

@@ -50,7 +50,7 @@ TEST_F(ActivityLogTest, NewLogHoldsOneCompleteRunRecord) {
 
   EXPECT_EQ(ReadFile(path), kSeparatorLine + kStartLine + " Base #3:  \"General\"\r\n" + " \r\n" +
                                 "   indented\r\n" + kEndLine);
-  EXPECT_FALSE(log_.Io().LastIoFailed());
+  EXPECT_FALSE(log_.Io().HasCause());
 }
 
 TEST_F(ActivityLogTest, EndLineShowsTheMomentItIsWritten) {
@@ -135,7 +135,7 @@ TEST_F(ActivityLogTest, DirectoryAsLogFails) {
   stdfs::create_directory(dir_.Path("logs"));
   EXPECT_FALSE(log_.Open("Vendol v1.1", dir_.Path("logs")));
   EXPECT_TRUE(stdfs::is_directory(dir_.Path("logs")));
-  EXPECT_FALSE(log_.Io().LastIoFailed());  // the failure is told by the result alone
+  EXPECT_TRUE(log_.Io().HasCause());  // the failure is told by the result and its kept cause
   EXPECT_EQ(log_.Io().TakeCause().Text(), dir_.Path("logs") + ": open: a directory, not a file");
 }
 
@@ -176,7 +176,6 @@ TEST_F(ActivityLogFaultTest, UnwritableStartLineFailsTheOpening) {
   fs.AddFault({FsOp::Write, "", 0, -1});
   EXPECT_FALSE(log.Open("Vendol v1.1", dir.Path("pack.log")));
   EXPECT_FALSE(log.IsOpen());
-  EXPECT_FALSE(log.Io().LastIoFailed());
 }
 
 TEST_F(ActivityLogFaultTest, LostLinesDoNotStopTheRun) {
@@ -185,7 +184,6 @@ TEST_F(ActivityLogFaultTest, LostLinesDoNotStopTheRun) {
   fs.AddFault({FsOp::Write, "", 0, -1});
   log.WriteLine("lost");
   log.Close();
-  EXPECT_FALSE(log.Io().LastIoFailed());  // no failure left pending for later file operations
   EXPECT_FALSE(log.IsOpen());
   EXPECT_EQ(ReadFile(path), kCurrentRecord);
 }
@@ -224,7 +222,6 @@ TEST_P(FullDiskTest, LinesThatDoNotFitAreLostWholeAndLaterOnesStillComeWhole) {
   clock.Set(kRunEnd);
   log.Close();
   EXPECT_EQ(ReadFile(path), oldText + kCurrentRecord + kCurrentRecord + " kept\r\n" + kEndLine);
-  EXPECT_FALSE(log.Io().LastIoFailed());
 }
 
 // Within the separator, past it into the start line, and all but the last byte.

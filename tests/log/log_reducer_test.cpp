@@ -78,7 +78,7 @@ TEST_P(ReduceCaseTest, KeepsWholeRecordsAndReportsTheSizes) {
   log_.WriteLine("next");  // the log is open for appending again
   EXPECT_EQ(CloseAndRead(), GetParam().kept + kCurrentRecord + GetParam().report + "\r\n" + " next\r\n");
   EXPECT_FALSE(FileExists(tempPath_));
-  EXPECT_FALSE(log_.Io().LastIoFailed());
+  EXPECT_FALSE(log_.Io().HasCause());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,7 +197,6 @@ TEST_P(ReducerFaultLoopTest, EveryFailingStepLeavesAWholeLog) {
     const bool reduced = ReduceLogSize(log, 4);
     const bool injected = fs.InjectedFailures() > 0;
     fs.ClearFaults();
-    EXPECT_FALSE(log.Io().LastIoFailed());
     log.Release();
     const std::string after = ReadFile(path);
     const std::string complete = shortened + " Shrank log from 9000 bytes to 3333 bytes.\r\n";
@@ -260,7 +259,7 @@ TEST_F(ReducerFaultTest, LogWhoseDirectoryCannotBeSearchedIsNotReduced) {
   fs_.AddFault({FsOp::ListDirectory, "", 0, -1});
   EXPECT_TRUE(ReduceLogSize(log_, 4));
   fs_.ClearFaults();
-  EXPECT_FALSE(log_.Io().LastIoFailed());
+  EXPECT_FALSE(log_.Io().HasCause());
   log_.Release();
   EXPECT_EQ(ReadFile(path_), kOriginal);
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -74,19 +75,20 @@ struct FakeHost {
 class FakeHostFileSystem final : public ForwardingFileSystem {
  public:
   explicit FakeHostFileSystem(const FakeHost& host) : host_(host) {}
-  bool CurrentDirectory(std::string* path) override {
-    if (host_.currentDirectory) *path = *host_.currentDirectory;
-    return host_.currentDirectory.has_value();
+  IoResult CurrentDirectory(std::string* path) override {
+    if (!host_.currentDirectory) return IoResult::System("getcwd", "", EACCES);
+    *path = *host_.currentDirectory;
+    return {};
   }
   bool DriveDirectory(char /*drive*/, std::string* directory) override {
     *directory = host_.driveDirectory.value_or("");
     return host_.driveDirectory.has_value();
   }
-  bool Stat(const std::string& path, FileInfo* info) override {
-    return !host_.statFails && inner().Stat(path, info);
+  IoResult Stat(const std::string& path, FileInfo* info) override {
+    return host_.statFails ? IoResult::System("stat", path, EIO) : inner().Stat(path, info);
   }
-  bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) override {
-    return !host_.listingFails && inner().ListDirectory(dir, entries);
+  IoResult ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) override {
+    return host_.listingFails ? IoResult::System("list", dir, EIO) : inner().ListDirectory(dir, entries);
   }
 
  private:

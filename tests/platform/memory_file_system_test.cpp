@@ -20,13 +20,19 @@ bool AnyState(const MemoryFileSystem& fs, Ordering ordering, const std::function
 
 bool Has(const FsImage& image, const std::string& path) { return image.files.count(path) != 0; }
 
+// The descriptor of the opened file, or -1.
+int OpenFile(MemoryFileSystem& fs, const std::string& path, OpenKind kind) {
+  int fd = -1;
+  return fs.Open(path, kind, &fd) ? fd : -1;
+}
+
 void Write(MemoryFileSystem& fs, int fd, const std::string& bytes, int64_t at = 0) {
   ASSERT_TRUE(fs.WriteAt(fd, bytes.data(), bytes.size(), at));
 }
 
 TEST(MemoryFileSystemTest, FilesDescriptorsAndInformationBehaveAsOnDisk) {
   MemoryFileSystem fs;
-  const int fd = fs.Open("new.txt", OpenKind::CreateFresh);
+  const int fd = OpenFile(fs, "new.txt", OpenKind::CreateFresh);
   ASSERT_GE(fd, 0);
   Write(fs, fd, "hello");
   FileInfo before, after, named;
@@ -43,8 +49,11 @@ TEST(MemoryFileSystemTest, FilesDescriptorsAndInformationBehaveAsOnDisk) {
   ASSERT_TRUE(fs.ResolvePath("new.txt", &resolved));
   EXPECT_EQ(resolved, "/bbs/new.txt");
   EXPECT_TRUE(fs.Close(fd));
-  EXPECT_LT(fs.Open("missing", OpenKind::ReadOnly), 0);
-  EXPECT_EQ(errno, ENOENT);
+  int missing = 0;
+  const IoResult opened = fs.Open("missing", OpenKind::ReadOnly, &missing);
+  EXPECT_FALSE(opened);
+  EXPECT_LT(missing, 0);
+  EXPECT_EQ(opened.errorNumber(), ENOENT);
   ASSERT_TRUE(fs.Stat("missing/deeper", &named));
   EXPECT_FALSE(named.exists);
 }
@@ -56,25 +65,38 @@ TEST(MemoryFileSystemTest, ExchangeSwapsNamesAndLocksAndLeasesSeeOtherDescriptor
   ASSERT_TRUE(fs.Exchange("a", "/bbs/b"));
   EXPECT_EQ(fs.FileBytes("/bbs/a"), "B");
   EXPECT_EQ(fs.FileBytes("/bbs/b"), "A");
-  const int first = fs.Open("a", OpenKind::ReadWrite);
-  EXPECT_TRUE(fs.TakeLease(first));
+  const int first = OpenFile(fs, "a", OpenKind::ReadWrite);
+  Lease lease;
+  EXPECT_TRUE(fs.TakeLease(first, &lease));
   EXPECT_FALSE(fs.LeaseBroken(first));
+  EXPECT_FALSE(lease.Broken());
   fs.BreakLease("a");
   EXPECT_TRUE(fs.LeaseBroken(first));
-  const int second = fs.Open("a", OpenKind::ReadOnly);
-  EXPECT_FALSE(fs.TakeLease(second));
-  EXPECT_EQ(errno, EAGAIN);
+  EXPECT_TRUE(lease.Broken());
+  const int second = OpenFile(fs, "a", OpenKind::ReadOnly);
+  Lease refused;
+  const IoResult secondLease = fs.TakeLease(second, &refused);
+  EXPECT_FALSE(secondLease);
+  EXPECT_FALSE(refused.Held());
+  EXPECT_EQ(secondLease.errorNumber(), EAGAIN);
+  EXPECT_EQ(secondLease.refusal(), Refusal::OpenElsewhere);
   EXPECT_TRUE(fs.LockFile(first));
-  EXPECT_FALSE(fs.LockFile(second));
-  const int dirLock = fs.LockDirectory(".");
+  const IoResult secondLock = fs.LockFile(second);
+  EXPECT_FALSE(secondLock);
+  EXPECT_EQ(secondLock.refusal(), Refusal::HeldElsewhere);
+  int dirLock = -1;
+  EXPECT_TRUE(fs.LockDirectory(".", &dirLock));
   EXPECT_GE(dirLock, 0);
-  EXPECT_LT(fs.LockDirectory("/bbs"), 0);
-  EXPECT_EQ(errno, EWOULDBLOCK);
+  int again = 0;
+  const IoResult relock = fs.LockDirectory("/bbs", &again);
+  EXPECT_LT(again, 0);
+  EXPECT_EQ(relock.errorNumber(), EWOULDBLOCK);
+  EXPECT_EQ(relock.refusal(), Refusal::HeldElsewhere);
 }
 
 TEST(MemoryFileSystemTest, OnlySyncedDataAndSyncedNamesSurviveEveryPendingChangeLost) {
   MemoryFileSystem fs;
-  const int fd = fs.Open("new", OpenKind::CreateFresh);
+  const int fd = OpenFile(fs, "new", OpenKind::CreateFresh);
   Write(fs, fd, "data");
   const auto nothingLeft = [](const FsImage& image) { return !Has(image, "/bbs/new"); };
   EXPECT_TRUE(AnyState(fs, Ordering::InOrder, nothingLeft));
@@ -87,7 +109,7 @@ TEST(MemoryFileSystemTest, OnlySyncedDataAndSyncedNamesSurviveEveryPendingChange
 
 TEST(MemoryFileSystemTest, PendingWritesAreCutAtBlockBoundaries) {
   MemoryFileSystem fs;
-  const int fd = fs.Open("big", OpenKind::CreateFresh);
+  const int fd = OpenFile(fs, "big", OpenKind::CreateFresh);
   ASSERT_TRUE(fs.SyncDirectory("."));
   Write(fs, fd, std::string(10000, 'x'));
   for (size_t size : {size_t{0}, size_t{4096}, size_t{8192}, size_t{10000}}) {

@@ -32,10 +32,10 @@ TEST_F(RecordFileTest, ReadsWholeRecordsAndFailsOnPartialOne) {
   char record[25];
   EXPECT_TRUE(file.ReadRecord(record));
   EXPECT_TRUE(file.ReadRecord(record));
-  EXPECT_FALSE(io.LastIoFailed());
+  EXPECT_FALSE(io.HasCause());
   EXPECT_FALSE(file.ReadRecord(record));
-  EXPECT_TRUE(io.LastIoFailed());
-  EXPECT_FALSE(io.LastIoFailed()) << "the test clears the pending failure";
+  EXPECT_FALSE(io.TakeCause().empty());
+  EXPECT_FALSE(io.HasCause()) << "the test takes the kept cause";
 }
 
 TEST_F(RecordFileTest, PendingFailureSurvivesLaterSuccess) {
@@ -43,7 +43,7 @@ TEST_F(RecordFileTest, PendingFailureSurvivesLaterSuccess) {
   EXPECT_FALSE(file.OpenExisting(dir.Path("missing.mix")));
   WriteFile(dir.Path("b.mix"), std::string(25, 'y'));
   EXPECT_TRUE(file.OpenExisting(dir.Path("b.mix")));
-  EXPECT_TRUE(io.LastIoFailed());
+  EXPECT_TRUE(io.HasCause());
 }
 
 TEST_F(RecordFileTest, BlockReadReportsShortCountWithoutFailure) {
@@ -54,11 +54,11 @@ TEST_F(RecordFileTest, BlockReadReportsShortCountWithoutFailure) {
   char buffer[344];
   EXPECT_EQ(file.ReadBlock(buffer, sizeof buffer), 4);
   EXPECT_EQ(std::string(buffer, 4), "6789");
-  EXPECT_FALSE(io.LastIoFailed());
+  EXPECT_FALSE(io.HasCause());
   ASSERT_TRUE(file.Seek(100));
   EXPECT_EQ(file.ReadBlock(buffer, 10), 0);
   EXPECT_FALSE(file.Seek(-1));
-  EXPECT_TRUE(io.LastIoFailed());
+  EXPECT_TRUE(io.HasCause());
 }
 
 TEST_F(RecordFileTest, BufferedWritesInterleavedWithSeeksAndReads) {
@@ -74,7 +74,7 @@ TEST_F(RecordFileTest, BufferedWritesInterleavedWithSeeksAndReads) {
   ASSERT_TRUE(file.Seek(5));
   EXPECT_TRUE(file.Truncate());
   EXPECT_TRUE(file.Close());
-  EXPECT_FALSE(io.LastIoFailed());
+  EXPECT_FALSE(io.HasCause());
   EXPECT_EQ(ReadFile(dir.Path("w.msg")), "hello");
 }
 

@@ -86,7 +86,7 @@ TEST(TextWriterTest, AppendReplacesEndOfFileMarkInLast128Bytes) {
     EXPECT_TRUE(writer.Close());
     EXPECT_EQ(ReadFile(dir.Path("log")), c.after);
   }
-  EXPECT_FALSE(io.LastIoFailed());
+  EXPECT_FALSE(io.HasCause());
 }
 
 TEST(TextWriterTest, CreateAndAppendFailures) {
@@ -95,9 +95,9 @@ TEST(TextWriterTest, CreateAndAppendFailures) {
   PosixFileSystem fs;
   TextWriter writer(fs, io);
   EXPECT_FALSE(writer.OpenAppend(dir.Path("missing")));
-  EXPECT_TRUE(io.LastIoFailed());
+  EXPECT_FALSE(io.TakeCause().empty());
   EXPECT_FALSE(writer.Create(dir.Path("no/such/dir/log")));
-  EXPECT_TRUE(io.LastIoFailed());
+  EXPECT_FALSE(io.TakeCause().empty());
   ASSERT_TRUE(writer.Create(dir.Path("fresh")));
   EXPECT_TRUE(writer.WriteLine(""));
   EXPECT_TRUE(writer.Close());
@@ -105,11 +105,11 @@ TEST(TextWriterTest, CreateAndAppendFailures) {
 }
 
 // Reporting by result: a failure is told by the result and its kept cause, and
-// nothing is left pending for whoever tests next.
+// nothing is left behind for whoever tests next once the cause is taken.
 class TextFileByResultTest : public ::testing::Test {
  protected:
   void ExpectCauseOnly(const std::string& operation, const std::string& name) {
-    EXPECT_FALSE(io.LastIoFailed());
+    EXPECT_TRUE(io.HasCause());
     const IoCause cause = io.TakeCause();
     EXPECT_EQ(cause.operation, operation);
     EXPECT_EQ(cause.path, dir_.Path(name));
@@ -121,19 +121,18 @@ class TextFileByResultTest : public ::testing::Test {
 };
 
 TEST_F(TextFileByResultTest, FailedWriteKeepsItsCauseOnly) {
-  TextWriter writer(fs_, io, IoReport::ByResult);
+  TextWriter writer(fs_, io);
   ASSERT_TRUE(writer.Create(dir_.Path("out.txt")));
   fs_.AddFault({FsOp::Write, "", 0, -1});
   EXPECT_TRUE(writer.WriteLine("kept in the buffer"));
   EXPECT_FALSE(writer.Close());
   ExpectCauseOnly("write", "out.txt");
   EXPECT_FALSE(writer.Write("after the close"));
-  EXPECT_FALSE(io.LastIoFailed());
 }
 
 TEST_F(TextFileByResultTest, FailedReadIsToldFromTheEnd) {
   WriteFile(dir_.Path("in.txt"), "one\r\n");
-  TextReader reader(fs_, io, IoReport::ByResult);
+  TextReader reader(fs_, io);
   ASSERT_TRUE(reader.Open(dir_.Path("in.txt")));
   fs_.AddFault({FsOp::Read, "", 0, -1});
   std::string line;
@@ -146,7 +145,7 @@ TEST_F(TextFileByResultTest, FailedReadIsToldFromTheEnd) {
 
 TEST_F(TextFileByResultTest, AppendThatCannotReadTheEndFailsWithACause) {
   WriteFile(dir_.Path("log.txt"), "old\r\n");
-  TextWriter writer(fs_, io, IoReport::ByResult);
+  TextWriter writer(fs_, io);
   fs_.AddFault({FsOp::Read, "", 0, -1});
   EXPECT_FALSE(writer.OpenAppend(dir_.Path("log.txt")));
   EXPECT_FALSE(writer.IsOpen());

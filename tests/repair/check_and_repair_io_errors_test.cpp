@@ -27,10 +27,9 @@ int64_t RecordOffset(size_t k) { return static_cast<int64_t>(k * kIndexRecordSiz
 
 class IoErrorTest : public RepairTest {
  protected:
-  void ExpectClosedAndNothingPending() {
+  void ExpectClosed() {
     EXPECT_FALSE(files.index.IsOpen());
     EXPECT_FALSE(files.text.IsOpen());
-    EXPECT_FALSE(files.io.LastIoFailed());
   }
 };
 
@@ -56,7 +55,7 @@ TEST_F(IoErrorTest, TruncateOnErrorKeepsTheRecordsBeforeAReadError) {
   EXPECT_EQ(results.Code(), ExitCode::BaseIoError);
   EXPECT_EQ(base().firstError, BaseError::None) << "the truncation records no error of its own";
   EXPECT_EQ(BottomRow(), "Press ESC to abort program. . .");
-  ExpectClosedAndNothingPending();
+  ExpectClosed();
 }
 
 TEST_F(IoErrorTest, TruncationWithNothingBadShowsTheCutRecordsOnly) {
@@ -70,7 +69,7 @@ TEST_F(IoErrorTest, TruncationWithNothingBadShowsTheCutRecordsOnly) {
   EXPECT_EQ(base().markedBadCount, 1);
   EXPECT_EQ(FixingBarText(), "1 bad message detected.");
   EXPECT_EQ(results.Code(), ExitCode::FilesNotFound);
-  ExpectClosedAndNothingPending();
+  ExpectClosed();
 }
 
 TEST_F(IoErrorTest, FailedMarkingWriteIsATruncationPoint) {
@@ -83,7 +82,7 @@ TEST_F(IoErrorTest, FailedMarkingWriteIsATruncationPoint) {
   EXPECT_EQ(IndexBytes().size(), 3 * kIndexRecordSize);
   EXPECT_EQ(base().markedBadCount, 7);
   EXPECT_EQ(results.Code(), ExitCode::BaseIoError);
-  ExpectClosedAndNothingPending();
+  ExpectClosed();
 }
 
 TEST_F(IoErrorTest, ReadErrorAtTheFirstRecordCannotBeTruncated) {
@@ -99,7 +98,7 @@ TEST_F(IoErrorTest, ReadErrorAtTheFirstRecordCannotBeTruncated) {
   EXPECT_EQ(base().markedBadCount, -1);
   EXPECT_EQ(LastErrorText(), "Index file is damaged.");
   EXPECT_EQ(BottomRow(), "Press ESC to abort program. . .");
-  ExpectClosedAndNothingPending();
+  ExpectClosed();
 }
 
 // Without truncateOnError, a read error ends the check with the findings so far:
@@ -144,7 +143,6 @@ TEST_F(IoErrorTest, ReadErrorWithoutTruncationKeepsMarksAndRecordsTheFindings) {
     EXPECT_EQ(LastErrorText(), "Index file is damaged.");
     EXPECT_FALSE(faultyFiles.index.IsOpen());
     EXPECT_FALSE(faultyFiles.text.IsOpen());
-    EXPECT_FALSE(faultyFiles.io.LastIoFailed());
   }
 }
 
@@ -175,7 +173,7 @@ TEST_P(FailingSteps, EndInTheFailurePath) {
   EXPECT_EQ(results.Code(), ExitCode::BaseIoError);
   EXPECT_EQ(base().markedBadCount, -1);
   EXPECT_EQ(LastErrorText(), "Index file is damaged.");
-  ExpectClosedAndNothingPending();
+  ExpectClosed();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -203,7 +201,7 @@ TEST_F(IoErrorTest, FailingTruncationTakesTheFailurePath) {
   EXPECT_EQ(base().firstError, BaseError::InvalidIndexEntries);
   EXPECT_EQ(results.Code(), ExitCode::BaseIoError);
   EXPECT_EQ(base().markedBadCount, -1);
-  ExpectClosedAndNothingPending();
+  ExpectClosed();
 }
 
 TEST_F(IoErrorTest, FailingCloseAfterTruncationTakesTheFailurePath) {
@@ -216,7 +214,7 @@ TEST_F(IoErrorTest, FailingCloseAfterTruncationTakesTheFailurePath) {
   EXPECT_EQ(IndexBytes().size(), 7 * kIndexRecordSize) << "the cut was already made";
   EXPECT_EQ(base().firstError, BaseError::InvalidIndexEntries);
   EXPECT_EQ(base().markedBadCount, 3) << "counted before the files were closed";
-  ExpectClosedAndNothingPending();
+  ExpectClosed();
 }
 
 TEST_F(IoErrorTest, RepairOnErrorStillRecordsTheFindingOfAFailedCheck) {

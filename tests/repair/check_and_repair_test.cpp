@@ -71,7 +71,7 @@ TEST_P(SubjectShapes, BadMessagesAreMarkedDeletedAndNothingElseChanges) {
   EXPECT_EQ(BottomRow(), "Press ESC to abort program. . .");
   EXPECT_FALSE(files.index.IsOpen());
   EXPECT_FALSE(files.text.IsOpen());
-  EXPECT_FALSE(files.io.LastIoFailed());
+  EXPECT_FALSE(files.io.HasCause());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -264,7 +264,7 @@ TEST_F(RepairTest, FilesLeftOpenByTheCallerAreReopened) {
   EXPECT_EQ(StatusOf(IndexBytes(), kSubject), 1);
   EXPECT_FALSE(files.index.IsOpen());
   EXPECT_FALSE(files.text.IsOpen());
-  EXPECT_FALSE(files.io.LastIoFailed());
+  EXPECT_FALSE(files.io.HasCause());
 }
 
 TEST(BadCountText, NoneSingularPlural) {

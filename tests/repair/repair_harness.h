@@ -47,34 +47,40 @@ class BadSpotFileSystem final : public ForwardingFileSystem {
     return count;
   }
 
-  int Open(const std::string& path, OpenKind kind) override {
-    if (Hit(Op::Open, path)) return -1;
-    const int fd = inner().Open(path, kind);
-    if (fd >= 0) paths_[fd] = path;
-    return fd;
+  IoResult Open(const std::string& path, OpenKind kind, int* fd) override {
+    *fd = -1;
+    if (Hit(Op::Open, path)) return Eio("open", path);
+    const IoResult opened = inner().Open(path, kind, fd);
+    if (opened) paths_[*fd] = path;
+    return opened;
   }
-  int64_t ReadAt(int fd, void* buffer, size_t n, int64_t offset) override {
-    if (Hit(Op::Read, paths_[fd])) return -1;
+  IoResult ReadAt(int fd, void* buffer, size_t n, int64_t offset, int64_t* got) override {
+    *got = 0;
+    if (Hit(Op::Read, paths_[fd])) return Eio("read");
     if (badSpot_ >= 0 && EndsWith(paths_[fd], badSpotSuffix_)) {
-      if (offset >= badSpot_) return Eio();
+      if (offset >= badSpot_) return Eio("read");
       if (offset + static_cast<int64_t>(n) > badSpot_) n = static_cast<size_t>(badSpot_ - offset);
     }
-    return inner().ReadAt(fd, buffer, n, offset);
+    return inner().ReadAt(fd, buffer, n, offset, got);
   }
-  bool WriteAt(int fd, const void* buffer, size_t n, int64_t offset) override {
-    if (Hit(Op::Write, paths_[fd])) return false;
+  IoResult WriteAt(int fd, const void* buffer, size_t n, int64_t offset) override {
+    if (Hit(Op::Write, paths_[fd])) return Eio("write");
     ++writes_[paths_[fd]];
     return inner().WriteAt(fd, buffer, n, offset);
   }
-  int64_t Size(int fd) override { return Hit(Op::Size, paths_[fd]) ? -1 : inner().Size(fd); }
-  bool Truncate(int fd, int64_t length) override {
-    return !Hit(Op::Truncate, paths_[fd]) && inner().Truncate(fd, length);
+  IoResult Size(int fd, int64_t* size) override {
+    *size = -1;
+    return Hit(Op::Size, paths_[fd]) ? Eio("stat") : inner().Size(fd, size);
   }
-  bool Close(int fd) override {
+  IoResult Truncate(int fd, int64_t length) override {
+    return Hit(Op::Truncate, paths_[fd]) ? Eio("truncate") : inner().Truncate(fd, length);
+  }
+  IoResult Close(int fd) override {
     const std::string path = paths_[fd];
     paths_.erase(fd);
-    const bool closed = inner().Close(fd);  // the descriptor is gone either way
-    return !Hit(Op::Close, path) && closed;
+    const IoResult closed = inner().Close(fd);  // the descriptor is gone either way
+    if (Hit(Op::Close, path)) return Eio("close");
+    return closed;
   }
 
  private:
@@ -87,18 +93,14 @@ class BadSpotFileSystem final : public ForwardingFileSystem {
   static bool EndsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
   }
-  static int Eio() {
-    errno = EIO;
-    return -1;
+  static IoResult Eio(const char* operation, const std::string& path = "") {
+    return IoResult::System(operation, path, EIO);
   }
   bool Hit(Op op, const std::string& path) {
     for (Rule& rule : rules_) {
       if (rule.op != op || !EndsWith(path, rule.suffix)) continue;
       ++rule.seen;
-      if (rule.nth == 0 || rule.seen == rule.nth) {
-        errno = EIO;
-        return true;
-      }
+      if (rule.nth == 0 || rule.seen == rule.nth) return true;
     }
     return false;
   }

@@ -159,7 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BbsConfigTest, BoardsFileGivesBaseCountAndRecords) {
   BoardsFile boards(fs);
   ASSERT_TRUE(boards.Open(DataPath(), *console));
-  EXPECT_EQ(boards.BaseCount(), 10);
+  int32_t count = -1;
+  EXPECT_TRUE(boards.BaseCount(&count));
+  EXPECT_EQ(count, 10);
   BoardRecord board;
   ASSERT_TRUE(boards.ReadBoardRecord(9, board));
   EXPECT_EQ(board.name, "Base 9");
@@ -175,7 +177,9 @@ TEST_F(BbsConfigTest, PartialRecordIsNotABase) {
   WriteFile(dir.Path("DATA/BOARDS.DAT"), ReadFile(dir.Path("DATA/BOARDS.DAT")) + std::string(70, 'x'));
   BoardsFile boards(fs);
   ASSERT_TRUE(boards.Open(DataPath(), *console));
-  EXPECT_EQ(boards.BaseCount(), 10);  // 2300 bytes
+  int32_t count = -1;
+  EXPECT_TRUE(boards.BaseCount(&count));
+  EXPECT_EQ(count, 10);  // 2300 bytes
   BoardRecord board;
   EXPECT_FALSE(boards.ReadBoardRecord(10, board));
 }
@@ -207,7 +211,9 @@ TEST_P(BoardsOpenFailureTest, LeavesTheFileClosedWithItsMessage) {
   BoardsFile boards(fs);
   EXPECT_FALSE(boards.Open(dir.Path(c.dataPath), *console));
   EXPECT_FALSE(boards.IsOpen());
-  EXPECT_EQ(boards.BaseCount(), 0);
+  int32_t count = -1;
+  EXPECT_TRUE(boards.BaseCount(&count));
+  EXPECT_EQ(count, 0);
   EXPECT_EQ(Output(), kBoardsUnreadable);
 }
 

@@ -106,19 +106,19 @@ TEST_F(FileSizeLookupTest, DosPatternIsMappedToTheHost) {
 // A directory that holds a file too large for 32 bits.
 class HugeFileSystem final : public testing_support::ForwardingFileSystem {
  public:
-  bool ListDirectory(const std::string&, std::vector<DirEntry>* entries) override {
+  IoResult ListDirectory(const std::string&, std::vector<DirEntry>* entries) override {
     DirEntry huge;
     huge.name = "HUGE.BRD";
     huge.isRegular = true;
     entries->assign(1, huge);
-    return true;
+    return {};
   }
-  bool Stat(const std::string& path, FileInfo* info) override {
+  IoResult Stat(const std::string& path, FileInfo* info) override {
     if (path != "/anywhere/HUGE.BRD") return ForwardingFileSystem::Stat(path, info);
     *info = FileInfo{};
     info->exists = info->isRegular = true;
     info->size = int64_t{3} << 30;
-    return true;
+    return {};
   }
 };
 

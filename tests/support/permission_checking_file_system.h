@@ -1,5 +1,6 @@
 #pragma once
 // A file system that checks write permission as the system does for an ordinary user.
+#include <cerrno>
 #include <string>
 
 #include "platform/files/forwarding_file_system.h"
@@ -12,12 +13,13 @@ using vendol::ForwardingFileSystem;
 // as the system does for an ordinary user, also when the tests run as root.
 class PermissionCheckingFileSystem final : public ForwardingFileSystem {
  public:
-  int Open(const std::string& path, OpenKind kind) override {
+  IoResult Open(const std::string& path, OpenKind kind, int* fd) override {
     FileInfo info;
     if (kind == OpenKind::ReadWrite && inner().Stat(path, &info) && info.exists && (info.mode & 0222) == 0) {
-      return -1;
+      *fd = -1;
+      return IoResult::System("open", path, EACCES);
     }
-    return inner().Open(path, kind);
+    return inner().Open(path, kind, fd);
   }
 };
 

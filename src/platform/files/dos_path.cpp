@@ -115,12 +115,14 @@ std::string FullPath(FileSystem& fs, const std::string& dosPath) {
   return Resolved(PathIn(base.empty() ? "/" : base, host));
 }
 
-bool AbsolutePath(FileSystem& fs, const std::string& dosPath, std::string* full) {
+IoResult AbsolutePath(FileSystem& fs, const std::string& dosPath, std::string* full) {
   const std::string host = HostPath(fs, dosPath);
-  const std::string base = BaseOf(fs, host);
-  if (base.empty()) return false;
+  std::string base = "/";
+  if (host.empty() || host.front() != '/') {
+    if (const IoResult known = fs.CurrentDirectory(&base); !known) return known;
+  }
   *full = Resolved(PathIn(base, host));
-  return true;
+  return {};
 }
 
 std::string UnsetDriveVariable(FileSystem& fs, const std::string& dosPath) {

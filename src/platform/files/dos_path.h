@@ -23,7 +23,7 @@ std::string FullPath(FileSystem& fs, const std::string& dosPath);
 // FullPath for a file that is to be written: false, with `full` untouched, when a
 // relative path cannot be made absolute, since taking it from the root would name
 // another file.
-bool AbsolutePath(FileSystem& fs, const std::string& dosPath, std::string* full);
+IoResult AbsolutePath(FileSystem& fs, const std::string& dosPath, std::string* full);
 // "VENDOL_DRIVE_X" when the DOS path starts with drive X: and that variable is not
 // set (the drive letter is then dropped); empty otherwise.
 std::string UnsetDriveVariable(FileSystem& fs, const std::string& dosPath);

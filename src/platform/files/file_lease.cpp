@@ -77,40 +77,67 @@ class BlockLeaseSignal {
 
 }  // namespace
 
-bool TakeWriteLease(int fd) {
-  if (!InstallHandler()) return false;
+Lease& Lease::operator=(Lease&& other) noexcept {
+  if (this != &other) {
+    (void)Release();
+    keeper_ = other.keeper_;
+    fd_ = other.fd_;
+    other.keeper_ = nullptr;
+  }
+  return *this;
+}
+
+IoResult Lease::Release() {
+  if (keeper_ == nullptr) return {};
+  LeaseKeeper* keeper = keeper_;
+  keeper_ = nullptr;
+  return keeper->EndLease(fd_);
+}
+
+IoResult HostLeases::Take(int fd, Lease* lease) {
+  if (!InstallHandler()) return IoResult::System("lease", "", errno, Refusal::NotHere);
   BlockLeaseSignal block;
   const int slot = SlotOf(-1);
-  if (slot < 0) {
-    errno = ENOLCK;
-    return false;
-  }
+  if (slot < 0) return IoResult::System("lease", "", ENOLCK, Refusal::NotHere);
   // The kernel signals the process that takes the lease; the signal's own number
   // also tells the handler which descriptor is meant.
-  if (::fcntl(fd, F_SETSIG, Leases().signal) != 0) return false;
-  if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) return false;
+  if (::fcntl(fd, F_SETSIG, Leases().signal) != 0 || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+    const int error = errno;
+    return IoResult::System("lease", "", error,
+                            error == EAGAIN || error == EBUSY ? Refusal::OpenElsewhere : Refusal::NotHere);
+  }
   LeaseState& leases = Leases();
   leases.asked[slot] = 0;
   leases.fd[slot] = fd;
-  return true;
+  *lease = Lease(*this, fd);
+  return {};
 }
 
-bool ReleaseWriteLease(int fd) {
-  if (Leases().signal == 0 || fd < 0 || SlotOf(fd) < 0) return true;
+IoResult HostLeases::EndLease(int fd) {
+  if (Leases().signal == 0 || fd < 0 || SlotOf(fd) < 0) return {};
   BlockLeaseSignal block;
   const int slot = SlotOf(fd);
   LeaseState& leases = Leases();
   leases.fd[slot] = -1;
   leases.asked[slot] = 0;
-  return ::fcntl(fd, F_SETLEASE, F_UNLCK) == 0 || errno == EAGAIN;
+  // EAGAIN: the handler gave the lease up already.
+  if (::fcntl(fd, F_SETLEASE, F_UNLCK) == 0 || errno == EAGAIN) return {};
+  return IoResult::System("end lease", "", errno);
 }
 
-bool WriteLeaseBroken(int fd) {
+bool HostLeases::LeaseBroken(int fd) {
   const int slot = fd < 0 ? -1 : SlotOf(fd);
   return slot >= 0 && Leases().asked[slot] != 0;
 }
 
-void HoldWriteLeaseBreaks(bool hold) {
+HostLeases& TheHostLeases() {
+  static HostLeases leases;
+  return leases;
+}
+
+namespace {
+
+void HoldBreaks(bool hold) {
   LeaseState& leases = Leases();
   if (leases.signal == 0) {
     leases.holdBreaks = hold ? 1 : 0;
@@ -123,5 +150,10 @@ void HoldWriteLeaseBreaks(bool hold) {
     if (leases.fd[i] >= 0 && leases.asked[i] != 0) GiveUp(leases.fd[i]);
   }
 }
+
+}  // namespace
+
+LeaseBreakHold::LeaseBreakHold() { HoldBreaks(true); }
+LeaseBreakHold::~LeaseBreakHold() { HoldBreaks(false); }
 
 }  // namespace vendol

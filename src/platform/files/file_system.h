@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/io_result.h"
+
 namespace vendol {
 
 struct FileInfo {
@@ -66,80 +68,72 @@ enum class OpenKind {
   CreateFresh,  // a new empty file; an existing file or link of that name is removed first
 };
 
-// Every call reports failure by its result (false or -1) and leaves errno set.
-// Paths are host paths; the DOS name mapping happens above this layer.
+class Lease;
+
+// Every call returns its result: success, or the failure with its cause and, where
+// a caller decides by it, what the refusal means (io_result.h). Paths are host
+// paths; the DOS name mapping happens above this layer.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Returns a descriptor, or -1.
-  virtual int Open(const std::string& path, OpenKind kind) = 0;
-  // Reads at most n bytes at offset; returns the count (0 at the end), or -1.
-  virtual int64_t ReadAt(int fd, void* buffer, size_t n, int64_t offset) = 0;
+  virtual IoResult Open(const std::string& path, OpenKind kind, int* fd) = 0;
+  // Reads at most n bytes at offset into buffer; *got is the count (0 at the end).
+  virtual IoResult ReadAt(int fd, void* buffer, size_t n, int64_t offset, int64_t* got) = 0;
   // Writes all n bytes at offset; a short write is a failure.
-  virtual bool WriteAt(int fd, const void* buffer, size_t n, int64_t offset) = 0;
-  // Size of the open file in bytes, or -1.
-  virtual int64_t Size(int fd) = 0;
-  virtual bool Truncate(int fd, int64_t length) = 0;
-  virtual bool Sync(int fd) = 0;
-  virtual bool Close(int fd) = 0;
-  virtual bool Remove(const std::string& path) = 0;
+  virtual IoResult WriteAt(int fd, const void* buffer, size_t n, int64_t offset) = 0;
+  // Size of the open file in bytes.
+  virtual IoResult Size(int fd, int64_t* size) = 0;
+  virtual IoResult Truncate(int fd, int64_t length) = 0;
+  virtual IoResult Sync(int fd) = 0;
+  virtual IoResult Close(int fd) = 0;
+  virtual IoResult Remove(const std::string& path) = 0;
   // Atomically replaces `to` by `from`.
-  virtual bool Rename(const std::string& from, const std::string& to) = 0;
+  virtual IoResult Rename(const std::string& from, const std::string& to) = 0;
   // Information on a path without following a final symbolic link for isSymlink;
-  // the other fields describe the target. False only when the query itself fails.
-  virtual bool Stat(const std::string& path, FileInfo* info) = 0;
-  // Every entry of dir but "." and "..", in no set order. False when the directory
-  // cannot be read.
-  virtual bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) = 0;
-  virtual bool FreeBytes(const std::string& dir, int64_t* bytes) = 0;
-  virtual bool SyncDirectory(const std::string& dir) = 0;
+  // the other fields describe the target. A path that does not exist is a success
+  // with info->exists false; only a failed query fails.
+  virtual IoResult Stat(const std::string& path, FileInfo* info) = 0;
+  // Every entry of dir but "." and "..", in no set order.
+  virtual IoResult ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) = 0;
+  virtual IoResult FreeBytes(const std::string& dir, int64_t* bytes) = 0;
+  virtual IoResult SyncDirectory(const std::string& dir) = 0;
   // Gives `path` the permission bits and, where permitted, the owner and group of `like`.
-  virtual bool CopyPermissions(const std::string& path, const FileInfo& like) = 0;
-  // Information on an open file. False when the query fails.
-  virtual bool StatOpen(int fd, FileInfo* info) = 0;
-  // The absolute path with every symbolic link, "." and ".." resolved. False when a
+  virtual IoResult CopyPermissions(const std::string& path, const FileInfo& like) = 0;
+  // Information on an open file.
+  virtual IoResult StatOpen(int fd, FileInfo* info) = 0;
+  // The absolute path with every symbolic link, "." and ".." resolved. Fails when a
   // component is missing or cannot be read.
-  virtual bool ResolvePath(const std::string& path, std::string* resolved) = 0;
-  // The absolute path of the process's current directory. False when it cannot be had.
-  virtual bool CurrentDirectory(std::string* path) = 0;
+  virtual IoResult ResolvePath(const std::string& path, std::string* resolved) = 0;
+  // The absolute path of the process's current directory.
+  virtual IoResult CurrentDirectory(std::string* path) = 0;
   // The host directory that the operator named for DOS drive `drive` (either case).
   // False, with `directory` empty, when no directory stands for the drive.
   virtual bool DriveDirectory(char drive, std::string* directory) = 0;
   // Opens a directory and takes an exclusive lock on it that the kernel drops when
-  // the descriptor is closed or the process ends, however it ends. Returns the
-  // descriptor holding the lock (release it with Close), or -1; errno EWOULDBLOCK
-  // says that another process holds the lock.
-  virtual int LockDirectory(const std::string& dir) = 0;
+  // the descriptor is closed or the process ends, however it ends. *fd holds the
+  // lock (release it with Close). Refusals: HeldElsewhere when another process
+  // holds it, NoSuchFile when there is no such directory.
+  virtual IoResult LockDirectory(const std::string& dir, int* fd) = 0;
   // A write lock on the whole open file, of the kind record-locking programs take
-  // and test, held by this descriptor until it is closed. False when the lock cannot
-  // be had; errno EAGAIN or EACCES says that another holds a lock on the file.
-  virtual bool LockFile(int fd) = 0;
+  // and test, held by this descriptor until it is closed. Refusal HeldElsewhere
+  // when another holds a lock on the file.
+  virtual IoResult LockFile(int fd) = 0;
   // A hint: start writing this range of the file to disk now, without waiting, so
   // that a later Sync has little left to do. Changes nothing a reader can see.
   virtual void StartWriteback(int /*fd*/, int64_t /*offset*/, int64_t /*length*/) {}
 
   // Swaps two names in one step: each then names the file the other named, and
-  // neither name is ever missing. False when it cannot be done; errno EINVAL or
-  // ENOSYS says that this file system cannot swap names at all.
-  virtual bool Exchange(const std::string& a, const std::string& b) = 0;
+  // neither name is ever missing. Refusal NotHere when this file system cannot
+  // swap names at all.
+  virtual IoResult Exchange(const std::string& a, const std::string& b) = 0;
 
-  // Write leases: proof that no other descriptor of a file is open anywhere, and a
-  // hold that makes every later open of it by another process wait.
-  //
-  // TakeLease puts a write lease on the open regular file fd. It is granted only
-  // while fd is the file's one open descriptor (this process's own included). False:
-  // errno EAGAIN or EBUSY says that the file is open elsewhere; EACCES, EPERM, EINVAL
-  // or ENOSYS that leases are not permitted or not supported for it.
-  virtual bool TakeLease(int fd) = 0;
-  // Ends the lease of fd, if it still has one. Closing fd ends it too.
-  virtual bool ReleaseLease(int fd) = 0;
-  // True once another open of the file has asked for fd's lease since it was taken.
-  // Such an opener waits until the lease ends: at once, by default (the lease and
-  // fd's file lock are given up as the request arrives), or, while breaks are held,
-  // only at ReleaseLease or Close, so that the holder can first put things right.
-  // Answered without a system call.
-  virtual bool LeaseBroken(int fd) = 0;
-  virtual void HoldLeaseBreaks(bool hold) = 0;
+  // Puts a write lease on the open regular file fd (file_lease.h): proof that no
+  // other descriptor of the file is open anywhere, and a hold that makes every later
+  // open of it by another process wait. It is granted only while fd is the file's one
+  // open descriptor (this process's own included). Refusals: OpenElsewhere when the
+  // file is open elsewhere, NotHere when leases are not permitted or not supported
+  // for it.
+  virtual IoResult TakeLease(int fd, Lease* lease) = 0;
 };
 
 }  // namespace vendol

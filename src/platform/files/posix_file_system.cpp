@@ -42,115 +42,131 @@ void Describe(const struct statx& st, FileInfo* info) {
   info->bornNs = (st.stx_mask & STATX_BTIME) != 0 ? Nanoseconds(st.stx_btime) : 0;
 }
 
+// The failure of the call just made, its error number read at once.
+IoResult Failed(const char* operation, const std::string& path = "", Refusal refusal = Refusal::None) {
+  return IoResult::System(operation, path, errno, refusal);
+}
+
+IoResult Checked(bool ok, const char* operation, const std::string& path = "") {
+  return ok ? IoResult{} : Failed(operation, path);
+}
+
 }  // namespace
 
-int PosixFileSystem::Open(const std::string& path, OpenKind kind) {
+IoResult PosixFileSystem::Open(const std::string& path, OpenKind kind, int* fd) {
+  *fd = -1;
   switch (kind) {
     case OpenKind::ReadOnly:
-      return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      *fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      break;
     case OpenKind::ReadWrite:
-      return ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+      *fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+      break;
     case OpenKind::CreateFresh: {
       // Never write through a link or into a file someone else placed there:
       // whatever has the name goes first, then the file is made exclusively.
       struct stat st {};
-      if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(path.c_str()) != 0) return -1;
-      return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(path.c_str()) != 0) {
+        return Failed("remove", path);
+      }
+      *fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      break;
     }
   }
-  errno = EINVAL;
-  return -1;
+  return Checked(*fd >= 0, "open", path);
 }
 
-int64_t PosixFileSystem::ReadAt(int fd, void* buffer, size_t n, int64_t offset) {
+IoResult PosixFileSystem::ReadAt(int fd, void* buffer, size_t n, int64_t offset, int64_t* got) {
   for (;;) {
-    const ssize_t got = ::pread(fd, buffer, n, static_cast<off_t>(offset));
-    if (got >= 0) return got;
-    if (errno != EINTR) return -1;
+    const ssize_t read = ::pread(fd, buffer, n, static_cast<off_t>(offset));
+    *got = read < 0 ? 0 : read;
+    if (read >= 0) return {};
+    if (errno != EINTR) return Failed("read");
   }
 }
 
-bool PosixFileSystem::WriteAt(int fd, const void* buffer, size_t n, int64_t offset) {
+IoResult PosixFileSystem::WriteAt(int fd, const void* buffer, size_t n, int64_t offset) {
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   while (n > 0) {
     const ssize_t put = ::pwrite(fd, bytes, n, static_cast<off_t>(offset));
     if (put < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return Failed("write");
     }
-    if (put == 0) {
-      errno = ENOSPC;
-      return false;
-    }
+    if (put == 0) return IoResult::System("write", "", ENOSPC);
     bytes += put;
     n -= static_cast<size_t>(put);
     offset += put;
   }
-  return true;
+  return {};
 }
 
-int64_t PosixFileSystem::Size(int fd) {
+IoResult PosixFileSystem::Size(int fd, int64_t* size) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return -1;
-  return st.st_size;
+  *size = -1;
+  if (::fstat(fd, &st) != 0) return Failed("stat");
+  *size = st.st_size;
+  return {};
 }
 
-bool PosixFileSystem::Truncate(int fd, int64_t length) { return ::ftruncate(fd, static_cast<off_t>(length)) == 0; }
-
-bool PosixFileSystem::Sync(int fd) { return ::fsync(fd) == 0; }
-
-bool PosixFileSystem::Close(int fd) {
-  (void)ReleaseWriteLease(fd);  // the lease goes with the descriptor; its slot must too
-  return ::close(fd) == 0;
+IoResult PosixFileSystem::Truncate(int fd, int64_t length) {
+  return Checked(::ftruncate(fd, static_cast<off_t>(length)) == 0, "truncate");
 }
 
-bool PosixFileSystem::Remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+IoResult PosixFileSystem::Sync(int fd) { return Checked(::fsync(fd) == 0, "sync"); }
 
-bool PosixFileSystem::Rename(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
+IoResult PosixFileSystem::Close(int fd) {
+  (void)TheHostLeases().EndLease(fd);  // the lease goes with the descriptor; its slot must too
+  return Checked(::close(fd) == 0, "close");
 }
 
-bool PosixFileSystem::Stat(const std::string& path, FileInfo* info) {
+IoResult PosixFileSystem::Remove(const std::string& path) { return Checked(::unlink(path.c_str()) == 0, "remove", path); }
+
+IoResult PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  return Checked(::rename(from.c_str(), to.c_str()) == 0, "rename", to);
+}
+
+IoResult PosixFileSystem::Stat(const std::string& path, FileInfo* info) {
   *info = FileInfo{};
   struct statx st {};
   if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, kStatxFields, &st) != 0) {
-    return errno == ENOENT || errno == ENOTDIR;
+    return errno == ENOENT || errno == ENOTDIR ? IoResult{} : Failed("stat", path);
   }
   info->isSymlink = S_ISLNK(st.stx_mode);
   if (info->isSymlink) info->linkUid = st.stx_uid;
   if (info->isSymlink && ::statx(AT_FDCWD, path.c_str(), 0, kStatxFields, &st) != 0) {
     info->exists = true;  // a dangling link still occupies the name
-    return true;
+    return {};
   }
   Describe(st, info);
-  return true;
+  return {};
 }
 
-bool PosixFileSystem::StatOpen(int fd, FileInfo* info) {
+IoResult PosixFileSystem::StatOpen(int fd, FileInfo* info) {
   *info = FileInfo{};
   struct statx st {};
-  if (::statx(fd, "", AT_EMPTY_PATH, kStatxFields, &st) != 0) return false;
+  if (::statx(fd, "", AT_EMPTY_PATH, kStatxFields, &st) != 0) return Failed("stat");
   Describe(st, info);
-  return true;
+  return {};
 }
 
-bool PosixFileSystem::ResolvePath(const std::string& path, std::string* resolved) {
+IoResult PosixFileSystem::ResolvePath(const std::string& path, std::string* resolved) {
   char* full = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
-  if (full == nullptr) return false;
+  if (full == nullptr) return Failed("resolve", path);
   *resolved = full;
   std::free(full);
-  return true;
+  return {};
 }
 
-bool PosixFileSystem::CurrentDirectory(std::string* path) {
+IoResult PosixFileSystem::CurrentDirectory(std::string* path) {
   std::vector<char> buffer(4096);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
     // Only a buffer too small is worth another try, and only up to a bound.
-    if (errno != ERANGE || buffer.size() > (1u << 20)) return false;
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return Failed("getcwd");
     buffer.resize(buffer.size() * 2);
   }
   *path = buffer.data();
-  return true;
+  return {};
 }
 
 // An empty variable names no directory, the same as one that is not set.
@@ -160,29 +176,31 @@ bool PosixFileSystem::DriveDirectory(char drive, std::string* directory) {
   return !directory->empty();
 }
 
-int PosixFileSystem::LockDirectory(const std::string& dir) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
-  const int error = errno;
-  ::close(fd);
-  errno = error;
-  return -1;
+IoResult PosixFileSystem::LockDirectory(const std::string& dir, int* fd) {
+  *fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (*fd < 0) return Failed("open", dir, errno == ENOENT || errno == ENOTDIR ? Refusal::NoSuchFile : Refusal::None);
+  if (::flock(*fd, LOCK_EX | LOCK_NB) == 0) return {};
+  const IoResult failed = Failed("lock", dir, errno == EWOULDBLOCK ? Refusal::HeldElsewhere : Refusal::None);
+  ::close(*fd);
+  *fd = -1;
+  return failed;
 }
 
-bool PosixFileSystem::LockFile(int fd) {
+IoResult PosixFileSystem::LockFile(int fd) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;  // to the end, however far the file grows
-  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return {};
+  // EACCES too: POSIX lets a refused record lock say either.
+  return Failed("lock", "", errno == EAGAIN || errno == EACCES ? Refusal::HeldElsewhere : Refusal::None);
 }
 
-bool PosixFileSystem::ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) {
+IoResult PosixFileSystem::ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) {
   entries->clear();
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return false;
+  if (d == nullptr) return Failed("list", dir);
   while (const dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
@@ -201,31 +219,32 @@ bool PosixFileSystem::ListDirectory(const std::string& dir, std::vector<DirEntry
     entries->push_back(std::move(entry));
   }
   ::closedir(d);
-  return true;
+  return {};
 }
 
-bool PosixFileSystem::FreeBytes(const std::string& dir, int64_t* bytes) {
+IoResult PosixFileSystem::FreeBytes(const std::string& dir, int64_t* bytes) {
   struct statvfs sv {};
-  if (::statvfs(dir.empty() ? "." : dir.c_str(), &sv) != 0) return false;
+  if (::statvfs(dir.empty() ? "." : dir.c_str(), &sv) != 0) return Failed("statvfs", dir);
   const uint64_t blocks = sv.f_bavail;
   const uint64_t size = sv.f_frsize;
   const uint64_t limit = static_cast<uint64_t>(INT64_MAX);
   *bytes = size != 0 && blocks > limit / size ? INT64_MAX : static_cast<int64_t>(blocks * size);
-  return true;
+  return {};
 }
 
-bool PosixFileSystem::SyncDirectory(const std::string& dir) {
+IoResult PosixFileSystem::SyncDirectory(const std::string& dir) {
   const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && ok;
+  if (fd < 0) return Failed("open", dir);
+  IoResult result = Checked(::fsync(fd) == 0, "sync", dir);
+  result &= Checked(::close(fd) == 0, "close", dir);
+  return result;
 }
 
-bool PosixFileSystem::CopyPermissions(const std::string& path, const FileInfo& like) {
+IoResult PosixFileSystem::CopyPermissions(const std::string& path, const FileInfo& like) {
   // Only what differs is changed: a file system without owners or modes (FAT)
   // already gives a new file what the old one has, and refuses any change.
   struct stat now {};
-  if (::stat(path.c_str(), &now) != 0) return false;
+  if (::stat(path.c_str(), &now) != 0) return Failed("stat", path);
   bool chowned = false;
   if (now.st_uid != like.uid || now.st_gid != like.gid) {
     // Owner and group can only be given where the process may; the caller checks
@@ -234,8 +253,8 @@ bool PosixFileSystem::CopyPermissions(const std::string& path, const FileInfo& l
               ::chown(path.c_str(), static_cast<uid_t>(-1), like.gid) == 0;
   }
   // A change of owner may clear the set-id bits, so the mode follows it.
-  if (!chowned && (now.st_mode & 07777) == like.mode) return true;
-  return ::chmod(path.c_str(), static_cast<mode_t>(like.mode)) == 0;
+  if (!chowned && (now.st_mode & 07777) == like.mode) return {};
+  return Checked(::chmod(path.c_str(), static_cast<mode_t>(like.mode)) == 0, "chmod", path);
 }
 
 void PosixFileSystem::StartWriteback(int fd, int64_t offset, int64_t length) {
@@ -248,24 +267,17 @@ void PosixFileSystem::StartWriteback(int fd, int64_t offset, int64_t length) {
 #endif
 }
 
-bool PosixFileSystem::Exchange(const std::string& a, const std::string& b) {
+IoResult PosixFileSystem::Exchange(const std::string& a, const std::string& b) {
 #ifdef RENAME_EXCHANGE
-  return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return {};
+  return Failed("swap", b, errno == EINVAL || errno == ENOSYS || errno == ENOTSUP ? Refusal::NotHere : Refusal::None);
 #else
   (void)a;
-  (void)b;
-  errno = ENOSYS;
-  return false;
+  return IoResult::System("swap", b, ENOSYS, Refusal::NotHere);
 #endif
 }
 
-bool PosixFileSystem::TakeLease(int fd) { return TakeWriteLease(fd); }
-
-bool PosixFileSystem::ReleaseLease(int fd) { return ReleaseWriteLease(fd); }
-
-bool PosixFileSystem::LeaseBroken(int fd) { return WriteLeaseBroken(fd); }
-
-void PosixFileSystem::HoldLeaseBreaks(bool hold) { HoldWriteLeaseBreaks(hold); }
+IoResult PosixFileSystem::TakeLease(int fd, Lease* lease) { return TheHostLeases().Take(fd, lease); }
 
 FileSystem& DefaultFileSystem() {
   static PosixFileSystem fs;

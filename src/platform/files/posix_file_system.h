@@ -11,32 +11,29 @@ namespace vendol {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  int Open(const std::string& path, OpenKind kind) override;
-  int64_t ReadAt(int fd, void* buffer, size_t n, int64_t offset) override;
-  bool WriteAt(int fd, const void* buffer, size_t n, int64_t offset) override;
-  int64_t Size(int fd) override;
-  bool Truncate(int fd, int64_t length) override;
-  bool Sync(int fd) override;
-  bool Close(int fd) override;
-  bool Remove(const std::string& path) override;
-  bool Rename(const std::string& from, const std::string& to) override;
-  bool Stat(const std::string& path, FileInfo* info) override;
-  bool ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) override;
-  bool FreeBytes(const std::string& dir, int64_t* bytes) override;
-  bool SyncDirectory(const std::string& dir) override;
-  bool CopyPermissions(const std::string& path, const FileInfo& like) override;
-  bool StatOpen(int fd, FileInfo* info) override;
-  bool ResolvePath(const std::string& path, std::string* resolved) override;
-  bool CurrentDirectory(std::string* path) override;
+  IoResult Open(const std::string& path, OpenKind kind, int* fd) override;
+  IoResult ReadAt(int fd, void* buffer, size_t n, int64_t offset, int64_t* got) override;
+  IoResult WriteAt(int fd, const void* buffer, size_t n, int64_t offset) override;
+  IoResult Size(int fd, int64_t* size) override;
+  IoResult Truncate(int fd, int64_t length) override;
+  IoResult Sync(int fd) override;
+  IoResult Close(int fd) override;
+  IoResult Remove(const std::string& path) override;
+  IoResult Rename(const std::string& from, const std::string& to) override;
+  IoResult Stat(const std::string& path, FileInfo* info) override;
+  IoResult ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) override;
+  IoResult FreeBytes(const std::string& dir, int64_t* bytes) override;
+  IoResult SyncDirectory(const std::string& dir) override;
+  IoResult CopyPermissions(const std::string& path, const FileInfo& like) override;
+  IoResult StatOpen(int fd, FileInfo* info) override;
+  IoResult ResolvePath(const std::string& path, std::string* resolved) override;
+  IoResult CurrentDirectory(std::string* path) override;
   bool DriveDirectory(char drive, std::string* directory) override;
-  int LockDirectory(const std::string& dir) override;
-  bool LockFile(int fd) override;
+  IoResult LockDirectory(const std::string& dir, int* fd) override;
+  IoResult LockFile(int fd) override;
   void StartWriteback(int fd, int64_t offset, int64_t length) override;
-  bool Exchange(const std::string& a, const std::string& b) override;
-  bool TakeLease(int fd) override;
-  bool ReleaseLease(int fd) override;
-  bool LeaseBroken(int fd) override;
-  void HoldLeaseBreaks(bool hold) override;
+  IoResult Exchange(const std::string& a, const std::string& b) override;
+  IoResult TakeLease(int fd, Lease* lease) override;
 };
 
 // The host file system of the process.

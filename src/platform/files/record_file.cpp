@@ -1,7 +1,6 @@
 #include "platform/files/record_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -20,15 +19,17 @@ constexpr size_t kJumpReadBytes = size_t{16} << 10;
 constexpr int64_t kWritebackStep = int64_t{8} << 20;
 }  // namespace
 
-RecordFile::RecordFile(FileSystem& fs, size_t recordSize, IoStatus& status, IoReport report)
-    : fs_(fs), status_(status), recordSize_(recordSize), report_(report) {}
+RecordFile::RecordFile(FileSystem& fs, size_t recordSize, IoStatus& status)
+    : fs_(fs), status_(status), recordSize_(recordSize) {}
 
 RecordFile::~RecordFile() { CloseQuietly(); }
 
 bool RecordFile::Fail(const char* operation, const char* reason) {
-  status_.Report(report_, operation, hostPath_, reason != nullptr ? 0 : errno, reason);
+  status_.Note(operation, hostPath_, 0, reason);
   return false;
 }
+
+bool RecordFile::Fail(const char* operation, const IoResult& result) { return status_.Noted(result, operation, hostPath_); }
 
 bool RecordFile::FailClosed(const char* operation) { return Fail(operation, "the file is not open"); }
 
@@ -42,9 +43,8 @@ void RecordFile::Begin(const std::string& hostPath) {
 
 bool RecordFile::OpenWith(const std::string& path, OpenKind kind, bool hostPath) {
   Begin(hostPath ? path : vendol::HostPath(fs_, path));
-  fd_ = fs_.Open(hostPath_, kind);
-  if (fd_ < 0) return Fail(kind == OpenKind::CreateFresh ? "create" : "open");
-  return true;
+  const IoResult opened = fs_.Open(hostPath_, kind, &fd_);
+  return opened || Fail(kind == OpenKind::CreateFresh ? "create" : "open", opened);
 }
 
 void RecordFile::Borrow(int fd, const std::string& hostPath) {
@@ -71,10 +71,14 @@ int64_t RecordFile::Position() const { return pos_ / static_cast<int64_t>(record
 
 bool RecordFile::Flush() {
   if (writeBuffer_.empty()) return true;
-  const bool ok = fd_ >= 0 && fs_.WriteAt(fd_, writeBuffer_.data(), writeBuffer_.size(), writeStart_);
-  if (ok) NoteWritten(writeStart_, static_cast<int64_t>(writeBuffer_.size()));
+  if (fd_ < 0) {
+    writeBuffer_.clear();
+    return FailClosed("write");
+  }
+  const IoResult written = fs_.WriteAt(fd_, writeBuffer_.data(), writeBuffer_.size(), writeStart_);
+  if (written) NoteWritten(writeStart_, static_cast<int64_t>(writeBuffer_.size()));
   writeBuffer_.clear();
-  return ok || Fail("write", fd_ < 0 ? "the file is not open" : nullptr);
+  return written || Fail("write", written);
 }
 
 void RecordFile::NoteWritten(int64_t offset, int64_t length) {
@@ -107,8 +111,8 @@ bool RecordFile::FillWindow() {
   target->start = pos_;
   target->length = 0;
   target->lastUse = ++useCount_;
-  const int64_t got = fs_.ReadAt(fd_, target->data.get(), size, pos_);
-  if (got < 0) return Fail("read");
+  int64_t got = 0;
+  if (const IoResult read = fs_.ReadAt(fd_, target->data.get(), size, pos_, &got); !read) return Fail("read", read);
   target->length = static_cast<size_t>(got);
   return true;
 }
@@ -133,9 +137,9 @@ int64_t RecordFile::ReadBlock(void* buffer, size_t bytes) {
       continue;
     }
     if (wanted >= kBufferBytes) {  // large blocks go straight to the caller's buffer
-      const int64_t got = fs_.ReadAt(fd_, out + copied, wanted, pos_);
-      if (got < 0) {
-        Fail("read");
+      int64_t got = 0;
+      if (const IoResult read = fs_.ReadAt(fd_, out + copied, wanted, pos_, &got); !read) {
+        Fail("read", read);
         return -1;
       }
       if (got == 0) break;
@@ -163,7 +167,7 @@ bool RecordFile::WriteBlock(const void* buffer, size_t bytes) {
   }
   if (bytes >= kBufferBytes) {
     if (!Flush()) return false;
-    if (!fs_.WriteAt(fd_, buffer, bytes, pos_)) return Fail("write");
+    if (const IoResult written = fs_.WriteAt(fd_, buffer, bytes, pos_); !written) return Fail("write", written);
     NoteWritten(pos_, static_cast<int64_t>(bytes));
     pos_ += static_cast<int64_t>(bytes);
     return true;
@@ -186,8 +190,8 @@ int64_t RecordFile::SizeInBytes() {
     if (fd_ < 0) FailClosed("size");
     return -1;
   }
-  const int64_t size = fs_.Size(fd_);
-  if (size < 0) Fail("size");
+  int64_t size = -1;
+  if (const IoResult known = fs_.Size(fd_, &size); !known) Fail("size", known);
   return size;
 }
 
@@ -214,28 +218,32 @@ bool RecordFile::ReserveBuffers(bool forWriting) {
 
 bool RecordFile::Describe(FileInfo* info) {
   if (fd_ < 0 || !Flush()) return fd_ < 0 ? FailClosed("stat") : false;
-  return fs_.StatOpen(fd_, info) || Fail("stat");
+  const IoResult described = fs_.StatOpen(fd_, info);
+  return described || Fail("stat", described);
 }
 
 bool RecordFile::Truncate() {
   if (fd_ < 0 || !Flush()) return fd_ < 0 ? FailClosed("truncate") : false;
   DropReadWindows();
-  return fs_.Truncate(fd_, pos_) || Fail("truncate");
+  const IoResult cut = fs_.Truncate(fd_, pos_);
+  return cut || Fail("truncate", cut);
 }
 
 bool RecordFile::Sync() {
   if (fd_ < 0) return FailClosed("sync");
-  return Flush() && (fs_.Sync(fd_) || Fail("sync"));
+  if (!Flush()) return false;
+  const IoResult synced = fs_.Sync(fd_);
+  return synced || Fail("sync", synced);
 }
 
 bool RecordFile::Close() {
   if (fd_ < 0) return true;
   const bool flushed = Flush();
-  const bool closed = borrowed_ || fs_.Close(fd_);
+  const IoResult closed = borrowed_ ? IoResult{} : fs_.Close(fd_);
   fd_ = -1;
   borrowed_ = false;
   DropReadWindows();
-  if (!closed) return Fail("close");
+  if (!closed) return Fail("close", closed);
   return flushed;
 }
 

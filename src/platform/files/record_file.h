@@ -1,8 +1,8 @@
 #pragma once
 // A file of fixed-size records (25, 1, 223 or 5666 bytes) over the host file system.
 // Every failing operation, a short read or write of a whole record included, returns
-// false / -1 and keeps its cause in the group of operations the file is given; by
-// default it also sets that group's pending failure (io_status.h). Writes are buffered in
+// false / -1 and keeps its cause as the first of the group of operations the file
+// is given, unless one is kept already (io_status.h). Writes are buffered in
 // user space. Reads are served from two read-ahead windows: a walk that goes on
 // where a window ends refills it in large blocks, a jump elsewhere reads a small
 // block into the window used least recently. So a base whose headers and texts lie
@@ -21,21 +21,21 @@ namespace vendol {
 
 class RecordFile final {
  public:
-  RecordFile(FileSystem& fs, size_t recordSize, IoStatus& status, IoReport report = IoReport::Pending);
+  RecordFile(FileSystem& fs, size_t recordSize, IoStatus& status);
   ~RecordFile();  // closes quietly
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
   // Opens an existing file (DOS or host path) for reading and writing.
-  bool OpenExisting(const std::string& path);
+  [[nodiscard]] bool OpenExisting(const std::string& path);
   // Opens an existing file for reading only (files the program never writes).
-  bool OpenForReading(const std::string& path);
+  [[nodiscard]] bool OpenForReading(const std::string& path);
   // Creates a new empty file; an existing file or link of that name is replaced.
-  bool Create(const std::string& path);
+  [[nodiscard]] bool Create(const std::string& path);
   // Create for a name of the program's own, given as the host path to use: it is
   // never searched for under another spelling, so a name that does not exist yet
   // costs no listing of its directory.
-  bool CreateExactly(const std::string& hostPath);
+  [[nodiscard]] bool CreateExactly(const std::string& hostPath);
   // Works through a descriptor that someone else opened and keeps (the base lock's,
   // as a lease allows a file one descriptor only): closing flushes and lets go of
   // it but leaves it open.
@@ -45,33 +45,33 @@ class RecordFile final {
   size_t RecordSize() const { return recordSize_; }
 
   // Positions at a record (0-based). Positions past the end are allowed.
-  bool Seek(int64_t record);
+  [[nodiscard]] bool Seek(int64_t record);
   int64_t Position() const;  // in records
   // Reads / writes one whole record at the position and advances it.
-  bool ReadRecord(void* record);
-  bool WriteRecord(const void* record);
+  [[nodiscard]] bool ReadRecord(void* record);
+  [[nodiscard]] bool WriteRecord(const void* record);
   // Reads up to `bytes` bytes; returns how many were read (fewer at the end of
   // the file, which is not a failure), or -1.
-  int64_t ReadBlock(void* buffer, size_t bytes);
-  bool WriteBlock(const void* buffer, size_t bytes);
-  int64_t SizeInRecords();
-  int64_t SizeInBytes();
+  [[nodiscard]] int64_t ReadBlock(void* buffer, size_t bytes);
+  [[nodiscard]] bool WriteBlock(const void* buffer, size_t bytes);
+  [[nodiscard]] int64_t SizeInRecords();
+  [[nodiscard]] int64_t SizeInBytes();
   // Sets the buffers aside now, for reading or for writing, so that no later read or
   // write needs memory. False when the system refuses it.
-  bool ReserveBuffers(bool forWriting);
+  [[nodiscard]] bool ReserveBuffers(bool forWriting);
   // Information on the open file (its buffer written out first). False on failure.
-  bool Describe(FileInfo* info);
+  [[nodiscard]] bool Describe(FileInfo* info);
   // Cuts the file at the current position.
-  bool Truncate();
+  [[nodiscard]] bool Truncate();
   // Writes out the user-space buffer; Sync also forces it to stable storage.
-  bool Flush();
-  bool Sync();
+  [[nodiscard]] bool Flush();
+  [[nodiscard]] bool Sync();
   // Flushes and closes; false when either fails. Closing a closed file succeeds.
-  bool Close();
+  [[nodiscard]] bool Close();
   // Closes a file that is about to be removed: what its buffers still hold is
   // dropped, not written. False when the close fails.
-  bool Abandon();
-  // Closes without testing anything and without touching the pending failure.
+  [[nodiscard]] bool Abandon();
+  // Closes without testing anything and without keeping a cause.
   void CloseQuietly();
 
  private:
@@ -89,12 +89,13 @@ class RecordFile final {
   // Closes what is open and starts afresh on the file at hostPath.
   void Begin(const std::string& hostPath);
   // hostPath: the path is used as it is, not mapped from a DOS name.
-  bool OpenWith(const std::string& path, OpenKind kind, bool hostPath = false);
-  // Reports the failure with its cause (errno unless a reason is given).
-  bool Fail(const char* operation, const char* reason = nullptr);
+  [[nodiscard]] bool OpenWith(const std::string& path, OpenKind kind, bool hostPath = false);
+  // Keep the cause of a failure: what went wrong, or what the system said.
+  bool Fail(const char* operation, const char* reason);
+  bool Fail(const char* operation, const IoResult& result);
   bool FailClosed(const char* operation);
   // Reads a window's worth at the position; false on a read failure.
-  bool FillWindow();
+  [[nodiscard]] bool FillWindow();
   void DropReadWindows();
   // Hands long runs of written data to the disk early.
   void NoteWritten(int64_t offset, int64_t length);
@@ -102,7 +103,6 @@ class RecordFile final {
   FileSystem& fs_;
   IoStatus& status_;
   size_t recordSize_;
-  const IoReport report_;
   int fd_ = -1;
   bool borrowed_ = false;  // fd_ belongs to someone else
   std::string hostPath_;

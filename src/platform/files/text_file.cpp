@@ -1,7 +1,5 @@
 #include "platform/files/text_file.h"
 
-#include <cerrno>
-
 #include "platform/files/dos_path.h"
 #include "platform/files/io_status.h"
 
@@ -13,8 +11,7 @@ constexpr char kEndOfFile = 26;
 constexpr size_t kEofMarkWindow = 128;
 }  // namespace
 
-TextReader::TextReader(FileSystem& fs, IoStatus& status, IoReport report)
-    : fs_(fs), status_(status), report_(report) {}
+TextReader::TextReader(FileSystem& fs, IoStatus& status) : fs_(fs), status_(status) {}
 
 TextReader::~TextReader() {
   if (fd_ >= 0) (void)fs_.Close(fd_);
@@ -28,13 +25,12 @@ bool TextReader::Open(const std::string& path) {
   ended_ = false;
   readFailed_ = false;
   hostPath_ = HostPath(fs_, path);
-  fd_ = fs_.Open(hostPath_, OpenKind::ReadOnly);
-  return fd_ >= 0 || Fail("open");
+  const IoResult opened = fs_.Open(hostPath_, OpenKind::ReadOnly, &fd_);
+  return opened || Fail("open", opened);
 }
 
-bool TextReader::Fail(const char* operation) {
-  status_.Report(report_, operation, hostPath_, errno);
-  return false;
+bool TextReader::Fail(const char* operation, const IoResult& result) {
+  return status_.Noted(result, operation, hostPath_);
 }
 
 // Makes at least one unread byte available; false at the end or on a failure.
@@ -43,11 +39,12 @@ bool TextReader::Fill() {
   if (ended_ || fd_ < 0) return false;
   buffer_.resize(kChunk);
   next_ = 0;
-  const int64_t got = fs_.ReadAt(fd_, buffer_.data(), kChunk, offset_);
-  if (got <= 0) {
-    if (got < 0) {
+  int64_t got = 0;
+  const IoResult read = fs_.ReadAt(fd_, buffer_.data(), kChunk, offset_, &got);
+  if (!read || got == 0) {
+    if (!read) {
       readFailed_ = true;
-      Fail("read");
+      Fail("read", read);
     }
     buffer_.clear();
     ended_ = true;
@@ -88,13 +85,12 @@ bool TextReader::ReadLine(std::string* line) {
 
 bool TextReader::Close() {
   if (fd_ < 0) return true;
-  const bool ok = fs_.Close(fd_);
+  const IoResult closed = fs_.Close(fd_);
   fd_ = -1;
-  return ok || Fail("close");
+  return closed || Fail("close", closed);
 }
 
-TextWriter::TextWriter(FileSystem& fs, IoStatus& status, IoReport report)
-    : fs_(fs), status_(status), report_(report) {}
+TextWriter::TextWriter(FileSystem& fs, IoStatus& status) : fs_(fs), status_(status) {}
 
 TextWriter::~TextWriter() {
   if (fd_ < 0) return;
@@ -103,25 +99,28 @@ TextWriter::~TextWriter() {
 }
 
 bool TextWriter::Create(const std::string& path) {
-  if (fd_ >= 0) Close();
+  if (fd_ >= 0) (void)Close();  // a failure keeps its cause
   pending_.clear();
   offset_ = 0;
   hostPath_ = HostPath(fs_, path);
-  fd_ = fs_.Open(hostPath_, OpenKind::CreateFresh);
-  return fd_ >= 0 || Fail("create");
+  const IoResult created = fs_.Open(hostPath_, OpenKind::CreateFresh, &fd_);
+  return created || Fail("create", created);
 }
 
 bool TextWriter::Fail(const char* operation, const char* reason) {
-  status_.Report(report_, operation, hostPath_, reason != nullptr ? 0 : errno, reason);
+  status_.Note(operation, hostPath_, 0, reason);
   return false;
 }
 
+bool TextWriter::Fail(const char* operation, const IoResult& result) {
+  return status_.Noted(result, operation, hostPath_);
+}
+
 bool TextWriter::OpenAppend(const std::string& path) {
-  if (fd_ >= 0) Close();
+  if (fd_ >= 0) (void)Close();  // a failure keeps its cause
   pending_.clear();
   hostPath_ = HostPath(fs_, path);
-  fd_ = fs_.Open(hostPath_, OpenKind::ReadWrite);
-  if (fd_ < 0) return Fail("open");
+  if (const IoResult opened = fs_.Open(hostPath_, OpenKind::ReadWrite, &fd_); !opened) return Fail("open", opened);
   if (CutEndOfFileMark()) return true;
   (void)fs_.Close(fd_);
   fd_ = -1;
@@ -131,17 +130,21 @@ bool TextWriter::OpenAppend(const std::string& path) {
 // Places the write position at the end of the file. An end-of-file mark near the
 // end is cut off first, so new text replaces it.
 bool TextWriter::CutEndOfFileMark() {
-  const int64_t size = fs_.Size(fd_);
-  offset_ = size >= 0 ? size : 0;
-  if (size <= 0) return size == 0 || Fail("size");
+  int64_t size = 0;
+  const IoResult known = fs_.Size(fd_, &size);
+  offset_ = known ? size : 0;
+  if (!known) return Fail("size", known);
+  if (size == 0) return true;
   const int64_t from = size > static_cast<int64_t>(kEofMarkWindow) ? size - static_cast<int64_t>(kEofMarkWindow) : 0;
   std::string tail(static_cast<size_t>(size - from), '\0');
-  const int64_t got = fs_.ReadAt(fd_, tail.data(), tail.size(), from);
-  if (got != static_cast<int64_t>(tail.size())) return Fail("read", got < 0 ? nullptr : "unexpected end of file");
+  int64_t got = 0;
+  if (const IoResult read = fs_.ReadAt(fd_, tail.data(), tail.size(), from, &got); !read) return Fail("read", read);
+  if (got != static_cast<int64_t>(tail.size())) return Fail("read", "unexpected end of file");
   const size_t mark = tail.find(kEndOfFile);
   if (mark == std::string::npos) return true;
   offset_ = from + static_cast<int64_t>(mark);
-  return fs_.Truncate(fd_, offset_) || Fail("truncate");
+  const IoResult cut = fs_.Truncate(fd_, offset_);
+  return cut || Fail("truncate", cut);
 }
 
 bool TextWriter::Write(const std::string& text) {
@@ -155,29 +158,27 @@ bool TextWriter::WriteLine(const std::string& text) { return Write(text + "\r\n"
 // The pending text goes out in one write, whole or not at all: a disk that fills
 // up in the middle of it may have taken a part, which is cut off again, so the
 // file ends where it ended before and never with a part of a line.
-bool TextWriter::WritePending() {
-  const bool ok = pending_.empty() || fs_.WriteAt(fd_, pending_.data(), pending_.size(), offset_);
-  if (ok) offset_ += static_cast<int64_t>(pending_.size());
+IoResult TextWriter::WritePending() {
+  const IoResult written = pending_.empty() ? IoResult{} : fs_.WriteAt(fd_, pending_.data(), pending_.size(), offset_);
+  if (written) offset_ += static_cast<int64_t>(pending_.size());
   pending_.clear();
-  if (ok) return true;
-  const int cause = errno;
-  (void)fs_.Truncate(fd_, offset_);
-  errno = cause;
-  return false;
+  if (!written) (void)fs_.Truncate(fd_, offset_);
+  return written;
 }
 
 bool TextWriter::Flush() {
   if (fd_ < 0) return false;
-  return WritePending() || Fail("write");
+  const IoResult written = WritePending();
+  return written || Fail("write", written);
 }
 
 bool TextWriter::Close() {
   if (fd_ < 0) return true;
   const bool flushed = Flush();
-  const bool closed = fs_.Close(fd_);
+  const IoResult closed = fs_.Close(fd_);
   fd_ = -1;
-  if (!closed) Fail("close");
-  return flushed && closed;
+  if (!closed) Fail("close", closed);
+  return flushed && closed.ok();
 }
 
 }  // namespace vendol

@@ -1,7 +1,7 @@
 #pragma once
 // Plain text files: read line by line, write lines ended by CR LF. Every failing
-// operation returns false and keeps its cause in the group of operations the file is
-// given; by default it also sets that group's pending failure (io_status.h).
+// operation returns false and keeps its cause as the first of its group, unless
+// one is kept already (io_status.h).
 #include <string>
 
 #include "platform/files/file_system.h"
@@ -13,28 +13,27 @@ namespace vendol {
 // kept to its first 255 characters; the rest of a longer line is skipped.
 class TextReader final {
  public:
-  TextReader(FileSystem& fs, IoStatus& status, IoReport report = IoReport::Pending);
+  TextReader(FileSystem& fs, IoStatus& status);
   ~TextReader();
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
-  bool Open(const std::string& path);  // DOS or host path
+  [[nodiscard]] bool Open(const std::string& path);  // DOS or host path
   // Reads the next line into *line. False at the end of the file or on a read
   // failure.
-  bool ReadLine(std::string* line);
+  [[nodiscard]] bool ReadLine(std::string* line);
   // True when no further line can be read.
-  bool AtEnd();
+  [[nodiscard]] bool AtEnd();
   // True when a read failed since the file was opened, for a caller that reports by
   // result and must tell a failure from the end of the file.
   bool ReadFailed() const { return readFailed_; }
-  bool Close();
+  [[nodiscard]] bool Close();
 
  private:
-  bool Fill();
-  bool Fail(const char* operation);
+  [[nodiscard]] bool Fill();
+  bool Fail(const char* operation, const IoResult& result);
   FileSystem& fs_;
   IoStatus& status_;
-  IoReport report_;
   std::string hostPath_;
   int fd_ = -1;
   int64_t offset_ = 0;
@@ -47,31 +46,31 @@ class TextReader final {
 // Writes lines ended by CR LF.
 class TextWriter final {
  public:
-  TextWriter(FileSystem& fs, IoStatus& status, IoReport report = IoReport::Pending);
+  TextWriter(FileSystem& fs, IoStatus& status);
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
   // Creates the file empty (an existing file or link of that name is replaced).
-  bool Create(const std::string& path);
+  [[nodiscard]] bool Create(const std::string& path);
   // Opens an existing file at its end; a byte 26 within its last 128 bytes cuts
   // the file there first, so new text replaces the end-of-file mark.
-  bool OpenAppend(const std::string& path);
+  [[nodiscard]] bool OpenAppend(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
-  bool Write(const std::string& text);
-  bool WriteLine(const std::string& text);  // text, then CR LF
+  [[nodiscard]] bool Write(const std::string& text);
+  [[nodiscard]] bool WriteLine(const std::string& text);  // text, then CR LF
   // Writes what is pending. A failure loses the pending text and leaves the file
   // as it was before it: whole lines only.
-  bool Flush();
-  bool Close();
+  [[nodiscard]] bool Flush();
+  [[nodiscard]] bool Close();
 
  private:
-  bool CutEndOfFileMark();
-  bool WritePending();
-  bool Fail(const char* operation, const char* reason = nullptr);
+  [[nodiscard]] bool CutEndOfFileMark();
+  IoResult WritePending();
+  bool Fail(const char* operation, const char* reason);
+  bool Fail(const char* operation, const IoResult& result);
   FileSystem& fs_;
   IoStatus& status_;
-  IoReport report_;
   std::string hostPath_;
   int fd_ = -1;
   int64_t offset_ = 0;

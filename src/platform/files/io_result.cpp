@@ -1,0 +1,42 @@
+#include "platform/files/io_result.h"
+
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+
+namespace vendol {
+
+std::string IoCause::Text() const {
+  std::string text = path;
+  for (const std::string* part : {&operation, &reason}) {
+    if (part->empty()) continue;
+    if (!text.empty()) text += ": ";
+    text += *part;
+  }
+  return text;
+}
+
+bool IoCause::AccessRefused() const { return errorNumber == EACCES || errorNumber == EPERM; }
+
+IoResult IoResult::System(const char* operation, const std::string& path, int errorNumber, Refusal refusal) {
+  IoResult result;
+  result.failed_ = true;
+  result.refusal_ = refusal;
+  result.cause_ = IoCause{operation, path, ErrorText(errorNumber), errorNumber};
+  return result;
+}
+
+IoResult IoResult::Missing(const char* operation, const std::string& path) {
+  return System(operation, path, ENOENT, Refusal::NoSuchFile);
+}
+
+IoResult IoResult::Failure(const char* operation, const std::string& path, const char* reason) {
+  IoResult result;
+  result.failed_ = true;
+  result.cause_ = IoCause{operation, path, reason, 0};
+  return result;
+}
+
+std::string ErrorText(int errorNumber) { return errorNumber != 0 ? std::strerror(errorNumber) : "failed"; }
+
+}  // namespace vendol

@@ -1,0 +1,66 @@
+#pragma once
+// What became of one operation on the host's files: success, or the failure with its
+// cause and what a refusal means. The system's error number is read where the call
+// was made and nowhere else; a caller decides by the refusal the result names.
+#include <cstdint>
+#include <string>
+
+namespace vendol {
+
+struct IoCause {
+  std::string operation;  // "open", "read", "write", ...
+  std::string path;       // the file as the program named it to the system
+  std::string reason;     // the system's error text, or what else went wrong
+  int errorNumber = 0;    // the system's error number; 0 when `reason` says it
+
+  bool empty() const { return operation.empty() && path.empty() && reason.empty(); }
+  // "MSGS/TRADE.BRD: write: No space left on device"
+  std::string Text() const;
+  // The system refused the user the program runs as: a matter of file access
+  // rights, which no later run mends on its own.
+  bool AccessRefused() const;
+};
+
+// What a failed call means, where a caller decides by it.
+enum class Refusal : uint8_t {
+  None,           // nothing a caller decides by
+  HeldElsewhere,  // a lock on the file or directory is held by another
+  OpenElsewhere,  // a lease: the file is open elsewhere
+  NotHere,        // not to be had on this file system or with these rights at all
+                  // (a lease, or a swap of two names)
+  NoSuchFile,     // the path, or a directory on it, does not exist
+};
+
+class [[nodiscard]] IoResult final {
+ public:
+  IoResult() = default;  // success
+  // The system's failure of `operation` on `path` (empty for a call on a descriptor),
+  // with its error number, and what it means for that call.
+  static IoResult System(const char* operation, const std::string& path, int errorNumber,
+                         Refusal refusal = Refusal::None);
+  // The system's answer for a path that does not exist, where a caller needs it to.
+  static IoResult Missing(const char* operation, const std::string& path);
+  // A failure that the system did not report, as `reason` says.
+  static IoResult Failure(const char* operation, const std::string& path, const char* reason);
+
+  bool ok() const { return !failed_; }
+  explicit operator bool() const { return ok(); }
+  Refusal refusal() const { return refusal_; }
+  const IoCause& cause() const { return cause_; }
+  int errorNumber() const { return cause_.errorNumber; }
+  // The first failure of two, for operations that are all attempted.
+  IoResult& operator&=(const IoResult& next) {
+    if (ok()) *this = next;
+    return *this;
+  }
+
+ private:
+  bool failed_ = false;
+  Refusal refusal_ = Refusal::None;
+  IoCause cause_;
+};
+
+// The system's text for an error number ("No space left on device").
+std::string ErrorText(int errorNumber);
+
+}  // namespace vendol
