@@ -45,14 +45,39 @@ ExitCode ExitCodeFor(BaseError error) {
 
 void RunResults::Init() {
   bases_.fill(BaseResult{});
-  exitCode_ = ExitCode::Ok;
+  runCode_ = RecordedCode{};
+  recorded_ = 0;
   abort = AbortState::None;
   currentBase = 0;
   leaseRefusal.clear();
 }
 
-void RunResults::RecordExitCode(ExitCode code) {
-  if (exitCode_ == ExitCode::Ok) exitCode_ = code;
+ExitCode RunResults::Code() const {
+  const RecordedCode* first = &runCode_;
+  for (const BaseResult& base : bases_) {
+    if (!base.retryQueued && base.exitCode.Before(*first)) first = &base.exitCode;
+  }
+  return first->Code();
+}
+
+ExitCode RunResults::RunCode() const {
+  switch (abort) {
+    case AbortState::BoardsError: return ExitCode::BoardsError;
+    case AbortState::UserAbort: return ExitCode::UserAbort;
+    case AbortState::None: break;
+  }
+  return Code();
+}
+
+void RunResults::RecordBaseCode(BaseResult& base, ExitCode code) { Record(base.exitCode, code); }
+
+void RunResults::RecordRunFailure(ExitCode code) { Record(runCode_, code); }
+
+// The first code of each stays; an Ok code records nothing.
+void RunResults::Record(RecordedCode& slot, ExitCode code) {
+  if (slot.code_ != ExitCode::Ok || code == ExitCode::Ok) return;
+  slot.code_ = code;
+  slot.order_ = ++recorded_;
 }
 
 void RecordBaseError(BaseResult& base, BaseError code, IoCause cause) {

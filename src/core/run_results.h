@@ -1,7 +1,7 @@
 #pragma once
-// What one run has done: the outcome of every base, the exit code and whether the
-// run is being cut short. The base loop, the engine and the repair write into it;
-// the status panel, the summary and the shutdown read it.
+// What one run has done: the outcome of every base, the exit codes its failures
+// recorded and whether the run is being cut short. The base loop, the engine and the
+// repair write into it; the status panel, the summary and the shutdown read it.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -31,31 +31,6 @@ enum class BaseError : uint8_t {
 // The text of every error but None, which has the empty text.
 std::string_view BaseErrorText(BaseError code);
 
-struct BaseResult {
-  std::string name;  // up to 40 characters, colour codes removed
-  bool alreadyPacked = false;
-  BaseError firstError = BaseError::None;
-  BaseError secondError = BaseError::None;
-  int32_t elapsedSeconds = -1;
-  int32_t removedCount = -1;
-  int32_t writtenCount = -1;  // -1 never worked on, -2 worked on without a count
-  int32_t markedBadCount = -1;
-  // Why each error came about, for the operator (write, MSGS/TRADE.BRD, No space
-  // left on device); empty when nothing more is known than the error itself. The
-  // path stays as the program named it; the report makes it absolute.
-  IoCause firstCause;
-  IoCause secondCause;
-  // The packed base replaced the old one (false for a base already packed).
-  bool replaced = false;
-};
-
-// How every error of a base is recorded. The error goes into firstError if that is
-// unset, else into secondError, with its cause (empty when none is known).
-void RecordBaseError(BaseResult& base, BaseError code, IoCause cause);
-// A failure before anything of the base was read: its error is the base's first
-// one, also on a retry, where it replaces the error that led to the retry.
-void RecordEarlyBaseError(BaseResult& base, BaseError code, IoCause cause);
-
 enum class AbortState : uint8_t { None = 0, BoardsError = 1, UserAbort = 2 };
 
 // Exit codes (DOS errorlevels).
@@ -84,10 +59,57 @@ constexpr int ExitStatus(ExitCode code) { return static_cast<int>(code); }
 // The exit code a base's error records; Ok for the errors that record none.
 ExitCode ExitCodeFor(BaseError error);
 
+// The exit code a failure recorded, and when: the run's code is the one recorded
+// first. Only RunResults records one.
+class RecordedCode final {
+ public:
+  ExitCode Code() const { return code_; }
+  // True when this code was recorded, and the other was not or was recorded later.
+  bool Before(const RecordedCode& other) const {
+    return code_ != ExitCode::Ok && (other.code_ == ExitCode::Ok || order_ < other.order_);
+  }
+
+ private:
+  friend class RunResults;
+  ExitCode code_ = ExitCode::Ok;
+  uint32_t order_ = 0;
+};
+
+struct BaseResult {
+  std::string name;  // up to 40 characters, colour codes removed
+  bool alreadyPacked = false;
+  BaseError firstError = BaseError::None;
+  BaseError secondError = BaseError::None;
+  int32_t elapsedSeconds = -1;
+  int32_t removedCount = -1;
+  int32_t writtenCount = -1;  // -1 never worked on, -2 worked on without a count
+  int32_t markedBadCount = -1;
+  // Why each error came about, for the operator (write, MSGS/TRADE.BRD, No space
+  // left on device); empty when nothing more is known than the error itself. The
+  // path stays as the program named it; the report makes it absolute.
+  IoCause firstCause;
+  IoCause secondCause;
+  // The packed base replaced the old one (false for a base already packed).
+  bool replaced = false;
+  // The code of the base's first failure that has one (RunResults records it).
+  RecordedCode exitCode;
+  // Found in use on its first try and queued to be tried once more after the other
+  // bases: until that try, which starts the base over, its failure is none of the
+  // run's. A retry that never comes leaves it so.
+  bool retryQueued = false;
+};
+
+// How every error of a base is recorded. The error goes into firstError if that is
+// unset, else into secondError, with its cause (empty when none is known).
+void RecordBaseError(BaseResult& base, BaseError code, IoCause cause);
+// A failure before anything of the base was read: its error is the base's first
+// one, also on a retry, where it replaces the error that led to the retry.
+void RecordEarlyBaseError(BaseResult& base, BaseError code, IoCause cause);
+
 class RunResults final {
  public:
   RunResults() { Init(); }
-  // Every base to its initial values, exit code Ok, no abort.
+  // Every base to its initial values, no code recorded, no abort.
   void Init();
 
   BaseResult& Base(int number) { return bases_.at(static_cast<size_t>(number)); }
@@ -96,11 +118,17 @@ class RunResults final {
   int currentBase = 0;
   BaseResult& Current() { return Base(currentBase); }
 
-  ExitCode Code() const { return exitCode_; }
-  // Sets the exit code only when none is recorded yet: the first cause wins.
-  void RecordExitCode(ExitCode code);
-  // Replaces the exit code (aborts at the end of the run).
-  void SetExitCode(ExitCode code) { exitCode_ = code; }
+  // The first cause: the code recorded first, by a base's failure or by one of the
+  // run's own, leaving out the bases queued for a retry; Ok when there is none.
+  ExitCode Code() const;
+  // The code the run ends with: an abort's, else the first cause.
+  ExitCode RunCode() const;
+  // A failure of base (one of this run's): its code is kept unless the base has one.
+  // Goes through ApplyBaseFailure (base_failure.h).
+  void RecordBaseCode(BaseResult& base, ExitCode code);
+  // A failure that belongs to no base (a bad option, a failed sync of the message
+  // directory): its code is kept unless one such is.
+  void RecordRunFailure(ExitCode code);
 
   AbortState abort = AbortState::None;
   // Why bases were held without write leases (the first refusal; empty: none), for
@@ -108,8 +136,11 @@ class RunResults final {
   std::string leaseRefusal;
 
  private:
+  void Record(RecordedCode& slot, ExitCode code);
+
   std::array<BaseResult, kBaseCount> bases_{};
-  ExitCode exitCode_ = ExitCode::Ok;
+  RecordedCode runCode_;  // the run's own first failure
+  uint32_t recorded_ = 0;  // codes recorded so far, the order of the next
 };
 
 }  // namespace vendol

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/base_failure.h"
 #include "engine/index_record.h"
 #include "engine/index_table.h"
 #include "engine/pack_session.h"
@@ -152,12 +153,10 @@ bool BasePack::ReadIndex(IndexTable& table, int32_t count) {
 void BasePack::IndexReadFailed(int32_t position, int32_t count) {
   result_.outcome = PackOutcome::IndexUnreadable;
   result_.readFailure = files_.io.TakeCause();
-  context_.results.RecordExitCode(ExitCodeFor(BaseError::IndexDamaged));
   Discard();
-  if (context_.base.firstError == BaseError::None) {
-    RecordBaseError(context_.base, BaseError::IndexDamaged, result_.readFailure);
-  }
-  context_.progress.ShowActivity(BaseError::IndexDamaged, Activity::ReadingIndex, position, count);
+  ApplyBaseFailure(context_.results, context_.base, context_.progress,
+                   FailureOf(BaseError::IndexDamaged, result_.readFailure, Activity::ReadingIndex, position, count,
+                             ErrorSlot::IfNone));
 }
 
 void BasePack::NoMemoryForIndex(int32_t count, IoCause cause) {
@@ -253,25 +252,16 @@ PackResult PackBase(PackContext& context, BaseLock& lock, uint16_t messageLimit)
   return BasePack(context, lock).Run(messageLimit);
 }
 
-namespace {
-
-void ApplyFailure(PackContext& context, BaseError error, IoCause cause, bool early, Activity activity,
-                  int32_t current, int32_t total) {
-  (early ? RecordEarlyBaseError : RecordBaseError)(context.base, error, std::move(cause));
-  context.results.RecordExitCode(ExitCodeFor(error));
-  context.progress.ShowActivity(error, activity, current, total);
-}
-
-}  // namespace
-
 void FailBase(PackContext& context, BaseError error, IoCause cause, Activity activity, int32_t current,
               int32_t total) {
-  ApplyFailure(context, error, std::move(cause), false, activity, current, total);
+  ApplyBaseFailure(context.results, context.base, context.progress,
+                   FailureOf(error, std::move(cause), activity, current, total));
 }
 
 void FailBaseEarly(PackContext& context, BaseError error, IoCause cause) {
   context.base.writtenCount = -2;
-  ApplyFailure(context, error, std::move(cause), true, Activity::Preparing, 0, 0);
+  ApplyBaseFailure(context.results, context.base, context.progress,
+                   FailureOf(error, std::move(cause), Activity::Preparing, 0, 0, ErrorSlot::Early));
 }
 
 }  // namespace vendol

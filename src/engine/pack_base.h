@@ -41,9 +41,10 @@ struct PackResult {
 // packed base in place.
 PackResult PackBase(PackContext& context, BaseLock& lock, uint16_t messageLimit);
 
-// The one way a failure is applied to the base in hand: the error with its cause
-// becomes the base's (its first, or its second on a second try), the error's exit
-// code is recorded unless one is, and the error is shown at `activity`.
+// A failure of the base in hand, applied by ApplyBaseFailure (core/base_failure.h):
+// the error with its cause becomes the base's (its first, or its second on a second
+// try), the error's exit code is recorded unless the base has one, and the error is
+// shown at `activity`.
 void FailBase(PackContext& context, BaseError error, IoCause cause, Activity activity, int32_t current,
               int32_t total);
 // A failure before anything of the base was read: the error becomes the base's

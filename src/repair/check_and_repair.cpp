@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
+#include "core/base_failure.h"
 #include "engine/index_record.h"
 #include "engine/message_header.h"
 #include "platform/files/io_status.h"
@@ -12,6 +14,11 @@
 
 namespace vendol {
 namespace {
+
+// A record number or count as the screen shows it.
+int32_t Shown(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::numeric_limits<int32_t>::max()));
+}
 
 // One run of the bad-message check over one base. Every file operation is followed
 // by the I/O check, which either lets the check go on or ends it through the
@@ -44,9 +51,15 @@ class BaseCheck final {
   bool FailWithIndexFinding();
   bool FailurePath();
 
+  // The error the findings so far give the base (None: nothing found).
+  BaseError Finding() const;
+  // The cause recorded with finding: the failure pending, taken only when there is
+  // a finding to record it with.
+  IoCause FindingCause(BaseError finding);
   void RecordFinding();
   void AddToMarkedBadCount();
   void ShowProgress(BaseError error, int64_t current, int64_t total);
+  void Fail(BaseFailure failure);
 
   RepairContext& context_;
   Stage stage_ = Stage::Opening;
@@ -144,12 +157,19 @@ bool BaseCheck::CloseFiles() {
   return IoOk(context_.files.text.Close());
 }
 
+BaseError BaseCheck::Finding() const {
+  if (indexFinding_) return BaseError::InvalidIndexEntries;
+  if (messageFinding_) return BaseError::MessageFileDamaged;
+  return BaseError::None;
+}
+
+IoCause BaseCheck::FindingCause(BaseError finding) {
+  return finding == BaseError::None ? IoCause{} : context_.files.io.TakeCause();
+}
+
 void BaseCheck::RecordFinding() {
-  if (indexFinding_) {
-    RecordBaseError(context_.base, BaseError::InvalidIndexEntries, context_.files.io.TakeCause());
-  } else if (messageFinding_) {
-    RecordBaseError(context_.base, BaseError::MessageFileDamaged, context_.files.io.TakeCause());
-  }
+  const BaseError finding = Finding();
+  if (finding != BaseError::None) RecordBaseError(context_.base, finding, FindingCause(finding));
 }
 
 void BaseCheck::AddToMarkedBadCount() {
@@ -160,10 +180,11 @@ void BaseCheck::AddToMarkedBadCount() {
 }
 
 void BaseCheck::ShowProgress(BaseError error, int64_t current, int64_t total) {
-  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-  context_.progress.ShowActivity(error, Activity::FixingBase,
-                                 static_cast<int32_t>(std::clamp<int64_t>(current, 0, kMax)),
-                                 static_cast<int32_t>(std::clamp<int64_t>(total, 0, kMax)));
+  context_.progress.ShowActivity(error, Activity::FixingBase, Shown(current), Shown(total));
+}
+
+void BaseCheck::Fail(BaseFailure failure) {
+  ApplyBaseFailure(context_.results, context_.base, context_.progress, std::move(failure));
 }
 
 // The two ways a check ends after a failed file operation (ok false): cutting the
@@ -175,12 +196,16 @@ bool BaseCheck::IoOk(bool ok) {
 }
 
 bool BaseCheck::Truncate() {
-  // A read or write error in the base, though the index cut before it packs.
-  context_.results.RecordExitCode(ExitCodeFor(BaseError::IndexDamaged));
   if (!TruncateIndexBeforeCurrent()) return FailWithIndexFinding();
   const int64_t kept = current_;
   bad_ += recordCount_ - kept;
-  ShowProgress(BaseError::None, kept - 1, kept - 1);
+  // A read or write error in the base, though the index cut before it packs: the
+  // code of a damaged index, no error of the base's own, and the records kept shown
+  // as checked.
+  Fail({.code = ExitCodeFor(BaseError::IndexDamaged),
+        .activity = Activity::FixingBase,
+        .current = Shown(kept - 1),
+        .total = Shown(kept - 1)});
   context_.progress.ShowBarMessage(Bar::Fixing, BadCountText(bad_));
   AddToMarkedBadCount();
   if (!context_.files.index.Close()) return FailWithIndexFinding();
@@ -208,9 +233,15 @@ bool BaseCheck::FailurePath() {
   // already, and its first cause is kept.
   (void)context_.files.index.Close();
   (void)context_.files.text.Close();
-  context_.results.RecordExitCode(ExitCodeFor(BaseError::IndexDamaged));
-  RecordFinding();
-  ShowProgress(BaseError::IndexDamaged, current_, recordCount_);
+  // The base keeps what the check found, shown and counted as a damaged index.
+  const BaseError finding = Finding();
+  Fail({.code = ExitCodeFor(BaseError::IndexDamaged),
+        .error = finding,
+        .cause = FindingCause(finding),
+        .shown = BaseError::IndexDamaged,
+        .activity = Activity::FixingBase,
+        .current = Shown(current_),
+        .total = Shown(recordCount_)});
   context_.progress.ShowAbortHint(true);
   return false;
 }

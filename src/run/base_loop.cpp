@@ -45,7 +45,7 @@ class BaseLoop {
   // Works on one base to its end. False when the run is to stop.
   bool WorkOn(int base);
   // A base that was in use on its first try is tried once more at the end.
-  void NoteInUse(int base, ExitCode codeBefore);
+  void NoteInUse(int base);
   void RetryInUse();
   bool WaitBeforeRetry();
   bool BeginBase(int base);
@@ -95,13 +95,12 @@ void BaseLoop::SyncRemovals() {
   IoStatus io;  // this failure belongs to no base
   if (!io.Noted(run_.platform.fs.SyncDirectory(unsynced_), "sync", unsynced_)) {
     run_.platform.console.Note(CauseText(run_.platform.fs, io.TakeCause()));
-    run_.results.RecordExitCode(ExitCode::BaseIoError);
+    run_.results.RecordRunFailure(ExitCode::BaseIoError);
   }
   unsynced_.clear();
 }
 
 bool BaseLoop::WorkOn(int base) {
-  const ExitCode codeBefore = run_.results.Code();
   for (;;) {
     if (EscPressed(run_.platform.keyboard)) run_.results.abort = AbortState::UserAbort;
     if (Stopped()) return false;
@@ -111,14 +110,15 @@ bool BaseLoop::WorkOn(int base) {
     if (next == Next::Leave) return false;
     if (next == Next::NextBase) break;
   }
-  NoteInUse(base, codeBefore);
+  NoteInUse(base);
   return true;
 }
 
-void BaseLoop::NoteInUse(int base, ExitCode codeBefore) {
+// Its failure counts for the run only if the retry finds it in use too.
+void BaseLoop::NoteInUse(int base) {
   if (retrying_ || Result().firstError != BaseError::BaseInUse) return;
   inUse_.push_back(base);
-  run_.results.SetExitCode(codeBefore);  // recorded again if the retry finds it in use too
+  Result().retryQueued = true;
 }
 
 void BaseLoop::RetryInUse() {

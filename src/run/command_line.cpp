@@ -149,7 +149,7 @@ void ParseOptions(FileSystem& fs, const std::vector<std::string>& args, RunOptio
     console.NewLine();
     console.Note("invalid log size: /S: takes 1 to 255 kilobytes (/S:64), so the log was not reduced");
     options.logSizeKB = 0;
-    results.RecordExitCode(ExitCode::BadLogSize);
+    results.RecordRunFailure(ExitCode::BadLogSize);
   }
 
   // The path is taken as typed: upper-casing it would name another file on a

@@ -102,12 +102,10 @@ ExitCode RunProgram(Platform& platform, const std::vector<std::string>& args) {
     SetFaultPlace("writing the log");
     WriteRunSummary(run.results, *log, screen);
   }
-  if (run.results.abort == AbortState::BoardsError) run.results.SetExitCode(ExitCode::BoardsError);
-  if (run.results.abort == AbortState::UserAbort) run.results.SetExitCode(ExitCode::UserAbort);
   SetFaultPlace("closing");
   ShowFinalMessage(screen, run.results.abort);
   ReportToOperator(run);
-  return run.results.Code();
+  return run.results.RunCode();
 }
 
 }  // namespace vendol

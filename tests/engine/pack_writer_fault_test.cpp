@@ -85,7 +85,7 @@ TEST(WriteFailureHistoryTest, SecondFailureOfABaseGoesToItsSecondError) {
   PackHarness harness(SmallBase(), HarnessOptions{.fs = &fs});
   ASSERT_TRUE(harness.Process());
   harness.result().firstError = BaseError::InvalidIndexEntries;
-  harness.results().RecordExitCode(ExitCode::NoDiskSpace);
+  harness.results().RecordBaseCode(harness.result(), ExitCode::NoDiskSpace);
   fs.AddFault({FsOp::Write, "TEMP$$$$.IDX", 0, -1});
   EXPECT_FALSE(harness.WriteFast());
   EXPECT_EQ(harness.result().firstError, BaseError::InvalidIndexEntries);

@@ -60,7 +60,7 @@ TEST_F(IoErrorTest, TruncateOnErrorKeepsTheRecordsBeforeAReadError) {
 
 TEST_F(IoErrorTest, TruncationWithNothingBadShowsTheCutRecordsOnly) {
   options.truncateOnError = true;
-  results.RecordExitCode(ExitCode::FilesNotFound);  // an earlier base's cause
+  results.RecordBaseCode(results.Base(1), ExitCode::FilesNotFound);  // an earlier base's cause
   WriteBase(TenMessages());
   fs.FailReadsFrom(".MIX", RecordOffset(9));
 

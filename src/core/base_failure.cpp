@@ -1,0 +1,37 @@
+#include "core/base_failure.h"
+
+#include <utility>
+
+namespace vendol {
+
+BaseFailure FailureOf(BaseError error, IoCause cause, Activity activity, int32_t current, int32_t total,
+                      ErrorSlot slot) {
+  return BaseFailure{.code = ExitCodeFor(error),
+                     .error = error,
+                     .slot = slot,
+                     .cause = std::move(cause),
+                     .shown = error,
+                     .activity = activity,
+                     .current = current,
+                     .total = total};
+}
+
+void ApplyBaseFailure(RunResults& results, BaseResult& base, Progress& progress, BaseFailure failure) {
+  if (failure.error != BaseError::None) {
+    switch (failure.slot) {
+      case ErrorSlot::Next:
+        RecordBaseError(base, failure.error, std::move(failure.cause));
+        break;
+      case ErrorSlot::IfNone:
+        if (base.firstError != BaseError::None) break;
+        [[fallthrough]];
+      case ErrorSlot::Early:
+        RecordEarlyBaseError(base, failure.error, std::move(failure.cause));
+        break;
+    }
+  }
+  results.RecordBaseCode(base, failure.code);
+  progress.ShowActivity(failure.shown, failure.activity, failure.current, failure.total);
+}
+
+}  // namespace vendol

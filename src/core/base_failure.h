@@ -1,0 +1,39 @@
+#pragma once
+// The one way a failure is applied to a base: the base's error with its cause, the
+// exit code of the failure and the base's line on the screen, all in one call, for
+// the pack and the bad-message check alike.
+#include <cstdint>
+
+#include "core/progress.h"
+#include "core/run_results.h"
+#include "platform/files/io_status.h"
+
+namespace vendol {
+
+// Where a failure's error goes among the base's errors.
+enum class ErrorSlot : uint8_t {
+  Next,    // the first error, or the second when the base has a first (RecordBaseError)
+  Early,   // the first error, also on a second try (RecordEarlyBaseError)
+  IfNone,  // the first error only when the base has none yet; else it is not recorded
+};
+
+struct BaseFailure {
+  ExitCode code = ExitCode::Ok;        // recorded for the base unless it has one
+  BaseError error = BaseError::None;   // the base's error (None: the base records none)
+  ErrorSlot slot = ErrorSlot::Next;
+  IoCause cause{};                     // why, recorded with error
+  BaseError shown = BaseError::None;   // the error on the base's line
+  Activity activity = Activity::Preparing;
+  int32_t current = 0;                 // how far the activity went, of total
+  int32_t total = 0;
+};
+
+// The failure of error as most are: the base records it with its cause (in slot),
+// its own exit code is recorded, and it is shown at activity, current of total.
+BaseFailure FailureOf(BaseError error, IoCause cause, Activity activity, int32_t current, int32_t total,
+                      ErrorSlot slot = ErrorSlot::Next);
+
+// base is one of results' bases; progress shows the base's line.
+void ApplyBaseFailure(RunResults& results, BaseResult& base, Progress& progress, BaseFailure failure);
+
+}  // namespace vendol
