@@ -1,7 +1,7 @@
 #pragma once
 // The run's lines on the console outside the full screen: the title row they open
 // and close with, the first lines, the closing message and the exit line. The
-// process handlers are in place before the first lines (process_handlers.h, from
+// process handlers are in place before the first lines (handler_state.h, from
 // main).
 #include <string>
 
