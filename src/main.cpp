@@ -13,7 +13,6 @@
 #include "platform/terminal/terminal.h"
 #include "run/command_line.h"
 #include "run/program.h"
-#include "screen/bug_report.h"
 #include "screen/first_and_last_lines.h"
 
 int main(int argc, char** argv) {
