@@ -14,7 +14,6 @@
 #include "platform/process/fault_trap.h"
 #include "run/base_loop.h"
 #include "run/command_line.h"
-#include "run/operator_report.h"
 #include "run/recovery_stage.h"
 #include "run/run_state.h"
 #include "run/run_summary.h"
