@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/index_record.h"
-#include "engine/message_header.h"
+#include "engine/base_records.h"
 #include "platform/files/io_status.h"
 #include "repair/message_validity.h"
 #include "support/text_helpers.h"
