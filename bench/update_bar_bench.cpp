@@ -12,7 +12,7 @@
 
 #include "fixture/capturing_console.h"
 #include "platform/terminal/console.h"
-#include "platform/terminal/terminal_console.h"
+#include "platform/terminal/terminal.h"
 #include "screen/colour_table.h"
 #include "screen/status_screen.h"
 

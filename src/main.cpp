@@ -2,18 +2,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/console.h"
-#include "platform/process/fault_trap.h"
-#include "platform/process/process_handlers.h"
-#include "platform/terminal/keyboard.h"
-#include "platform/process/owner_identity.h"
-#include "platform/platform.h"
 #include "platform/files/posix_file_system.h"
-#include "platform/terminal/standard_console.h"
+#include "platform/platform.h"
+#include "platform/process/fault_trap.h"
+#include "platform/process/handler_state.h"
+#include "platform/process/owner_identity.h"
 #include "platform/process/standard_streams.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/terminal.h"
 #include "run/command_line.h"
 #include "run/program.h"
-#include "screen/bug_report.h"
 #include "screen/first_and_last_lines.h"
 
 int main(int argc, char** argv) {

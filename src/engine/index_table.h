@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/index_record.h"
+#include "engine/base_records.h"
 #include "platform/process/memory_budget.h"
 
 namespace vendol {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/base_failure.h"
-#include "engine/index_record.h"
+#include "engine/base_records.h"
 #include "engine/index_table.h"
 #include "engine/pack_session.h"
 #include "engine/pack_writers.h"

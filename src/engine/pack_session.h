@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/base_records.h"
 #include "engine/index_table.h"
-#include "engine/message_header.h"
 #include "engine/pack_context.h"
 
 namespace vendol {

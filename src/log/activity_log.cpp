@@ -1,6 +1,6 @@
 #include "log/activity_log.h"
 
-#include "log/log_lines.h"
+#include "log/date_time.h"
 #include "platform/files/dos_path.h"
 #include "support/text_helpers.h"
 

@@ -1,7 +1,7 @@
 #pragma once
-// Date and time texts of the activity log, and the elapsed seconds between two
-// date-time stamps. Nothing here keeps state; the "current" operations read the
-// clock when they are called.
+// Date and time texts of the activity log, the fixed lines of a run record that
+// are made of them, and the elapsed seconds between two date-time stamps. Nothing
+// here keeps state; the "current" operations read the clock when they are called.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -59,5 +59,18 @@ int32_t SecondsOfDay(uint16_t hour, uint16_t minute, uint16_t second);
 // is taken to lie in the following year; an earlier time on the same day gives a
 // negative result.
 int32_t ElapsedSeconds(PackedDateTime start, PackedDateTime end);
+
+// The fixed lines of a run record in the activity log.
+
+// 79 "-" characters: the first line of every run record, and the only marker by
+// which the size reduction finds where a record begins.
+std::string RunSeparator();
+
+// "Initializing <title> on Wed, Mar 08, 1995, at 09:05 PM", as of now.
+std::string RunStartLine(const std::string& title, Clock& clock);
+
+// "<title> ended on Wed, Mar 08 1995 at 09:07 PM", as of now. Its punctuation
+// differs from the start line's; both are the log's established layout.
+std::string RunEndLine(const std::string& title, Clock& clock);
 
 }  // namespace vendol

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "log/log_lines.h"
+#include "log/date_time.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/text_file.h"
 #include "support/file_size_lookup.h"

@@ -2,25 +2,98 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "log/activity_log.h"
+#include "log/log_reducer.h"
 #include "platform/files/dos_path.h"
+#include "platform/files/file_holder.h"
+#include "platform/files/file_system.h"
+#include "platform/files/io_status.h"
 #include "platform/process/fault_trap.h"
 #include "run/base_loop.h"
 #include "run/command_line.h"
-#include "run/log_stage.h"
-#include "run/operator_report.h"
 #include "run/recovery_stage.h"
-#include "run/run_lock.h"
 #include "run/run_state.h"
 #include "run/run_summary.h"
 #include "screen/colour_file.h"
 #include "screen/first_and_last_lines.h"
 #include "screen/status_screen.h"
 #include "support/operator_notes.h"
+#include "support/program_title.h"
 
 namespace vendol {
 namespace {
+
+// One run at a time on a BBS. Two runs on one message directory would share the
+// temporary file names, and each would rename whatever the other left under them
+// over its own base; a run that finished an interrupted replace could finish one
+// that another run still has in hand. So before anything is replaced or rolled
+// forward a run takes an exclusive lock on the message directory itself (no file
+// is added to the BBS's directories). The kernel drops it when the run ends,
+// however it ends.
+enum class RunLockOutcome {
+  Taken,
+  NoDirectory,  // the message directory does not exist: nothing there to protect
+  HeldByAnother,
+  Failed,
+};
+
+class RunLock final {
+ public:
+  explicit RunLock(FileSystem& fs) : fs_(fs) {}
+  ~RunLock() { Release(); }
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+
+  // directory is a host path ("" is the current directory).
+  RunLockOutcome Take(const std::string& directory);
+  // Why the last Take was neither Taken nor NoDirectory.
+  const IoCause& Failure() const { return failure_; }
+  void Release();
+
+ private:
+  FileSystem& fs_;
+  int fd_ = -1;
+  IoCause failure_;
+};
+
+// " (process 1234 (vendol), stopped)": a run stopped from its terminal holds the
+// lock until it is continued, which only whoever stopped it can do.
+std::string Holder(FileSystem& fs, const std::string& path) {
+  FileInfo info;
+  if (!fs.Stat(path, &info) || !info.exists) return "";
+  const std::string holder = DirectoryLockHolder(info.device, info.inode);
+  return holder.empty() ? "" : " (" + holder + ")";
+}
+
+RunLockOutcome RunLock::Take(const std::string& directory) {
+  Release();
+  failure_ = {};
+  const std::string path = directory.empty() ? "." : directory;
+  const IoResult locked = fs_.LockDirectory(path, &fd_);
+  switch (locked.refusal()) {
+    case Refusal::None:
+      if (locked) return RunLockOutcome::Taken;
+      break;
+    case Refusal::HeldElsewhere:
+      failure_ = {"lock", path, "held by another Vendol run" + Holder(fs_, path) + "; this run touched nothing"};
+      return RunLockOutcome::HeldByAnother;
+    case Refusal::NoSuchFile:
+      return RunLockOutcome::NoDirectory;
+    case Refusal::OpenElsewhere:
+    case Refusal::NotHere:
+      break;
+  }
+  failure_ = {"lock", path, locked.cause().reason, locked.errorNumber()};
+  return RunLockOutcome::Failed;
+}
+
+void RunLock::Release() {
+  if (fd_ >= 0) (void)fs_.Close(fd_);  // closing the descriptor drops the lock
+  fd_ = -1;
+}
 
 // Only one run at a time may work on the message directory. Returns nothing to go
 // on, or the exit code that ends the program here.
@@ -84,6 +157,29 @@ std::optional<ExitCode> StartUp(RunState& run, RunLock& lock, std::unique_ptr<Ac
 }
 
 }  // namespace
+
+std::optional<ExitCode> RunLogStage(const RunOptions& options, ActivityLog& log, Console& console) {
+  if (!log.Open(kProgramTitle, options.logPath)) {
+    console.WriteLine("");
+    console.WriteLine("Error opening log file " + options.logPath + ".  Program aborted!");
+    NoteCause(log.Files(), console, log.Io().TakeCause(), options.logPath + ": cannot be opened");
+    console.WriteLine("");
+    return ExitCode::LogOpenFailed;
+  }
+  if (options.logSizeKB == 0) return std::nullopt;
+
+  console.Write("Processing log file. . .");
+  const bool reduced = ReduceLogSize(log, options.logSizeKB);
+  console.NewLine();
+  if (!reduced) {
+    console.WriteLine("");
+    console.WriteLine("Error reducing log file size.  Program aborted!");
+    NoteCause(log.Files(), console, log.Io().TakeCause(), options.logPath + ": cannot be reduced");
+    console.WriteLine("");
+    return ExitCode::LogReduceFailed;
+  }
+  return std::nullopt;
+}
 
 ExitCode RunProgram(Platform& platform, const std::vector<std::string>& args) {
   RunState run(platform, args);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/operator_notes.h"
 #include "support/text_helpers.h"
 
 namespace vendol {
@@ -66,6 +67,96 @@ void WriteRunSummary(const RunResults& results, ActivityLog& log, StatusScreen& 
   }
   WriteAbortLines(results.abort, log);
   log.Close();
+}
+
+namespace {
+
+std::string ErrorWithCause(FileSystem& fs, BaseError error, const IoCause& cause) {
+  std::string text(BaseErrorText(error));
+  if (!cause.empty()) text += " (" + CauseText(fs, cause) + ")";
+  return text;
+}
+
+// What the check found, as the log counts it; empty when no check ran (-1).
+std::string MarkedText(int32_t marked) {
+  if (marked <= 0) return marked < 0 ? "" : "no bad message found, ";
+  return CountText(marked, " bad message marked, ", " bad messages marked, ");
+}
+
+// What the sysop is to do about a base that did not simply pack. A nightly job
+// keeps from its mail the lines that say kNoActionNeeded: a base packed after all,
+// or one a node held, which a later run packs. Every other line needs the
+// sysop, since the next run would fail the same way.
+constexpr char kNoActionNeeded[] = "no action needed";
+
+std::string WhatToDo(const BaseResult& base) {
+  if (base.replaced) return kNoActionNeeded;
+  const bool secondTry = base.secondError != BaseError::None;
+  const BaseError error = secondTry ? base.secondError : base.firstError;
+  const IoCause& cause = secondTry ? base.secondCause : base.firstCause;
+  if (cause.AccessRefused()) {
+    return "this will not mend itself: run Vendol as the user that owns the base's files, or let its user read "
+           "and write them and their directory";
+  }
+  if (error == BaseError::BaseInUse) return std::string(kNoActionNeeded) + ": a later run packs it once it is free";
+  return "this will not mend itself: see Troubleshooting in the README (man vendol)";
+}
+
+// `base #3 "Trade Talk": Message file is damaged. (/srv/bbs/MSGS/TRADE.BRD: write: No space left on
+// device); this will not mend itself: ...`
+// A base that failed and was then packed after all says so, so that a mail about
+// it does not read as damage still to be mended.
+std::string FailedBaseLine(FileSystem& fs, const RunOptions& options, int number, const BaseResult& base) {
+  std::string line = "base #" + std::to_string(number) + " \"" + base.name + "\": " +
+                     ErrorWithCause(fs, base.firstError, base.firstCause);
+  if (base.secondError != BaseError::None) {
+    line += "; then " + ErrorWithCause(fs, base.secondError, base.secondCause);
+  } else if (base.replaced) {
+    line += "; " + MarkedText(base.markedBadCount) +
+            (options.repairOnError ? "packed on the second try" : "then packed");
+  }
+  return line + "; " + WhatToDo(base);
+}
+
+// Bad messages that the check found and marked are its findings, not a failure:
+// the base was packed without them, and the log lists them.
+bool Failed(const BaseResult& base) {
+  if (base.firstError == BaseError::None) return false;
+  return base.firstError != BaseError::InvalidIndexEntries || base.secondError != BaseError::None;
+}
+
+}  // namespace
+
+void ReportToOperator(RunState& run) {
+  Console& console = run.platform.console;
+  if (!run.results.leaseRefusal.empty()) {
+    console.Note("bases were held without leases (" + run.results.leaseRefusal +
+                 "), so a base was swapped only when no process that can be seen had it open, and a node that "
+                 "opens it in the moment of the swap, or one of another user, is not seen; run Vendol as the user "
+                 "that owns the BBS's files (started as root it becomes that user), or give it the lease "
+                 "capability (CAP_LEASE)");
+  }
+  bool filesMissing = false;
+  for (int number = 0; number < kBaseCount; ++number) {
+    const BaseResult& base = run.results.Base(number);
+    if (!Failed(base)) continue;
+    console.Note(FailedBaseLine(run.platform.fs, run.options, number, base));
+    filesMissing = filesMissing || base.firstError == BaseError::FilesNotFound;
+  }
+  if (filesMissing) NoteDriveHint(run.platform.fs, console, "STATUS.DAT's message path", run.status.messagePath);
+  const IoCause& boards = run.boards.LastFailure();
+  if (run.results.abort == AbortState::BoardsError && !boards.empty()) {
+    console.Note("reading a base's record of BOARDS.DAT failed, so no further base was started (" +
+                 CauseText(run.platform.fs, boards) + ")");
+  }
+  // On a terminal the operator saw the stop on the screen; a job's stop came from a
+  // signal, and only this line tells it.
+  if (run.results.abort == AbortState::UserAbort && !console.IsTerminal()) {
+    console.Note("the run was stopped by a signal (such as SIGTERM), so no further base was started");
+  }
+  if (run.results.abort == AbortState::None && run.selection.none()) {
+    console.Note("no message base was selected, so nothing was packed");
+  }
 }
 
 }  // namespace vendol

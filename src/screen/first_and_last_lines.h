@@ -1,9 +1,11 @@
 #pragma once
 // The run's lines on the console outside the full screen: the title row they open
-// and close with, the first lines, the closing message and the exit line. The
-// process handlers are in place before the first lines (process_handlers.h, from
-// main).
+// and close with, the first lines, the closing message and the pause before it
+// ends, the exit line, and the text an unexpected fault prints. The process
+// handlers are in place before the first lines (handler_state.h, from main).
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/run_results.h"
 #include "platform/terminal/console.h"
@@ -28,5 +30,13 @@ void InitScreen(Console& console, FirstLines first = FirstLines::TitleRow);
 void ShowFinalMessage(StatusScreen& screen, AbortState state);
 // Writes the exit line (nothing after the help text).
 void WriteExitLine(Console& console, ExitCode exitCode);
+
+// A plain wait; keys pressed meanwhile stay unread.
+void Pause(Console& console, uint8_t seconds);
+
+// The text printed before the fault line after an unexpected fault. It is made
+// when the program is compiled: a fault for want of memory can come at the first
+// allocation, before anything could be made at run time.
+std::string_view BugReportText();
 
 }  // namespace vendol

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "log/log_lines.h"
+#include "log/date_time.h"
 
 namespace vendol {
 namespace {

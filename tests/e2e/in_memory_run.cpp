@@ -6,7 +6,7 @@
 #include "fixture/expected_pack.h"
 #include "fixture/fixed_clock.h"
 #include "fixture/scripted_keyboard.h"
-#include "log/log_lines.h"
+#include "log/date_time.h"
 #include "platform/files/io_status.h"
 #include "platform/platform.h"
 #include "platform/process/clock.h"

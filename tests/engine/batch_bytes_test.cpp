@@ -1,4 +1,4 @@
-#include "engine/batch_bytes.h"
+#include "engine/pack_writers.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/index_record.h"
+#include "engine/base_records.h"
 #include "engine/process_index.h"
 #include "fixture/capturing_console.h"
 #include "platform/files/io_status.h"

@@ -1,4 +1,4 @@
-#include "platform/terminal/plain_output.h"
+#include "platform/terminal/console.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,7 @@
 #include <string>
 
 #include "fixture/capturing_console.h"
-#include "platform/terminal/console.h"
-#include "platform/terminal/cp437.h"
+#include "platform/terminal/screen_buffer.h"
 
 namespace vendol {
 namespace {

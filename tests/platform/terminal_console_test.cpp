@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/terminal/console.h"
-#include "platform/terminal/terminal_console.h"
+#include "platform/terminal/terminal.h"
 #include "pseudo_terminal.h"
 
 namespace vendol {

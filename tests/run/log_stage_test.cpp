@@ -1,4 +1,4 @@
-#include "run/log_stage.h"
+#include "run/program.h"
 
 #include <gtest/gtest.h>
 

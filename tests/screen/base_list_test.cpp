@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/base_list.h"
+#include "screen/main_screen.h"
 
 namespace vendol {
 namespace {

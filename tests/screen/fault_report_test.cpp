@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/process/fault_trap.h"
-#include "screen/bug_report.h"
+#include "screen/first_and_last_lines.h"
 
 namespace vendol {
 namespace {

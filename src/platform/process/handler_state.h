@@ -1,11 +1,33 @@
 #pragma once
-// Everything a handler of the process reads or writes, in one object of static
-// storage (process_handlers.cpp). A handler may run between any two instructions of
-// the program, so every field is of a kind it may touch: a flag of volatile
-// sig_atomic_t or a lock-free atomic, a buffer or value filled in before the flag
-// that makes it valid is set, a pointer set before the handler can run. The object
-// is initialised at compile time and never destroyed, so a handler finds it whole
-// from the first instruction to the last exit handler.
+// Every handler of the process, installed once, first thing in main: the fault
+// traps (fatal signals, std::terminate), Ctrl-C switched off, the termination
+// requests and the job-control signals. The stop from the terminal is caught only
+// while a base is held (run_signals.h). The lease-break signal is the one added
+// later, with the first lease (files/file_lease.h).
+//
+// What the handlers touch is one HandlerState (below), defined in
+// handler_state.cpp and reached through Handlers(): the only mutable state of
+// static storage in the program. It stays there because a handler has no other way
+// to reach it: a signal or std::terminate arrives without arguments, and an exit
+// handler runs after main's objects are gone. It holds:
+//   fault      the bug report text, the place for the fault line, the terminal
+//              restorer, whether a report is under way, the temporary files to
+//              remove, the descriptor the report goes to (fault_trap.cpp)
+//   terminal   the full-screen and input modes to give back, and whether the
+//              input modes' exit handler is registered
+//              (terminal/terminal.cpp, terminal/keyboard.cpp)
+//   signals    one flag for termination requests, one for job control, and
+//              whether a stop waits for the base held (run_signals.cpp)
+//   leases     the leased descriptors, the breaks asked for, whether breaks are
+//              held, the lease signal (files/file_lease.cpp)
+//
+// HandlerState is everything a handler of the process reads or writes, in one
+// object of static storage (handler_state.cpp). A handler may run between any
+// two instructions of the program, so every field is of a kind it may touch: a
+// flag of volatile sig_atomic_t or a lock-free atomic, a buffer or value filled in
+// before the flag that makes it valid is set, a pointer set before the handler can
+// run. The object is initialised at compile time and never destroyed, so a handler
+// finds it whole from the first instruction to the last exit handler.
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +36,8 @@
 #include <cstddef>
 
 namespace vendol {
+
+void InstallProcessHandlers();
 
 // The fault traps (fault_trap.cpp).
 struct FaultReportState {
@@ -27,7 +51,7 @@ struct FaultReportState {
   int reportFd = STDOUT_FILENO;  // where the report goes; written by the report only
 };
 
-// The terminal given back by the fault path (terminal/terminal_restore.cpp,
+// The terminal given back by the fault path (terminal/terminal.cpp,
 // terminal/keyboard.cpp).
 struct FullScreenState {
   volatile sig_atomic_t active = 0;  // set once the fields below are filled in

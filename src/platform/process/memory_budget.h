@@ -14,8 +14,12 @@ class MemoryBudget final {
   size_t TotalFree() const { return total_ - used_; }
   size_t LargestBlock() const { return TotalFree(); }
   // Takes bytes from the budget; false (and nothing taken) when they are not there.
-  bool Take(size_t bytes);
-  void Give(size_t bytes);
+  bool Take(size_t bytes) {
+    if (bytes > TotalFree()) return false;
+    used_ += bytes;
+    return true;
+  }
+  void Give(size_t bytes) { used_ = bytes > used_ ? 0 : used_ - bytes; }
   size_t Used() const { return used_; }
 
  private:

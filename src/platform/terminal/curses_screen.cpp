@@ -14,9 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/terminal/cp437.h"
+#include "platform/terminal/screen_buffer.h"
 #include "platform/terminal/terminal.h"
-#include "platform/terminal/terminal_restore.h"
 
 namespace vendol {
 namespace {

@@ -12,7 +12,6 @@
 #include "platform/process/handler_state.h"
 #include "platform/process/run_signals.h"
 #include "platform/terminal/terminal.h"
-#include "platform/terminal/terminal_restore.h"
 
 namespace vendol {
 namespace {

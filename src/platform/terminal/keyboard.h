@@ -24,7 +24,7 @@ class Keyboard {
 inline bool EscPressed(Keyboard& keyboard) { return keyboard.KeyWaiting() && keyboard.ReadKey() == kEscKey; }
 
 // Standard input when it is a terminal, plus the termination requests that the
-// process handlers note (process/process_handlers.h, installed first by main). The
+// process handlers note (process/handler_state.h, installed first by main). The
 // terminal is asked at most once per kKeyPollInterval by the clock `now`; the
 // first test always asks.
 constexpr std::chrono::milliseconds kKeyPollInterval{5};

@@ -1,7 +1,8 @@
 #pragma once
 // The 80x25 text screen as a grid of cells (a code page 437 byte and a PC colour
 // attribute). Every drawing operation of the program writes into it; the terminal
-// backend only copies it out, and tests read it cell by cell.
+// backend only copies it out, and tests read it cell by cell. Below it, the
+// Unicode characters the bytes of code page 437 stand for on a terminal.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -52,5 +53,13 @@ class ScreenBuffer final {
   uint8_t cursorShape_ = 1;
   uint64_t version_ = 0;
 };
+
+// Code page 437, the PC console's character set, and its Unicode equivalents.
+// The Unicode character a PC console shows for byte `ch`. Control bytes 1..31 and
+// 127 map to the glyphs the PC draws for them; byte 0 shows as a space.
+char32_t Cp437ToUnicode(uint8_t ch);
+
+// Appends the UTF-8 encoding of `code` to *out.
+void AppendUtf8(char32_t code, std::string* out);
 
 }  // namespace vendol

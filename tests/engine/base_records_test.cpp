@@ -1,10 +1,9 @@
-#include "engine/index_record.h"
+#include "engine/base_records.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "engine/message_header.h"
 #include "fixture/bbs_fixture.h"
 
 namespace vendol {

@@ -1,9 +1,8 @@
-#include "platform/process/process_handlers.h"
+#include "platform/process/handler_state.h"
 
 #include <type_traits>
 
 #include "platform/process/fault_trap.h"
-#include "platform/process/handler_state.h"
 #include "platform/process/run_signals.h"
 
 namespace vendol {

@@ -1,4 +1,4 @@
-#include "support/pause.h"
+#include "screen/first_and_last_lines.h"
 
 #include <gtest/gtest.h>
 
