@@ -114,6 +114,15 @@ BaseLockOutcome BaseLock::NoHolderSeen(int fd, const std::string& target) {
   return BaseLockOutcome::InUse;
 }
 
+bool BaseLock::SeenOpenElsewhere() {
+  for (const int fd : {indexFd_, textFd_}) {
+    FileInfo info;
+    std::string holder;
+    if (fs_.StatOpen(fd, &info) && FindHolder(info.device, info.inode, &holder)) return true;
+  }
+  return false;
+}
+
 void BaseLock::NoteOpener() {
   const bool index = indexLease_.Broken();
   const int fd = index ? indexFd_ : textFd_;

@@ -18,8 +18,9 @@
 //   base still open at the swap, or written since it was read, is not replaced.
 // Where leases are not permitted (neither the files' owner nor allowed to lease any
 // file) or not supported, the locks stay, programs that write without locking are
-// caught by the change check, and just before the swap the processes that can be
-// seen are searched for one that has a base file open.
+// caught by the change check, and just before the swap, and once more after it
+// (swap_base_files.h), the processes that can be seen are searched for one that has
+// a base file open.
 //
 // While the base is held a stop from the terminal waits (run_signals.h): the run
 // lets the base go first, so that no node waits on a stopped run.
@@ -67,6 +68,9 @@ class BaseLock final {
   BaseLockOutcome Rehold();
   // Keeps, as the cause of a base in use, which file was opened and by whom.
   void NoteOpener();
+  // Held without leases: true when a process that can be seen has either file
+  // open. Keeps no cause: asked after the swap, of the old files.
+  bool SeenOpenElsewhere();
   // The descriptors the base's files are read and written through.
   int IndexFd() const { return indexFd_; }
   int TextFd() const { return textFd_; }

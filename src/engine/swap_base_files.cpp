@@ -51,6 +51,13 @@ class NewFileLeases final {
   Lease leases_[2];
 };
 
+// Leased, an open of an old file shows as a break. Without leases nothing made an
+// opener wait, and a node that opened an old file after the last look before the
+// swap waits only for the base lock before it writes there; seen holding it now,
+// with both swaps made, it has the swaps undone, so that what it writes lands in
+// the file under the base name.
+bool OpenedDuringSwap(BaseLock& lock) { return lock.Leased() ? lock.Broken() : lock.SeenOpenElsewhere(); }
+
 // For file systems that cannot swap two names: a rename replaces each old file.
 SwapOutcome RenameOver(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& lock) {
   if (lock.Broken()) return SwapOutcome::OpenedElsewhere;
@@ -99,7 +106,7 @@ SwapOutcome Swap(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& loc
   }
   if (lock.Broken()) return SwapBack(fs, io, names, true);
   if (!SyncSwap(fs, io, names.directory, names.index, names.text)) return SwapOutcome::Halfway;
-  return lock.Broken() ? SwapBack(fs, io, names, true) : SwapOutcome::Swapped;
+  return OpenedDuringSwap(lock) ? SwapBack(fs, io, names, true) : SwapOutcome::Swapped;
 }
 
 }  // namespace

@@ -30,6 +30,13 @@
 //   undone: two nodes opening the base within the same moments of the swap, one of
 //   them with its path resolved before it.
 //
+// Without leases nothing makes an opener wait but the base lock's locks, which a
+// node that locks before it writes waits on with the file open. So once both swaps
+// are durable the processes that can be seen are searched once more for one that
+// has an old file open: it opened after the last look before the swap, and would
+// write to a file without a base name as soon as the locks are let go, so the swaps
+// are undone.
+//
 // Where a file system cannot swap names, the new files are renamed over the old
 // ones after a last test of the leases, and nothing is held back while they are.
 #include "engine/base_files.h"
