@@ -17,8 +17,10 @@ bool DiscardTempFiles(PackContext& context) {
   ok = files.text.Close() && ok;
   ok = files.tempIndex.Abandon() && ok;
   ok = files.tempText.Abandon() && ok;
-  ok = files.io.Noted(fs.Remove(files.tempIndexPath), "remove", files.tempIndexPath) && ok;
-  ok = files.io.Noted(fs.Remove(files.tempTextPath), "remove", files.tempTextPath) && ok;
+  // A removal that fails shows as CloseFailed alone: the base's cause stays the
+  // failure that led here.
+  ok = fs.Remove(files.tempIndexPath).ok() && ok;
+  ok = fs.Remove(files.tempTextPath).ok() && ok;
   if (!ok) context.progress.ShowActivity(BaseError::CloseFailed, Activity::CloseFailed, 0, 0);
   return ok;
 }

@@ -79,7 +79,7 @@ bool AppendRecords(FileSystem& fs, IoStatus& io, const std::string& path, const 
   if (written) written = fs.WriteAt(fd, records.data(), records.size(), end);
   if (written) written = fs.Sync(fd);
   const bool ok = io.Noted(written, "write", path);
-  return io.Noted(fs.Close(fd), "close", path) && ok;
+  return fs.Close(fd).ok() && ok;
 }
 
 // The pack is dropped: whatever the temporary names hold goes, then the record.

@@ -146,8 +146,10 @@ void ReportToOperator(RunState& run) {
   if (filesMissing) NoteDriveHint(run.platform.fs, console, "STATUS.DAT's message path", run.status.messagePath);
   const IoCause& boards = run.boards.LastFailure();
   if (run.results.abort == AbortState::BoardsError && !boards.empty()) {
-    console.Note("reading a base's record of BOARDS.DAT failed, so no further base was started (" +
-                 CauseText(run.platform.fs, boards) + ")");
+    const char* what = boards.operation == "size" ? "the size of BOARDS.DAT could not be had, so no base was started"
+                                                  : "reading a base's record of BOARDS.DAT failed, so no further "
+                                                    "base was started";
+    console.Note(std::string(what) + " (" + CauseText(run.platform.fs, boards) + ")");
   }
   // On a terminal the operator saw the stop on the screen; a job's stop came from a
   // signal, and only this line tells it.

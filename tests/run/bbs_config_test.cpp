@@ -9,6 +9,7 @@
 #include "core/run_results.h"
 #include "fixture/bbs_fixture.h"
 #include "fixture/capturing_console.h"
+#include "fixture/faulty_file_system.h"
 #include "platform/files/io_status.h"
 #include "run/console_lines.h"
 #include "support/permission_checking_file_system.h"
@@ -193,6 +194,21 @@ TEST_F(BbsConfigTest, FailedRecordReadClosesTheFileQuietly) {
   EXPECT_FALSE(boards.ReadBoardRecord(0, board));
   EXPECT_TRUE(Output().empty());
   EXPECT_EQ(boards.LastFailure().operation, "read");
+}
+
+// A size the open file cannot give is the file's failure, told at once: the file is
+// closed and the failure kept, and no base is counted.
+TEST_F(BbsConfigTest, FailedSizeQueryFailsTheCountAndClosesTheFile) {
+  fixture::FaultyFileSystem faulty(fs);
+  faulty.AddFault({fixture::FsOp::Size, "BOARDS.DAT", 0, 1});
+  BoardsFile boards(faulty);
+  ASSERT_TRUE(boards.Open(DataPath(), *console));
+  int32_t count = -1;
+  EXPECT_FALSE(boards.BaseCount(&count));
+  EXPECT_EQ(count, 0);
+  EXPECT_FALSE(boards.IsOpen());
+  EXPECT_EQ(boards.LastFailure().operation, "size");
+  EXPECT_TRUE(Output().empty());
 }
 
 void BoardsReadOnly(const fixture::TempDir& dir) { MakeReadOnly(dir.Path("DATA/BOARDS.DAT")); }
