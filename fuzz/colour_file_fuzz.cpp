@@ -120,7 +120,7 @@ void CheckConfigLines(const std::string& file, const std::vector<std::string>& l
     const std::string line = ReadConfigLine(reader);
     if (!line.empty()) read.push_back(line);
   }
-  const bool closed = reader.Close();
+  const bool closed = reader.Close().ok();
   if (reader.ReadFailed() || !closed) Fail("reading failed", file.size());
   if (read != lines) Fail("ReadConfigLine lines differ", file.size());
 }

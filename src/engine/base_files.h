@@ -69,8 +69,8 @@ struct BaseFiles {
       text.Borrow(held->TextFd(), textPath);
       return true;
     }
-    const bool indexOpen = index.OpenExisting(indexPath);
-    const bool textOpen = textForReading ? text.OpenForReading(textPath) : text.OpenExisting(textPath);
+    const bool indexOpen = index.OpenExisting(indexPath).ok();
+    const bool textOpen = (textForReading ? text.OpenForReading(textPath) : text.OpenExisting(textPath)).ok();
     return indexOpen && textOpen;
   }
 

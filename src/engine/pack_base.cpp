@@ -121,7 +121,7 @@ bool BasePack::CountRecords(int32_t& count) {
 bool BasePack::ReadIndex(IndexTable& table, int32_t count) {
   IndexRecordBytes raw{};
   for (int32_t i = 1; i <= count; ++i) {
-    const bool read = files_.index.ReadRecord(raw.data());
+    const bool read = files_.index.ReadRecord(raw.data()).ok();
     if (StopRequested()) {
       table.Free();
       Discard();

@@ -13,7 +13,7 @@ namespace vendol {
 bool DiscardTempFiles(PackContext& context) {
   BaseFiles& files = context.files;
   FileSystem& fs = context.platform.fs;
-  bool ok = files.index.Close();
+  bool ok = files.index.Close().ok();
   ok = files.text.Close() && ok;
   ok = files.tempIndex.Abandon() && ok;
   ok = files.tempText.Abandon() && ok;

@@ -78,6 +78,7 @@ class PackSession final {
 
  private:
   bool Check(bool ok, WriteTarget target);
+  bool Check(const IoResult& result, WriteTarget target) { return Check(result.ok(), target); }
   // Reads from the old message file (record size 1: positions are bytes); `what`
   // names the part of a message read, for the cause of a read past the end.
   bool ReadOld(void* buffer, size_t bytes, const char* what);

@@ -86,7 +86,7 @@ bool WriteReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& directo
                            IdentityLine(record.newIndex) + IdentityLine(record.newText) +
                            IdentityLine(record.oldIndex) + IdentityLine(record.oldText) + kEnd + "\n";
   RecordFile file(fs, 1, io);
-  bool ok = file.CreateExactly(PathIn(directory, kReplaceRecordName));
+  bool ok = file.CreateExactly(PathIn(directory, kReplaceRecordName)).ok();
   ok = ok && file.WriteBlock(text.data(), text.size());
   ok = ok && file.Sync();
   ok = file.Close() && ok;

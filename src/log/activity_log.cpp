@@ -28,8 +28,8 @@ bool ActivityLog::OpenOrCreate() {
     io_.Note("open", path_, 0, LinkRefusal(info).c_str());
     return false;
   }
-  if (!info.exists) return file_.Create(path_);
-  if (info.isRegular) return file_.OpenAppend(path_);
+  if (!info.exists) return file_.Create(path_).ok();
+  if (info.isRegular) return file_.OpenAppend(path_).ok();
   io_.Note("open", path_, 0, info.isDirectory ? "a directory, not a file" : "not a regular file");
   return false;
 }
@@ -58,8 +58,8 @@ void ActivityLog::Close() {
   (void)file_.Close();
 }
 
-bool ActivityLog::Release() { return file_.Close(); }
+bool ActivityLog::Release() { return file_.Close().ok(); }
 
-bool ActivityLog::Reopen() { return file_.OpenAppend(path_); }
+bool ActivityLog::Reopen() { return file_.OpenAppend(path_).ok(); }
 
 }  // namespace vendol

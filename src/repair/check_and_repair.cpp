@@ -45,6 +45,7 @@ class BaseCheck final {
   // The I/O check: true when no file operation since the last check failed.
   // Otherwise the check has ended and outcome_ holds its result.
   bool IoOk(bool ok);
+  bool IoOk(const IoResult& result) { return IoOk(result.ok()); }
   bool Truncate();
   bool TruncateIndexBeforeCurrent();
   bool FailWithIndexFinding();

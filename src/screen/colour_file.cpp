@@ -92,7 +92,7 @@ ColourLoad LoadColours(FileSystem& fs, Console& console, ColourTable& table) {
   TextReader file(fs, io);
   if (!file.Open(path)) return ColourLoad::Unreadable;
   const ColourLoad result = ReadValues(file, console, table);
-  const bool closed = file.Close();
+  const bool closed = file.Close().ok();
   if (result != ColourLoad::Loaded) return result;
   return closed ? ColourLoad::Loaded : ColourLoad::Unreadable;
 }

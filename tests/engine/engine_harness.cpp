@@ -35,7 +35,7 @@ PackHarness::PackHarness(const fixture::Base& base, HarnessOptions options)
   results_.currentBase = 1;
   files_.SetPaths(dir_.path() + "/", base_.fileName);
   // Every file is tried, as a run would.
-  bool opened = files_.index.OpenExisting(files_.indexPath);
+  bool opened = files_.index.OpenExisting(files_.indexPath).ok();
   opened = files_.text.OpenExisting(files_.textPath) && opened;
   opened = files_.tempIndex.Create(files_.tempIndexPath) && opened;
   opened = files_.tempText.Create(files_.tempTextPath) && opened;
@@ -63,7 +63,7 @@ void PackHarness::LeaveFree(size_t bytes) {
 }
 
 void PackHarness::CloseFiles() {
-  bool closed = files_.index.Close();
+  bool closed = files_.index.Close().ok();
   closed = files_.text.Close() && closed;
   closed = files_.tempIndex.Close() && closed;
   closed = files_.tempText.Close() && closed;

@@ -37,6 +37,14 @@ IoResult IoResult::Failure(const char* operation, const std::string& path, const
   return result;
 }
 
+IoResult IoResult::As(const char* operation, const std::string& path) const {
+  if (ok()) return {};
+  IoResult told = *this;
+  told.cause_.operation = operation;
+  told.cause_.path = path;
+  return told;
+}
+
 std::string ErrorText(int errorNumber) { return errorNumber != 0 ? std::strerror(errorNumber) : "failed"; }
 
 }  // namespace vendol

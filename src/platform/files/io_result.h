@@ -48,6 +48,9 @@ class [[nodiscard]] IoResult final {
   Refusal refusal() const { return refusal_; }
   const IoCause& cause() const { return cause_; }
   int errorNumber() const { return cause_.errorNumber; }
+  // The same result, a failure told as `operation` on `path` by whoever made the call
+  // (a call on a descriptor knows no path).
+  IoResult As(const char* operation, const std::string& path) const;
   // The first failure of two, for operations that are all attempted.
   IoResult& operator&=(const IoResult& next) {
     if (ok()) *this = next;

@@ -24,14 +24,19 @@ RecordFile::RecordFile(FileSystem& fs, size_t recordSize, IoStatus& status)
 
 RecordFile::~RecordFile() { CloseQuietly(); }
 
-bool RecordFile::Fail(const char* operation, const char* reason) {
-  status_.Note(operation, hostPath_, 0, reason);
-  return false;
+IoResult RecordFile::Fail(const char* operation, const char* reason) {
+  const IoResult failure = IoResult::Failure(operation, hostPath_, reason);
+  status_.Keep(failure);
+  return failure;
 }
 
-bool RecordFile::Fail(const char* operation, const IoResult& result) { return status_.Noted(result, operation, hostPath_); }
+IoResult RecordFile::Fail(const char* operation, const IoResult& result) {
+  const IoResult failure = result.As(operation, hostPath_);
+  status_.Keep(failure);
+  return failure;
+}
 
-bool RecordFile::FailClosed(const char* operation) { return Fail(operation, "the file is not open"); }
+IoResult RecordFile::FailClosed(const char* operation) { return Fail(operation, "the file is not open"); }
 
 void RecordFile::Begin(const std::string& hostPath) {
   CloseQuietly();
@@ -41,10 +46,10 @@ void RecordFile::Begin(const std::string& hostPath) {
   writeBuffer_.clear();
 }
 
-bool RecordFile::OpenWith(const std::string& path, OpenKind kind, bool hostPath) {
+IoResult RecordFile::OpenWith(const std::string& path, OpenKind kind, bool hostPath) {
   Begin(hostPath ? path : vendol::HostPath(fs_, path));
   const IoResult opened = fs_.Open(hostPath_, kind, &fd_);
-  return opened || Fail(kind == OpenKind::CreateFresh ? "create" : "open", opened);
+  return opened ? opened : Fail(kind == OpenKind::CreateFresh ? "create" : "open", opened);
 }
 
 void RecordFile::Borrow(int fd, const std::string& hostPath) {
@@ -53,24 +58,24 @@ void RecordFile::Borrow(int fd, const std::string& hostPath) {
   borrowed_ = true;
 }
 
-bool RecordFile::OpenExisting(const std::string& path) { return OpenWith(path, OpenKind::ReadWrite); }
-bool RecordFile::OpenForReading(const std::string& path) { return OpenWith(path, OpenKind::ReadOnly); }
-bool RecordFile::Create(const std::string& path) { return OpenWith(path, OpenKind::CreateFresh); }
-bool RecordFile::CreateExactly(const std::string& hostPath) {
+IoResult RecordFile::OpenExisting(const std::string& path) { return OpenWith(path, OpenKind::ReadWrite); }
+IoResult RecordFile::OpenForReading(const std::string& path) { return OpenWith(path, OpenKind::ReadOnly); }
+IoResult RecordFile::Create(const std::string& path) { return OpenWith(path, OpenKind::CreateFresh); }
+IoResult RecordFile::CreateExactly(const std::string& hostPath) {
   return OpenWith(hostPath, OpenKind::CreateFresh, true);
 }
 
-bool RecordFile::Seek(int64_t record) {
+IoResult RecordFile::Seek(int64_t record) {
   if (fd_ < 0) return FailClosed("seek");
   if (record < 0) return Fail("seek", "position before the start of the file");
   pos_ = record * static_cast<int64_t>(recordSize_);
-  return true;
+  return {};
 }
 
 int64_t RecordFile::Position() const { return pos_ / static_cast<int64_t>(recordSize_); }
 
-bool RecordFile::Flush() {
-  if (writeBuffer_.empty()) return true;
+IoResult RecordFile::Flush() {
+  if (writeBuffer_.empty()) return {};
   if (fd_ < 0) {
     writeBuffer_.clear();
     return FailClosed("write");
@@ -78,7 +83,7 @@ bool RecordFile::Flush() {
   const IoResult written = fs_.WriteAt(fd_, writeBuffer_.data(), writeBuffer_.size(), writeStart_);
   if (written) NoteWritten(writeStart_, static_cast<int64_t>(writeBuffer_.size()));
   writeBuffer_.clear();
-  return written || Fail("write", written);
+  return written ? written : Fail("write", written);
 }
 
 void RecordFile::NoteWritten(int64_t offset, int64_t length) {
@@ -94,7 +99,7 @@ void RecordFile::DropReadWindows() {
   for (ReadWindow& window : windows_) window.length = 0;
 }
 
-bool RecordFile::FillWindow() {
+IoResult RecordFile::FillWindow() {
   ReadWindow* target = nullptr;
   size_t size = kJumpReadBytes;
   for (ReadWindow& window : windows_) {
@@ -114,14 +119,18 @@ bool RecordFile::FillWindow() {
   int64_t got = 0;
   if (const IoResult read = fs_.ReadAt(fd_, target->data.get(), size, pos_, &got); !read) return Fail("read", read);
   target->length = static_cast<size_t>(got);
-  return true;
+  return {};
 }
 
 int64_t RecordFile::ReadBlock(void* buffer, size_t bytes) {
-  if (fd_ < 0 || !Flush()) {
-    if (fd_ < 0) FailClosed("read");
-    return -1;
-  }
+  int64_t got = 0;
+  return ReadInto(buffer, bytes, &got) ? got : -1;
+}
+
+IoResult RecordFile::ReadInto(void* buffer, size_t bytes, int64_t* got) {
+  *got = 0;
+  if (fd_ < 0) return FailClosed("read");
+  if (const IoResult flushed = Flush(); !flushed) return flushed;
   auto* out = static_cast<unsigned char*>(buffer);
   size_t copied = 0;
   while (copied < bytes) {
@@ -137,40 +146,41 @@ int64_t RecordFile::ReadBlock(void* buffer, size_t bytes) {
       continue;
     }
     if (wanted >= kBufferBytes) {  // large blocks go straight to the caller's buffer
-      int64_t got = 0;
-      if (const IoResult read = fs_.ReadAt(fd_, out + copied, wanted, pos_, &got); !read) {
-        Fail("read", read);
-        return -1;
+      int64_t read = 0;
+      if (const IoResult result = fs_.ReadAt(fd_, out + copied, wanted, pos_, &read); !result) {
+        return Fail("read", result);
       }
-      if (got == 0) break;
-      copied += static_cast<size_t>(got);
-      pos_ += got;
+      if (read == 0) break;
+      copied += static_cast<size_t>(read);
+      pos_ += read;
       continue;
     }
-    if (!FillWindow()) return -1;
+    if (const IoResult filled = FillWindow(); !filled) return filled;
     if (!windows_[0].Holds(pos_) && !windows_[1].Holds(pos_)) break;  // end of file
   }
-  return static_cast<int64_t>(copied);
+  *got = static_cast<int64_t>(copied);
+  return {};
 }
 
-bool RecordFile::ReadRecord(void* record) {
-  const int64_t got = ReadBlock(record, recordSize_);
-  if (got < 0) return false;
-  return got == static_cast<int64_t>(recordSize_) || Fail("read", "unexpected end of file");
+IoResult RecordFile::ReadRecord(void* record) {
+  int64_t got = 0;
+  if (const IoResult read = ReadInto(record, recordSize_, &got); !read) return read;
+  if (got == static_cast<int64_t>(recordSize_)) return {};
+  return Fail("read", "unexpected end of file");
 }
 
-bool RecordFile::WriteBlock(const void* buffer, size_t bytes) {
+IoResult RecordFile::WriteBlock(const void* buffer, size_t bytes) {
   if (fd_ < 0) return FailClosed("write");
   DropReadWindows();  // what was read ahead may now be stale
-  if (!writeBuffer_.empty() && pos_ != writeStart_ + static_cast<int64_t>(writeBuffer_.size()) && !Flush()) {
-    return false;
+  if (!writeBuffer_.empty() && pos_ != writeStart_ + static_cast<int64_t>(writeBuffer_.size())) {
+    if (const IoResult flushed = Flush(); !flushed) return flushed;
   }
   if (bytes >= kBufferBytes) {
-    if (!Flush()) return false;
+    if (const IoResult flushed = Flush(); !flushed) return flushed;
     if (const IoResult written = fs_.WriteAt(fd_, buffer, bytes, pos_); !written) return Fail("write", written);
     NoteWritten(pos_, static_cast<int64_t>(bytes));
     pos_ += static_cast<int64_t>(bytes);
-    return true;
+    return {};
   }
   if (writeBuffer_.empty()) {
     writeBuffer_.reserve(kBufferBytes);
@@ -180,18 +190,18 @@ bool RecordFile::WriteBlock(const void* buffer, size_t bytes) {
   writeBuffer_.insert(writeBuffer_.end(), in, in + bytes);
   pos_ += static_cast<int64_t>(bytes);
   if (writeBuffer_.size() >= kBufferBytes) return Flush();
-  return true;
+  return {};
 }
 
-bool RecordFile::WriteRecord(const void* record) { return WriteBlock(record, recordSize_); }
+IoResult RecordFile::WriteRecord(const void* record) { return WriteBlock(record, recordSize_); }
 
 int64_t RecordFile::SizeInBytes() {
   if (fd_ < 0 || !Flush()) {
-    if (fd_ < 0) FailClosed("size");
+    if (fd_ < 0) (void)FailClosed("size");
     return -1;
   }
   int64_t size = -1;
-  if (const IoResult known = fs_.Size(fd_, &size); !known) Fail("size", known);
+  if (const IoResult known = fs_.Size(fd_, &size); !known) (void)Fail("size", known);
   return size;
 }
 
@@ -216,29 +226,32 @@ bool RecordFile::ReserveBuffers(bool forWriting) {
   return true;
 }
 
-bool RecordFile::Describe(FileInfo* info) {
-  if (fd_ < 0 || !Flush()) return fd_ < 0 ? FailClosed("stat") : false;
+IoResult RecordFile::Describe(FileInfo* info) {
+  if (fd_ < 0) return FailClosed("stat");
+  if (const IoResult flushed = Flush(); !flushed) return flushed;
   const IoResult described = fs_.StatOpen(fd_, info);
-  return described || Fail("stat", described);
+  return described ? described : Fail("stat", described);
 }
 
-bool RecordFile::Truncate() {
-  if (fd_ < 0 || !Flush()) return fd_ < 0 ? FailClosed("truncate") : false;
+IoResult RecordFile::Truncate() {
+  if (fd_ < 0) return FailClosed("truncate");
+  if (const IoResult flushed = Flush(); !flushed) return flushed;
   DropReadWindows();
   const IoResult cut = fs_.Truncate(fd_, pos_);
-  return cut || Fail("truncate", cut);
+  return cut ? cut : Fail("truncate", cut);
 }
 
-bool RecordFile::Sync() {
+IoResult RecordFile::Sync() {
   if (fd_ < 0) return FailClosed("sync");
-  if (!Flush()) return false;
+  if (const IoResult flushed = Flush(); !flushed) return flushed;
   const IoResult synced = fs_.Sync(fd_);
-  return synced || Fail("sync", synced);
+  return synced ? synced : Fail("sync", synced);
 }
 
-bool RecordFile::Close() {
-  if (fd_ < 0) return true;
-  const bool flushed = Flush();
+// A failed close is told before a failed flush, as the close was asked for.
+IoResult RecordFile::Close() {
+  if (fd_ < 0) return {};
+  const IoResult flushed = Flush();
   const IoResult closed = borrowed_ ? IoResult{} : fs_.Close(fd_);
   fd_ = -1;
   borrowed_ = false;
@@ -247,7 +260,7 @@ bool RecordFile::Close() {
   return flushed;
 }
 
-bool RecordFile::Abandon() {
+IoResult RecordFile::Abandon() {
   writeBuffer_.clear();
   return Close();
 }

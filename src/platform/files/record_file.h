@@ -1,8 +1,9 @@
 #pragma once
 // A file of fixed-size records (25, 1, 223 or 5666 bytes) over the host file system.
 // Every failing operation, a short read or write of a whole record included, returns
-// false / -1 and keeps its cause as the first of the group of operations the file
-// is given, unless one is kept already (io_status.h). Writes are buffered in
+// its failure (the counts, -1), told as the file's operation on its path, and keeps
+// its cause as the first of the group of operations the file is given, unless one is
+// kept already (io_status.h). Writes are buffered in
 // user space. Reads are served from two read-ahead windows: a walk that goes on
 // where a window ends refills it in large blocks, a jump elsewhere reads a small
 // block into the window used least recently. So a base whose headers and texts lie
@@ -27,15 +28,15 @@ class RecordFile final {
   RecordFile& operator=(const RecordFile&) = delete;
 
   // Opens an existing file (DOS or host path) for reading and writing.
-  [[nodiscard]] bool OpenExisting(const std::string& path);
+  IoResult OpenExisting(const std::string& path);
   // Opens an existing file for reading only (files the program never writes).
-  [[nodiscard]] bool OpenForReading(const std::string& path);
+  IoResult OpenForReading(const std::string& path);
   // Creates a new empty file; an existing file or link of that name is replaced.
-  [[nodiscard]] bool Create(const std::string& path);
+  IoResult Create(const std::string& path);
   // Create for a name of the program's own, given as the host path to use: it is
   // never searched for under another spelling, so a name that does not exist yet
   // costs no listing of its directory.
-  [[nodiscard]] bool CreateExactly(const std::string& hostPath);
+  IoResult CreateExactly(const std::string& hostPath);
   // Works through a descriptor that someone else opened and keeps (the base lock's,
   // as a lease allows a file one descriptor only): closing flushes and lets go of
   // it but leaves it open.
@@ -45,32 +46,32 @@ class RecordFile final {
   size_t RecordSize() const { return recordSize_; }
 
   // Positions at a record (0-based). Positions past the end are allowed.
-  [[nodiscard]] bool Seek(int64_t record);
+  IoResult Seek(int64_t record);
   int64_t Position() const;  // in records
   // Reads / writes one whole record at the position and advances it.
-  [[nodiscard]] bool ReadRecord(void* record);
-  [[nodiscard]] bool WriteRecord(const void* record);
+  IoResult ReadRecord(void* record);
+  IoResult WriteRecord(const void* record);
   // Reads up to `bytes` bytes; returns how many were read (fewer at the end of
   // the file, which is not a failure), or -1.
   [[nodiscard]] int64_t ReadBlock(void* buffer, size_t bytes);
-  [[nodiscard]] bool WriteBlock(const void* buffer, size_t bytes);
+  IoResult WriteBlock(const void* buffer, size_t bytes);
   [[nodiscard]] int64_t SizeInRecords();
   [[nodiscard]] int64_t SizeInBytes();
   // Sets the buffers aside now, for reading or for writing, so that no later read or
   // write needs memory. False when the system refuses it.
   [[nodiscard]] bool ReserveBuffers(bool forWriting);
   // Information on the open file (its buffer written out first). False on failure.
-  [[nodiscard]] bool Describe(FileInfo* info);
+  IoResult Describe(FileInfo* info);
   // Cuts the file at the current position.
-  [[nodiscard]] bool Truncate();
+  IoResult Truncate();
   // Writes out the user-space buffer; Sync also forces it to stable storage.
-  [[nodiscard]] bool Flush();
-  [[nodiscard]] bool Sync();
+  IoResult Flush();
+  IoResult Sync();
   // Flushes and closes; false when either fails. Closing a closed file succeeds.
-  [[nodiscard]] bool Close();
+  IoResult Close();
   // Closes a file that is about to be removed: what its buffers still hold is
   // dropped, not written. False when the close fails.
-  [[nodiscard]] bool Abandon();
+  IoResult Abandon();
   // Closes without testing anything and without keeping a cause.
   void CloseQuietly();
 
@@ -89,13 +90,15 @@ class RecordFile final {
   // Closes what is open and starts afresh on the file at hostPath.
   void Begin(const std::string& hostPath);
   // hostPath: the path is used as it is, not mapped from a DOS name.
-  [[nodiscard]] bool OpenWith(const std::string& path, OpenKind kind, bool hostPath = false);
+  IoResult OpenWith(const std::string& path, OpenKind kind, bool hostPath = false);
   // Keep the cause of a failure: what went wrong, or what the system said.
-  bool Fail(const char* operation, const char* reason);
-  bool Fail(const char* operation, const IoResult& result);
-  bool FailClosed(const char* operation);
+  IoResult Fail(const char* operation, const char* reason);
+  IoResult Fail(const char* operation, const IoResult& result);
+  IoResult FailClosed(const char* operation);
   // Reads a window's worth at the position; false on a read failure.
-  [[nodiscard]] bool FillWindow();
+  IoResult FillWindow();
+  // Reads up to `bytes` bytes; *got is how many (fewer at the end of the file).
+  IoResult ReadInto(void* buffer, size_t bytes, int64_t* got);
   void DropReadWindows();
   // Hands long runs of written data to the disk early.
   void NoteWritten(int64_t offset, int64_t length);

@@ -17,7 +17,7 @@ TextReader::~TextReader() {
   if (fd_ >= 0) (void)fs_.Close(fd_);
 }
 
-bool TextReader::Open(const std::string& path) {
+IoResult TextReader::Open(const std::string& path) {
   if (fd_ >= 0) (void)fs_.Close(fd_);
   offset_ = 0;
   buffer_.clear();
@@ -26,11 +26,13 @@ bool TextReader::Open(const std::string& path) {
   readFailed_ = false;
   hostPath_ = HostPath(fs_, path);
   const IoResult opened = fs_.Open(hostPath_, OpenKind::ReadOnly, &fd_);
-  return opened || Fail("open", opened);
+  return opened ? opened : Fail("open", opened);
 }
 
-bool TextReader::Fail(const char* operation, const IoResult& result) {
-  return status_.Noted(result, operation, hostPath_);
+IoResult TextReader::Fail(const char* operation, const IoResult& result) {
+  const IoResult failure = result.As(operation, hostPath_);
+  status_.Keep(failure);
+  return failure;
 }
 
 // Makes at least one unread byte available; false at the end or on a failure.
@@ -44,7 +46,7 @@ bool TextReader::Fill() {
   if (!read || got == 0) {
     if (!read) {
       readFailed_ = true;
-      Fail("read", read);
+      (void)Fail("read", read);
     }
     buffer_.clear();
     ended_ = true;
@@ -83,11 +85,11 @@ bool TextReader::ReadLine(std::string* line) {
   return true;  // a last line without a line end
 }
 
-bool TextReader::Close() {
-  if (fd_ < 0) return true;
+IoResult TextReader::Close() {
+  if (fd_ < 0) return {};
   const IoResult closed = fs_.Close(fd_);
   fd_ = -1;
-  return closed || Fail("close", closed);
+  return closed ? closed : Fail("close", closed);
 }
 
 TextWriter::TextWriter(FileSystem& fs, IoStatus& status) : fs_(fs), status_(status) {}
@@ -98,62 +100,66 @@ TextWriter::~TextWriter() {
   (void)fs_.Close(fd_);
 }
 
-bool TextWriter::Create(const std::string& path) {
+IoResult TextWriter::Create(const std::string& path) {
   if (fd_ >= 0) (void)Close();  // a failure keeps its cause
   pending_.clear();
   offset_ = 0;
   hostPath_ = HostPath(fs_, path);
   const IoResult created = fs_.Open(hostPath_, OpenKind::CreateFresh, &fd_);
-  return created || Fail("create", created);
+  return created ? created : Fail("create", created);
 }
 
-bool TextWriter::Fail(const char* operation, const char* reason) {
-  status_.Note(operation, hostPath_, 0, reason);
-  return false;
+IoResult TextWriter::Fail(const char* operation, const char* reason) {
+  const IoResult failure = IoResult::Failure(operation, hostPath_, reason);
+  status_.Keep(failure);
+  return failure;
 }
 
-bool TextWriter::Fail(const char* operation, const IoResult& result) {
-  return status_.Noted(result, operation, hostPath_);
+IoResult TextWriter::Fail(const char* operation, const IoResult& result) {
+  const IoResult failure = result.As(operation, hostPath_);
+  status_.Keep(failure);
+  return failure;
 }
 
-bool TextWriter::OpenAppend(const std::string& path) {
+IoResult TextWriter::OpenAppend(const std::string& path) {
   if (fd_ >= 0) (void)Close();  // a failure keeps its cause
   pending_.clear();
   hostPath_ = HostPath(fs_, path);
   if (const IoResult opened = fs_.Open(hostPath_, OpenKind::ReadWrite, &fd_); !opened) return Fail("open", opened);
-  if (CutEndOfFileMark()) return true;
+  const IoResult cut = CutEndOfFileMark();
+  if (cut) return cut;
   (void)fs_.Close(fd_);
   fd_ = -1;
-  return false;
+  return cut;
 }
 
 // Places the write position at the end of the file. An end-of-file mark near the
 // end is cut off first, so new text replaces it.
-bool TextWriter::CutEndOfFileMark() {
+IoResult TextWriter::CutEndOfFileMark() {
   int64_t size = 0;
   const IoResult known = fs_.Size(fd_, &size);
   offset_ = known ? size : 0;
   if (!known) return Fail("size", known);
-  if (size == 0) return true;
+  if (size == 0) return {};
   const int64_t from = size > static_cast<int64_t>(kEofMarkWindow) ? size - static_cast<int64_t>(kEofMarkWindow) : 0;
   std::string tail(static_cast<size_t>(size - from), '\0');
   int64_t got = 0;
   if (const IoResult read = fs_.ReadAt(fd_, tail.data(), tail.size(), from, &got); !read) return Fail("read", read);
   if (got != static_cast<int64_t>(tail.size())) return Fail("read", "unexpected end of file");
   const size_t mark = tail.find(kEndOfFile);
-  if (mark == std::string::npos) return true;
+  if (mark == std::string::npos) return {};
   offset_ = from + static_cast<int64_t>(mark);
   const IoResult cut = fs_.Truncate(fd_, offset_);
-  return cut || Fail("truncate", cut);
+  return cut ? cut : Fail("truncate", cut);
 }
 
-bool TextWriter::Write(const std::string& text) {
+IoResult TextWriter::Write(const std::string& text) {
   if (fd_ < 0) return Fail("write", "the file is not open");
   pending_ += text;
-  return pending_.size() < kChunk || Flush();
+  return pending_.size() < kChunk ? IoResult{} : Flush();
 }
 
-bool TextWriter::WriteLine(const std::string& text) { return Write(text + "\r\n"); }
+IoResult TextWriter::WriteLine(const std::string& text) { return Write(text + "\r\n"); }
 
 // The pending text goes out in one write, whole or not at all: a disk that fills
 // up in the middle of it may have taken a part, which is cut off again, so the
@@ -166,19 +172,19 @@ IoResult TextWriter::WritePending() {
   return written;
 }
 
-bool TextWriter::Flush() {
-  if (fd_ < 0) return false;
+IoResult TextWriter::Flush() {
+  if (fd_ < 0) return IoResult::Failure("write", hostPath_, "the file is not open");  // nothing to keep
   const IoResult written = WritePending();
-  return written || Fail("write", written);
+  return written ? written : Fail("write", written);
 }
 
-bool TextWriter::Close() {
-  if (fd_ < 0) return true;
-  const bool flushed = Flush();
+IoResult TextWriter::Close() {
+  if (fd_ < 0) return {};
+  const IoResult flushed = Flush();
   const IoResult closed = fs_.Close(fd_);
   fd_ = -1;
-  if (!closed) Fail("close", closed);
-  return flushed && closed.ok();
+  if (!closed) return Fail("close", closed);
+  return flushed;
 }
 
 }  // namespace vendol

@@ -1,7 +1,7 @@
 #pragma once
 // Plain text files: read line by line, write lines ended by CR LF. Every failing
-// operation returns false and keeps its cause as the first of its group, unless
-// one is kept already (io_status.h).
+// operation returns its failure and keeps its cause as the first of its group,
+// unless one is kept already (io_status.h).
 #include <string>
 
 #include "platform/files/file_system.h"
@@ -18,7 +18,7 @@ class TextReader final {
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
-  [[nodiscard]] bool Open(const std::string& path);  // DOS or host path
+  IoResult Open(const std::string& path);  // DOS or host path
   // Reads the next line into *line. False at the end of the file or on a read
   // failure.
   [[nodiscard]] bool ReadLine(std::string* line);
@@ -27,11 +27,11 @@ class TextReader final {
   // True when a read failed since the file was opened, for a caller that reports by
   // result and must tell a failure from the end of the file.
   bool ReadFailed() const { return readFailed_; }
-  [[nodiscard]] bool Close();
+  IoResult Close();
 
  private:
   [[nodiscard]] bool Fill();
-  bool Fail(const char* operation, const IoResult& result);
+  IoResult Fail(const char* operation, const IoResult& result);
   FileSystem& fs_;
   IoStatus& status_;
   std::string hostPath_;
@@ -52,23 +52,23 @@ class TextWriter final {
   TextWriter& operator=(const TextWriter&) = delete;
 
   // Creates the file empty (an existing file or link of that name is replaced).
-  [[nodiscard]] bool Create(const std::string& path);
+  IoResult Create(const std::string& path);
   // Opens an existing file at its end; a byte 26 within its last 128 bytes cuts
   // the file there first, so new text replaces the end-of-file mark.
-  [[nodiscard]] bool OpenAppend(const std::string& path);
+  IoResult OpenAppend(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
-  [[nodiscard]] bool Write(const std::string& text);
-  [[nodiscard]] bool WriteLine(const std::string& text);  // text, then CR LF
+  IoResult Write(const std::string& text);
+  IoResult WriteLine(const std::string& text);  // text, then CR LF
   // Writes what is pending. A failure loses the pending text and leaves the file
   // as it was before it: whole lines only.
-  [[nodiscard]] bool Flush();
-  [[nodiscard]] bool Close();
+  IoResult Flush();
+  IoResult Close();
 
  private:
-  [[nodiscard]] bool CutEndOfFileMark();
+  IoResult CutEndOfFileMark();
   IoResult WritePending();
-  bool Fail(const char* operation, const char* reason);
-  bool Fail(const char* operation, const IoResult& result);
+  IoResult Fail(const char* operation, const char* reason);
+  IoResult Fail(const char* operation, const IoResult& result);
   FileSystem& fs_;
   IoStatus& status_;
   std::string hostPath_;
