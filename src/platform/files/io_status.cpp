@@ -24,6 +24,18 @@ bool IoStatus::Noted(const IoResult& result, const char* operation, const std::s
   return false;
 }
 
+IoResult IoStatus::Failed(const IoResult& result, const char* operation, const std::string& path) {
+  const IoResult failure = result.As(operation, path);
+  (void)Noted(failure, operation, path);
+  return failure;
+}
+
+IoResult IoStatus::Failed(const char* operation, const std::string& path, const char* reason) {
+  const IoResult failure = IoResult::Failure(operation, path, reason);
+  Note(operation, path, 0, reason);
+  return failure;
+}
+
 IoCause IoStatus::TakeCause() { return std::exchange(first_, IoCause{}); }
 
 }  // namespace vendol

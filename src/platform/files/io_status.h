@@ -22,10 +22,11 @@ class IoStatus final {
   // True when the result is a success; otherwise keeps the cause of the failure,
   // told as `operation` on `path`, and returns false.
   bool Noted(const IoResult& result, const char* operation, const std::string& path);
-  // Keeps the cause of a failure, as it tells it.
-  void Keep(const IoResult& failure) {
-    if (!failure) Noted(failure, failure.cause().operation.c_str(), failure.cause().path);
-  }
+  // The failure of `result`, told as `operation` on `path`, its cause kept; for
+  // calls that return their failure.
+  IoResult Failed(const IoResult& result, const char* operation, const std::string& path);
+  // A failure the system did not report, as `reason` says, its cause kept.
+  IoResult Failed(const char* operation, const std::string& path, const char* reason);
 
   // The first cause kept since it was last taken (empty when none), and forgets it.
   IoCause TakeCause();

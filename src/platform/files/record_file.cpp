@@ -25,15 +25,11 @@ RecordFile::RecordFile(FileSystem& fs, size_t recordSize, IoStatus& status)
 RecordFile::~RecordFile() { CloseQuietly(); }
 
 IoResult RecordFile::Fail(const char* operation, const char* reason) {
-  const IoResult failure = IoResult::Failure(operation, hostPath_, reason);
-  status_.Keep(failure);
-  return failure;
+  return status_.Failed(operation, hostPath_, reason);
 }
 
 IoResult RecordFile::Fail(const char* operation, const IoResult& result) {
-  const IoResult failure = result.As(operation, hostPath_);
-  status_.Keep(failure);
-  return failure;
+  return status_.Failed(result, operation, hostPath_);
 }
 
 IoResult RecordFile::FailClosed(const char* operation) { return Fail(operation, "the file is not open"); }

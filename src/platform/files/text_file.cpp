@@ -30,9 +30,7 @@ IoResult TextReader::Open(const std::string& path) {
 }
 
 IoResult TextReader::Fail(const char* operation, const IoResult& result) {
-  const IoResult failure = result.As(operation, hostPath_);
-  status_.Keep(failure);
-  return failure;
+  return status_.Failed(result, operation, hostPath_);
 }
 
 // Makes at least one unread byte available; false at the end or on a failure.
@@ -110,15 +108,11 @@ IoResult TextWriter::Create(const std::string& path) {
 }
 
 IoResult TextWriter::Fail(const char* operation, const char* reason) {
-  const IoResult failure = IoResult::Failure(operation, hostPath_, reason);
-  status_.Keep(failure);
-  return failure;
+  return status_.Failed(operation, hostPath_, reason);
 }
 
 IoResult TextWriter::Fail(const char* operation, const IoResult& result) {
-  const IoResult failure = result.As(operation, hostPath_);
-  status_.Keep(failure);
-  return failure;
+  return status_.Failed(result, operation, hostPath_);
 }
 
 IoResult TextWriter::OpenAppend(const std::string& path) {
