@@ -82,7 +82,8 @@ void CheckBoards(const std::string& bytes) {
   BoardsFile boards(DefaultFileSystem());
   if (!boards.Open("", *console)) Fail("BOARDS.DAT does not open");
   const auto count = static_cast<int32_t>(bytes.size() / kBoardRecordSize);
-  if (boards.BaseCount() != count) Fail("BaseCount is not the number of whole records");
+  int32_t counted = -1;
+  if (!boards.BaseCount(&counted) || counted != count) Fail("BaseCount is not the number of whole records");
   for (int32_t base = 0; base < count; ++base) {
     const BoardRecord expected = CheckedBoard(bytes.substr(static_cast<size_t>(base) * kBoardRecordSize));
     BoardRecord board;
