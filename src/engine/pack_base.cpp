@@ -104,8 +104,8 @@ bool BasePack::OpenFiles() {
 }
 
 bool BasePack::CountRecords(int32_t& count) {
-  const int64_t records = files_.index.SizeInRecords();
-  const bool unreadable = records < 0;
+  int64_t records = -1;
+  const bool unreadable = !files_.index.SizeInRecords(&records);
   if (!unreadable && records <= kMaxIndexRecords) {
     count = static_cast<int32_t>(records);
     return true;

@@ -75,13 +75,14 @@ bool PackSession::FailForMemory() {
 bool PackSession::ReadOld(void* buffer, size_t bytes, const char* what) {
   RecordFile& old = files_.text;
   const int64_t at = old.Position();
-  const int64_t got = old.ReadBlock(buffer, bytes);
-  if (got >= 0 && got < static_cast<int64_t>(bytes)) {
+  int64_t got = 0;
+  const IoResult read = old.ReadBlock(buffer, bytes, &got);
+  if (read && got < static_cast<int64_t>(bytes)) {
     const std::string reason =
         std::string(what) + " at byte " + std::to_string(at) + " reaches past the end of the file";
     files_.io.Note("read", old.HostPath(), 0, reason.c_str());
   }
-  return Check(got == static_cast<int64_t>(bytes), WriteTarget::OldMessageFile);
+  return Check(read && got == static_cast<int64_t>(bytes), WriteTarget::OldMessageFile);
 }
 
 bool PackSession::ReadHeader(const IndexRecord& record, MessageHeader& header) {

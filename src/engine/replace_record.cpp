@@ -131,9 +131,10 @@ RecordState ReadReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& d
   if (!info.exists) return RecordState::Absent;
   RecordFile file(fs, 1, io);
   std::string bytes(kMaxRecordBytes, '\0');
-  int64_t got = file.OpenForReading(path) ? file.ReadBlock(bytes.data(), bytes.size()) : -1;
+  int64_t got = 0;
+  const bool read = file.OpenForReading(path) && file.ReadBlock(bytes.data(), bytes.size(), &got);
   file.CloseQuietly();
-  if (got < 0) return RecordState::Unreadable;
+  if (!read) return RecordState::Unreadable;
   bytes.resize(static_cast<size_t>(got));
   if (IsCutShort(bytes)) return RecordState::Incomplete;
   // Anything else that is not a whole record is left for the operator to look at.

@@ -93,9 +93,11 @@ bool BaseCheck::OpenFiles() {
   BaseFiles& files = context_.files;
   // The message file is only ever read here.
   if (!IoOk(files.OpenBase(true))) return false;
-  const int64_t records = files.index.SizeInRecords();
-  const int64_t bytes = files.text.SizeInBytes();
-  if (!IoOk(records >= 0 && bytes >= 0)) return false;
+  // Both are asked; one test covers them.
+  int64_t records = -1, bytes = -1;
+  const bool counted = files.index.SizeInRecords(&records).ok();
+  const bool measured = files.text.SizeInBytes(&bytes).ok();
+  if (!IoOk(counted && measured)) return false;
   recordCount_ = records;
   textFileSize_ = bytes;
   return true;
@@ -116,8 +118,8 @@ bool BaseCheck::CheckMessage(IndexRecord& record) {
   RecordFile& text = context_.files.text;
   if (!IoOk(text.Seek(record.headerPos))) return false;
   MessageHeaderBytes bytes{};
-  const int64_t got = text.ReadBlock(bytes.data(), bytes.size());
-  if (!IoOk(got >= 0)) return false;
+  int64_t got = 0;
+  if (!IoOk(text.ReadBlock(bytes.data(), bytes.size(), &got))) return false;
   const MessageHeader header = DecodeMessageHeader(bytes);
   if (!IsMessageValid(header.textPos, header.textLength, got, textFileSize_)) {
     if (!Mark(record)) return false;

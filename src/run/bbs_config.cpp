@@ -90,8 +90,8 @@ bool BoardsFile::Open(const std::string& dataPath, Console& console) {
 bool BoardsFile::BaseCount(int32_t* count) {
   *count = 0;
   if (!file_.IsOpen()) return true;
-  const int64_t records = file_.SizeInRecords();
-  if (records < 0) return Failed();
+  int64_t records = 0;
+  if (!file_.SizeInRecords(&records)) return Failed();
   *count = static_cast<int32_t>(std::min<int64_t>(records, std::numeric_limits<int32_t>::max()));
   return true;
 }

@@ -44,8 +44,8 @@ PackHarness::PackHarness(const fixture::Base& base, HarnessOptions options)
 }
 
 void PackHarness::ReadIndex() {
-  const int64_t count = files_.index.SizeInRecords();
-  if (count < 0) throw std::runtime_error("cannot read the index");
+  int64_t count = 0;
+  if (!files_.index.SizeInRecords(&count)) throw std::runtime_error("cannot read the index");
   table_.messageCount = static_cast<int32_t>(count);
   IndexRecordBytes raw{};
   for (int64_t i = 1; i <= count; ++i) {

@@ -13,6 +13,20 @@
 namespace vendol {
 namespace {
 
+// What a read of a block, or a size, gives: the count, or -1 when it failed.
+int64_t BlockRead(RecordFile& file, void* buffer, size_t bytes) {
+  int64_t got = 0;
+  return file.ReadBlock(buffer, bytes, &got) ? got : -1;
+}
+int64_t RecordsIn(RecordFile& file) {
+  int64_t records = 0;
+  return file.SizeInRecords(&records) ? records : -1;
+}
+int64_t BytesIn(RecordFile& file) {
+  int64_t bytes = 0;
+  return file.SizeInBytes(&bytes) ? bytes : -1;
+}
+
 using fixture::ReadFile;
 using fixture::TempDir;
 using fixture::WriteFile;
@@ -28,7 +42,7 @@ TEST_F(RecordFileTest, ReadsWholeRecordsAndFailsOnPartialOne) {
   WriteFile(dir.Path("a.mix"), std::string(60, 'x'));  // two records and 10 bytes
   RecordFile file(fs, 25, io);
   ASSERT_TRUE(file.OpenExisting(dir.Path("a.mix")));
-  EXPECT_EQ(file.SizeInRecords(), 2);
+  EXPECT_EQ(RecordsIn(file), 2);
   char record[25];
   EXPECT_TRUE(file.ReadRecord(record));
   EXPECT_TRUE(file.ReadRecord(record));
@@ -52,11 +66,11 @@ TEST_F(RecordFileTest, BlockReadReportsShortCountWithoutFailure) {
   ASSERT_TRUE(file.OpenExisting(dir.Path("t.brd")));
   ASSERT_TRUE(file.Seek(6));
   char buffer[344];
-  EXPECT_EQ(file.ReadBlock(buffer, sizeof buffer), 4);
+  EXPECT_EQ(BlockRead(file, buffer, sizeof buffer), 4);
   EXPECT_EQ(std::string(buffer, 4), "6789");
   EXPECT_FALSE(io.HasCause());
   ASSERT_TRUE(file.Seek(100));
-  EXPECT_EQ(file.ReadBlock(buffer, 10), 0);
+  EXPECT_EQ(BlockRead(file, buffer, 10), 0);
   EXPECT_FALSE(file.Seek(-1));
   EXPECT_TRUE(io.HasCause());
 }
@@ -69,7 +83,7 @@ TEST_F(RecordFileTest, BufferedWritesInterleavedWithSeeksAndReads) {
   EXPECT_TRUE(file.WriteBlock("WORLD", 5));
   ASSERT_TRUE(file.Seek(0));
   char buffer[11];
-  EXPECT_EQ(file.ReadBlock(buffer, 11), 11);
+  EXPECT_EQ(BlockRead(file, buffer, 11), 11);
   EXPECT_EQ(std::string(buffer, 11), "hello WORLD");
   ASSERT_TRUE(file.Seek(5));
   EXPECT_TRUE(file.Truncate());
@@ -89,8 +103,8 @@ TEST_F(RecordFileTest, LargeBlocksBypassTheBuffersIntact) {
   RecordFile in(fs, 1, io);
   ASSERT_TRUE(in.OpenForReading(dir.Path("big")));
   std::string back(big.size(), '\0');
-  ASSERT_EQ(in.ReadBlock(back.data(), 10), 10);
-  ASSERT_EQ(in.ReadBlock(back.data() + 10, back.size() - 10), static_cast<int64_t>(back.size() - 10));
+  ASSERT_EQ(BlockRead(in, back.data(), 10), 10);
+  ASSERT_EQ(BlockRead(in, back.data() + 10, back.size() - 10), static_cast<int64_t>(back.size() - 10));
   EXPECT_TRUE(back == big);
 }
 
@@ -111,7 +125,7 @@ TEST_F(RecordFileTest, OpeningAnOpenFileClosesItFirst) {
   RecordFile file(fs, 1, io);
   ASSERT_TRUE(file.OpenExisting(dir.Path("one")));
   ASSERT_TRUE(file.OpenExisting(dir.Path("two")));
-  EXPECT_EQ(file.SizeInBytes(), 2);
+  EXPECT_EQ(BytesIn(file), 2);
 }
 
 // A file about to be removed is closed without its buffered bytes going to disk:

@@ -118,12 +118,7 @@ IoResult RecordFile::FillWindow() {
   return {};
 }
 
-int64_t RecordFile::ReadBlock(void* buffer, size_t bytes) {
-  int64_t got = 0;
-  return ReadInto(buffer, bytes, &got) ? got : -1;
-}
-
-IoResult RecordFile::ReadInto(void* buffer, size_t bytes, int64_t* got) {
+IoResult RecordFile::ReadBlock(void* buffer, size_t bytes, int64_t* got) {
   *got = 0;
   if (fd_ < 0) return FailClosed("read");
   if (const IoResult flushed = Flush(); !flushed) return flushed;
@@ -160,7 +155,7 @@ IoResult RecordFile::ReadInto(void* buffer, size_t bytes, int64_t* got) {
 
 IoResult RecordFile::ReadRecord(void* record) {
   int64_t got = 0;
-  if (const IoResult read = ReadInto(record, recordSize_, &got); !read) return read;
+  if (const IoResult read = ReadBlock(record, recordSize_, &got); !read) return read;
   if (got == static_cast<int64_t>(recordSize_)) return {};
   return Fail("read", "unexpected end of file");
 }
@@ -191,19 +186,18 @@ IoResult RecordFile::WriteBlock(const void* buffer, size_t bytes) {
 
 IoResult RecordFile::WriteRecord(const void* record) { return WriteBlock(record, recordSize_); }
 
-int64_t RecordFile::SizeInBytes() {
-  if (fd_ < 0 || !Flush()) {
-    if (fd_ < 0) (void)FailClosed("size");
-    return -1;
-  }
-  int64_t size = -1;
-  if (const IoResult known = fs_.Size(fd_, &size); !known) (void)Fail("size", known);
-  return size;
+IoResult RecordFile::SizeInBytes(int64_t* bytes) {
+  *bytes = -1;
+  if (fd_ < 0) return FailClosed("size");
+  if (const IoResult flushed = Flush(); !flushed) return flushed;
+  const IoResult known = fs_.Size(fd_, bytes);
+  return known ? known : Fail("size", known);
 }
 
-int64_t RecordFile::SizeInRecords() {
-  const int64_t size = SizeInBytes();
-  return size < 0 ? -1 : size / static_cast<int64_t>(recordSize_);
+IoResult RecordFile::SizeInRecords(int64_t* records) {
+  const IoResult known = SizeInBytes(records);
+  if (known) *records /= static_cast<int64_t>(recordSize_);
+  return known;
 }
 
 bool RecordFile::ReserveBuffers(bool forWriting) {

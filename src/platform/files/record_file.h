@@ -51,12 +51,13 @@ class RecordFile final {
   // Reads / writes one whole record at the position and advances it.
   IoResult ReadRecord(void* record);
   IoResult WriteRecord(const void* record);
-  // Reads up to `bytes` bytes; returns how many were read (fewer at the end of
-  // the file, which is not a failure), or -1.
-  [[nodiscard]] int64_t ReadBlock(void* buffer, size_t bytes);
+  // Reads up to `bytes` bytes; *got is how many were read (fewer at the end of the
+  // file, which is not a failure).
+  IoResult ReadBlock(void* buffer, size_t bytes, int64_t* got);
   IoResult WriteBlock(const void* buffer, size_t bytes);
-  [[nodiscard]] int64_t SizeInRecords();
-  [[nodiscard]] int64_t SizeInBytes();
+  // The whole records in the file, and its size in bytes (-1 on failure).
+  IoResult SizeInRecords(int64_t* records);
+  IoResult SizeInBytes(int64_t* bytes);
   // Sets the buffers aside now, for reading or for writing, so that no later read or
   // write needs memory. False when the system refuses it.
   [[nodiscard]] bool ReserveBuffers(bool forWriting);
@@ -97,8 +98,6 @@ class RecordFile final {
   IoResult FailClosed(const char* operation);
   // Reads a window's worth at the position; false on a read failure.
   IoResult FillWindow();
-  // Reads up to `bytes` bytes; *got is how many (fewer at the end of the file).
-  IoResult ReadInto(void* buffer, size_t bytes, int64_t* got);
   void DropReadWindows();
   // Hands long runs of written data to the disk early.
   void NoteWritten(int64_t offset, int64_t length);
