@@ -16,9 +16,9 @@ struct Names {
 
 enum class Leasing { Leased, OpenElsewhere, Failed };
 
-// Leases on the two new files for the time of the swap. Closing the descriptors
-// ends them, after which an opener that waited goes on with whichever file the
-// base name then leads to.
+// Leases on the two new files for the time of the swap. Their end, with their
+// descriptors, lets an opener that waited go on with whichever file the base name
+// then leads to.
 class NewFileLeases final {
  public:
   explicit NewFileLeases(FileSystem& fs) : fs_(fs) {}
