@@ -94,6 +94,22 @@ TEST_F(PosixFileSystemTest, ALeaseOfAFileOpenTwiceIsRefusedAsOpenElsewhere) {
   EXPECT_TRUE(fs.Close(ours));
 }
 
+// A lease taken again into the lease that holds it, as a base held again before its
+// swap does, stays with the kernel: the old one ends before the new one is made.
+TEST_F(PosixFileSystemTest, ALeaseTakenAgainIntoTheSameLeaseStaysHeld) {
+  const int ours = OpenMade("BASE.MIX");
+  Lease lease;
+  const IoResult first = fs.TakeLease(ours, &lease);
+  if (!first && first.refusal() == Refusal::NotHere) GTEST_SKIP() << "no leases here: " << first.cause().Text();
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(fs.TakeLease(ours, &lease));
+  EXPECT_TRUE(lease.Held());
+  EXPECT_EQ(::fcntl(ours, F_GETLEASE), F_WRLCK);
+  EXPECT_TRUE(lease.Release());
+  EXPECT_EQ(::fcntl(ours, F_GETLEASE), F_UNLCK);
+  EXPECT_TRUE(fs.Close(ours));
+}
+
 TEST(IoResultTest, TheFirstFailureOfOperationsThatAreAllAttemptedIsKept) {
   IoResult all;
   all &= IoResult{};

@@ -95,6 +95,9 @@ IoResult Lease::Release() {
 }
 
 IoResult HostLeases::Take(int fd, Lease* lease) {
+  // Whatever *lease held ends first: ended after this one is made, it would end
+  // this one when both are of the same descriptor.
+  (void)lease->Release();
   if (!InstallHandler()) return IoResult::System("lease", "", errno, Refusal::NotHere);
   BlockLeaseSignal block;
   const int slot = SlotOf(-1);

@@ -132,7 +132,7 @@ class FileSystem {
   // open of it by another process wait. It is granted only while fd is the file's one
   // open descriptor (this process's own included). Refusals: OpenElsewhere when the
   // file is open elsewhere, NotHere when leases are not permitted or not supported
-  // for it.
+  // for it. Whatever *lease held ends first.
   virtual IoResult TakeLease(int fd, Lease* lease) = 0;
 };
 
