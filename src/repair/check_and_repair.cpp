@@ -42,8 +42,8 @@ class BaseCheck final {
   void ReportFindings();
   bool CloseFiles();
 
-  // The I/O check: true when no file operation since the last check failed.
-  // Otherwise the check has ended and outcome_ holds its result.
+  // The test of a file operation's result: true when it succeeded. Otherwise the
+  // check has ended and outcome_ holds its result.
   bool IoOk(bool ok);
   bool IoOk(const IoResult& result) { return IoOk(result.ok()); }
   bool Truncate();
@@ -53,8 +53,8 @@ class BaseCheck final {
 
   // The error the findings so far give the base (None: nothing found).
   BaseError Finding() const;
-  // The cause recorded with finding: the failure pending, taken only when there is
-  // a finding to record it with.
+  // The cause recorded with finding: the first kept of the check's failures, taken
+  // only when there is a finding to record it with.
   IoCause FindingCause(BaseError finding);
   void RecordFinding();
   void AddToMarkedBadCount();
@@ -252,7 +252,12 @@ bool BaseCheck::FailurePath() {
 
 bool CheckAndRepairBase(RepairContext& context) {
   BaseCheck check(context);
-  return check.Run();
+  const bool packable = check.Run();
+  // A check the base comes through (its index cut before a failing record) leaves
+  // nothing of its own for the pack after it: the failure it cut at is told by its
+  // exit code alone, and its cause must not be taken for a later failure's.
+  if (packable) (void)context.files.io.TakeCause();
+  return packable;
 }
 
 std::string BadCountText(int64_t bad) {

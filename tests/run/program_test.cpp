@@ -126,6 +126,25 @@ TEST_F(ProgramTest, TruncationAtAFailingIndexReadPacksTheRecordsBeforeIt) {
   EXPECT_GE(fs.InjectedFailures(), 1);
 }
 
+// The failure the check cut the index at is told by its exit code alone: a pack
+// failure after it is reported with its own cause, not the check's.
+TEST_F(ProgramTest, AFailureOfThePackAfterATruncationHasItsOwnCause) {
+  Bbs written;
+  written.bases.push_back(NumberedBase("GENERAL", 10));
+  Write(written);
+  FaultRule badSpot{FsOp::Read, "GENERAL.MIX"};
+  badSpot.failReadsAtOffset = 7 * kRecordBytes;
+  fs.AddFault(badSpot);
+  fs.AddFault({FsOp::Write, "TEMP$$$$.MSG", 0, 1});
+
+  EXPECT_EQ(Run({"0", "/F", "/T"}), ExitCode::BaseIoError);
+
+  EXPECT_NE(notes.find("Message file is damaged"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("TEMP$$$$.MSG: write: "), std::string::npos) << notes;
+  EXPECT_EQ(notes.find("GENERAL.MIX: read"), std::string::npos) << notes;
+  ExpectNoTempFiles();
+}
+
 TEST_F(ProgramTest, TruncationWithoutTheSwitchLeavesTheBaseAsItWas) {
   Bbs written;
   written.bases.push_back(NumberedBase("GENERAL", 10));
