@@ -93,6 +93,12 @@ class ProgramTest : public ::testing::Test {
     }
   }
   std::string BottomRow() { return console->Screen().RowText(25, 1, 31); }
+  // Every read of the index from this record on fails, as a bad spot on the disk.
+  void FailIndexReadsAt(const char* indexFile, int record) {
+    FaultRule badSpot{FsOp::Read, indexFile};
+    badSpot.failReadsAtOffset = record * kRecordBytes;
+    fs.AddFault(badSpot);
+  }
 
   fixture::TempDir dir;
   Bbs bbs;
@@ -113,9 +119,7 @@ TEST_F(ProgramTest, TruncationAtAFailingIndexReadPacksTheRecordsBeforeIt) {
   Bbs written;
   written.bases.push_back(NumberedBase("GENERAL", 10));
   Write(written);
-  FaultRule badSpot{FsOp::Read, "GENERAL.MIX"};
-  badSpot.failReadsAtOffset = 7 * kRecordBytes;
-  fs.AddFault(badSpot);
+  FailIndexReadsAt("GENERAL.MIX", 7);
 
   EXPECT_EQ(Run({"0", "/F", "/T"}), ExitCode::BaseIoError);
 
@@ -132,9 +136,7 @@ TEST_F(ProgramTest, AFailureOfThePackAfterATruncationHasItsOwnCause) {
   Bbs written;
   written.bases.push_back(NumberedBase("GENERAL", 10));
   Write(written);
-  FaultRule badSpot{FsOp::Read, "GENERAL.MIX"};
-  badSpot.failReadsAtOffset = 7 * kRecordBytes;
-  fs.AddFault(badSpot);
+  FailIndexReadsAt("GENERAL.MIX", 7);
   fs.AddFault({FsOp::Write, "TEMP$$$$.MSG", 0, 1});
 
   EXPECT_EQ(Run({"0", "/F", "/T"}), ExitCode::BaseIoError);
@@ -150,9 +152,7 @@ TEST_F(ProgramTest, TruncationWithoutTheSwitchLeavesTheBaseAsItWas) {
   written.bases.push_back(NumberedBase("GENERAL", 10));
   written.bases.push_back(NumberedBase("LATER", 5));
   Write(written);
-  FaultRule badSpot{FsOp::Read, "GENERAL.MIX"};
-  badSpot.failReadsAtOffset = 7 * kRecordBytes;
-  fs.AddFault(badSpot);
+  FailIndexReadsAt("GENERAL.MIX", 7);
 
   EXPECT_EQ(Run({"0-1", "/F"}), ExitCode::BaseIoError);
 
