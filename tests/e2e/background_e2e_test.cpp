@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,7 +30,7 @@ class BackgroundE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!e2e::TmuxSession::Available()) GTEST_SKIP() << "tmux is not installed (scripts/deps.sh installs it)";
-    if (std::system("bash -c 'env --default-signal=TTOU true' >/dev/null 2>&1") != 0) {
+    if (e2e::RunShell("bash -c 'env --default-signal=TTOU true' >/dev/null 2>&1") != 0) {
       GTEST_SKIP() << "needs bash and an env that knows --default-signal (coreutils 8.31 or later)";
     }
   }

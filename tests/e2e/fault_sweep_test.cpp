@@ -178,12 +178,11 @@ int RunChild(const std::string& dir, const SweepMode& mode, const ChildFaults& f
     _exit(code);
   }
   ::close(fds[1]);
-  std::string report;
-  char buffer[512];
-  ssize_t got;
-  while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0) report.append(buffer, static_cast<size_t>(got));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  const std::string report = e2e::ReadPipe(fds[0], std::string::npos, deadline);
   ::close(fds[0]);
-  const int code = e2e::WaitForChild(child, std::chrono::minutes(5));
+  const int code = e2e::WaitForChild(child, deadline);
+  if (code == e2e::kNoEnd) ADD_FAILURE() << "the run had not ended within 5 minutes; the test killed it";
   const size_t newline = report.find('\n');
   if (operations != nullptr) *operations = newline == std::string::npos ? -1 : std::stol(report.substr(0, newline));
   if (failedPath != nullptr) *failedPath = newline == std::string::npos ? "" : report.substr(newline + 1);

@@ -114,21 +114,27 @@ using Post = fixture::NodePost;
 // A node that takes a lock first takes a write lock on the .BRD, as record-locking
 // programs do, and holds it a moment; once it has the lock it makes sure its
 // descriptor still names the file, since a pack may have put a new file in its
-// place while it waited.
+// place while it waited. It tries for the lock every millisecond, for two minutes
+// at most: a run that holds the lock longer fails the test instead of hanging it.
 int OpenLocked(const std::string& path) {
-  for (;;) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (std::chrono::steady_clock::now() < deadline) {
     const int fd = ::open(path.c_str(), O_RDWR);
     if (fd < 0) return -1;
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     struct stat held {}, named {};
-    if (::fcntl(fd, F_SETLKW, &lock) == 0 && ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
-        held.st_ino == named.st_ino) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (e2e::WaitUntil([&] { return ::fcntl(fd, F_SETLK, &lock) == 0; }, left) && ::fstat(fd, &held) == 0 &&
+        ::stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino) {
       return fd;
     }
     ::close(fd);
   }
+  ADD_FAILURE() << "the node had no lock of " << path << " within 2 minutes";
+  return -1;
 }
 
 bool WriteAtEnd(int fd, const std::string& bytes, int64_t* position) {
@@ -429,18 +435,16 @@ TEST_F(LiveSystemE2eTest, AVanishedPipeEndsWithFaultHundred) {
   }
   ::close(out[1]);
   ::close(err[1]);
-  char first[10];
-  size_t got = 0;
-  ssize_t n;
-  while (got < sizeof first && (n = ::read(out[0], first + got, sizeof first - got)) > 0) got += static_cast<size_t>(n);
-  EXPECT_EQ(got, sizeof first);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  constexpr size_t kHead = 10;
+  EXPECT_EQ(e2e::ReadPipe(out[0], kHead, deadline).size(), kHead);
   ::close(out[0]);  // what `head -c 10` does once it has its bytes
-  std::string errors;
-  char buffer[4096];
-  while ((n = ::read(err[0], buffer, sizeof buffer)) > 0) errors.append(buffer, static_cast<size_t>(n));
+  const std::string errors = e2e::ReadPipe(err[0], std::string::npos, deadline);
   ::close(err[0]);
-  const int code = e2e::WaitForChild(child, std::chrono::minutes(2));
-  ASSERT_TRUE(code >= 0 && code < 1000) << "ended by signal " << code - 1000 << ", or not at all";
+  const int code = e2e::WaitForChild(child, deadline);
+  ASSERT_TRUE(code >= 0 && code < 1000)
+      << (code == e2e::kNoEnd ? std::string("not ended within 2 minutes: the test killed it")
+                              : "ended by signal " + std::to_string(code - 1000));
   EXPECT_EQ(code, 100) << errors;
   EXPECT_NE(errors.find("Fault 100: console output failed"), std::string::npos) << errors;
   const Form after = FormOf("GENERAL");

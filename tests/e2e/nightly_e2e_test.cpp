@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -62,7 +61,7 @@ TEST_P(CronLineE2eTest, MailsOnlyWhatNeedsTheSysop) {
                            " /S:64 2>&1 >/dev/null | grep -v 'no action needed'";
   const std::string cron = "env -i PATH=/usr/bin:/bin SHELL=/bin/sh /bin/sh -c " + e2e::ShellQuote(line) + " >" +
                            e2e::ShellQuote(Path("mail")) + " 2>&1";
-  (void)std::system(cron.c_str());
+  (void)e2e::RunShell(cron);
   const std::string mail = ReadFile(Path("mail"));
   if (GetParam().mailed.empty()) {
     EXPECT_EQ(mail, "");

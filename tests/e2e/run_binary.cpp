@@ -1,11 +1,13 @@
 #include "e2e/run_binary.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -102,6 +104,7 @@ RunOutput FinishVendol(StartedRun& run, std::chrono::seconds limit) {
   while (open > 0) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now()).count();
     const int ready = ::poll(ends, 2, killed ? 1000 : static_cast<int>(std::max<int64_t>(left, 0)));
+    if (ready < 0 && errno == EINTR) continue;
     if (ready < 0 || (ready == 0 && killed)) break;
     if (ready == 0) {
       // The pipes close once the killed run is gone (it starts no process of its own).
@@ -133,20 +136,57 @@ RunOutput FinishVendol(StartedRun& run, std::chrono::seconds limit) {
     run.exited = true;
   }
   result.exitCode = ExitCodeOf(run.status);
+  result.killed = killed;
   if (killed) {
     result.errors += "\n(the test killed the run: it had not ended within " + std::to_string(limit.count()) + " s)\n";
   }
   return result;
 }
 
-int WaitForChild(pid_t pid, std::chrono::milliseconds limit) {
+int WaitForChild(pid_t pid, std::chrono::milliseconds limit) { return WaitForChild(pid, steady_clock::now() + limit); }
+
+int WaitForChild(pid_t pid, steady_clock::time_point deadline) {
   int status = 0;
-  if (WaitForStatus(pid, steady_clock::now() + limit, &status)) return ExitCodeOf(status);
+  if (WaitForStatus(pid, deadline, &status)) return ExitCodeOf(status);
   (void)KillForStatus(pid);
   return kNoEnd;
 }
 
 void KillAndReap(pid_t pid) { (void)KillForStatus(pid); }
+
+std::string ReadPipe(int fd, size_t most, steady_clock::time_point deadline) {
+  std::string got;
+  char buffer[4096];
+  while (got.size() < most) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now()).count();
+    pollfd end = {fd, POLLIN, 0};
+    const int ready = ::poll(&end, 1, static_cast<int>(std::max<int64_t>(left, 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    const ssize_t bytes = ::read(fd, buffer, std::min(sizeof buffer, most - got.size()));
+    if (bytes < 0 && errno == EINTR) continue;
+    if (bytes <= 0) break;
+    got.append(buffer, static_cast<size_t>(bytes));
+  }
+  return got;
+}
+
+int RunShell(const std::string& command, std::chrono::seconds limit) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setpgid(0, 0);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (child < 0) return -1;
+  (void)::setpgid(child, child);  // whichever of the two comes first
+  const int code = WaitForChild(child, limit);
+  if (code == kNoEnd) {
+    ::kill(-child, SIGKILL);  // what the shell started, still going
+    ADD_FAILURE() << "the command had not ended within " << limit.count() << " s; the test killed it: " << command;
+  }
+  return code;
+}
 
 char ProcessState(pid_t pid) {
   const std::string stat = fixture::ReadFile("/proc/" + std::to_string(pid) + "/stat");

@@ -13,6 +13,7 @@ struct RunOutput {
   int exitCode = -1;  // 1000 + the signal's number when a signal ended the run
   std::string output;  // standard output
   std::string errors;  // standard error
+  bool killed = false;  // the test killed the run at its deadline
 };
 
 RunOutput RunVendol(const std::string& directory, const std::vector<std::string>& args);
@@ -40,16 +41,28 @@ StartedRun StartVendol(const std::string& directory, const std::vector<std::stri
 // False once the run has ended (its status is then kept for FinishVendol).
 bool StillRunning(StartedRun& run);
 // Reads the run's output to its end and waits for it; a run that has not ended
-// within `limit` is killed (exit code 1009, and standard error says so).
+// within `limit` is killed (exit code 1009, `killed` set, and standard error says so).
 RunOutput FinishVendol(StartedRun& run, std::chrono::seconds limit = std::chrono::seconds(300));
 
 // Waits for the child `pid` to end: its exit code (1000 + the signal's number when
 // a signal ended it), or kNoEnd when it had not ended within `limit` and was killed.
 inline constexpr int kNoEnd = -2;
 int WaitForChild(pid_t pid, std::chrono::milliseconds limit);
+// The same with the moment to give up at (at once when it has passed).
+int WaitForChild(pid_t pid, std::chrono::steady_clock::time_point deadline);
 // Kills the child `pid` and reaps it, waiting at most ten seconds (a process killed
 // in the middle of a system call ends when the call returns).
 void KillAndReap(pid_t pid);
+
+// Reads `fd` until its end, until it has `most` bytes, or until `deadline`,
+// whichever comes first.
+std::string ReadPipe(int fd, size_t most, std::chrono::steady_clock::time_point deadline);
+
+// Runs `command` under /bin/sh -c in a process group of its own, as std::system
+// would run it: its exit code (1000 + the signal's number when a signal ended it),
+// or kNoEnd when it had not ended within `limit`; the group was then killed, and
+// the test fails, saying so.
+int RunShell(const std::string& command, std::chrono::seconds limit = std::chrono::seconds(300));
 
 // The state letter of /proc/PID/stat ('T': stopped), or 0.
 char ProcessState(pid_t pid);

@@ -1,12 +1,10 @@
 #include "e2e/tmux_session.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -77,31 +75,6 @@ std::vector<char*> Pointers(std::vector<std::string>& words) {
   for (std::string& word : words) pointers.push_back(word.data());
   pointers.push_back(nullptr);
   return pointers;
-}
-
-// Reads both pipes to their end together, so that neither can fill up and stall
-// the child.
-void ReadBoth(int outFd, int errFd, std::string* output, std::string* errors) {
-  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-  std::string* sinks[2] = {output, errors};
-  int open = 2;
-  char buffer[4096];
-  while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        sinks[i]->append(buffer, static_cast<size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
 }
 
 }  // namespace
@@ -204,13 +177,22 @@ int TmuxSession::Tmux(const std::vector<std::string>& args, std::string* output,
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
-  std::string ignored;
-  if (child > 0) ReadBoth(outPipe[0], errPipe[0], output, errors != nullptr ? errors : &ignored);
-  ::close(outPipe[0]);
-  ::close(errPipe[0]);
-  if (child < 0) return -1;
-  const int code = WaitForChild(child, std::chrono::minutes(2));
-  return code >= 0 && code < 1000 ? code : -1;
+  if (child < 0) {
+    ::close(outPipe[0]);
+    ::close(errPipe[0]);
+    return -1;
+  }
+  StartedRun run;
+  run.pid = child;
+  run.outputFd = outPipe[0];
+  run.errorFd = errPipe[0];
+  // Both pipes are read to their end together, so that neither can fill up and
+  // stall tmux.
+  const RunOutput ran = FinishVendol(run, std::chrono::minutes(2));
+  *output += ran.output;
+  if (errors != nullptr) *errors += ran.errors;
+  if (ran.killed) ADD_FAILURE() << "tmux " << args.front() << " had not ended within 2 minutes; the test killed it";
+  return ran.exitCode >= 0 && ran.exitCode < 1000 ? ran.exitCode : -1;
 }
 
 }  // namespace vendol::e2e

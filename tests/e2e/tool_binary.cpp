@@ -1,8 +1,8 @@
 #include "e2e/tool_binary.h"
 
-#include <cstdlib>
 #include <filesystem>
 
+#include "e2e/run_binary.h"
 #include "e2e/tmux_session.h"
 
 namespace vendol::e2e {
@@ -16,7 +16,7 @@ bool RunTool(const std::string& name, const std::string& args, const std::string
   if (!std::filesystem::exists(path)) return false;
   std::string command = ShellQuote(path) + " " + args + " >/dev/null";
   if (!directory.empty()) command = "cd " + ShellQuote(directory) + " && " + command;
-  return std::system(command.c_str()) == 0;
+  return RunShell(command) == 0;
 }
 
 }  // namespace vendol::e2e
