@@ -86,7 +86,8 @@ bool WriteReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& directo
                            IdentityLine(record.newIndex) + IdentityLine(record.newText) +
                            IdentityLine(record.oldIndex) + IdentityLine(record.oldText) + kEnd + "\n";
   RecordFile file(fs, 1, io);
-  bool ok = file.CreateExactly(PathIn(directory, kReplaceRecordName)).ok();
+  // Made 0640: the next run trusts only a record that nobody but its owner can write.
+  bool ok = file.CreateExactly(PathIn(directory, kReplaceRecordName), OpenKind::CreatePrivate).ok();
   ok = ok && file.WriteBlock(text.data(), text.size());
   ok = ok && file.Sync();
   ok = file.Close() && ok;

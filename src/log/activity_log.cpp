@@ -2,6 +2,7 @@
 
 #include "log/date_time.h"
 #include "platform/files/dos_path.h"
+#include "platform/terminal/console.h"
 #include "support/text_helpers.h"
 
 namespace vendol {
@@ -49,8 +50,10 @@ bool ActivityLog::BeginRunRecord() {
 }
 
 // A line the log cannot take costs the run nothing: its cause is kept for the
-// operator, and the packing goes on.
-void ActivityLog::WriteLine(const std::string& text) { (void)file_.WriteLine(" " + text); }
+// operator, and the packing goes on. Text from the BBS's files (a board's name) may
+// hold line feeds and terminal controls: written as \xHH, it can neither forge a
+// line of the log nor drive the terminal of whoever reads it.
+void ActivityLog::WriteLine(const std::string& text) { (void)file_.WriteLine(" " + EscapeControlBytes(text)); }
 
 void ActivityLog::Close() {
   if (title_ == "program") title_ = "Program";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base_lock.h"
+#include "engine/base_name.h"
 #include "engine/hold_base.h"
 #include "engine/pack_base.h"
 #include "log/date_time.h"
@@ -51,6 +52,7 @@ class BaseLoop {
   bool BeginBase(int base);
   Next ProcessBase();
   Next HoldAndPack();
+  bool NamesFilesOfItsOwn(PackContext& pack);
   Next AfterPack(const PackResult& pack);
   Next AfterIndexReadFailure(const IoCause& cause);
   Next AfterWriterFailure();
@@ -174,12 +176,25 @@ BaseLoop::Next BaseLoop::HoldAndPack() {
   const bool resumed = std::exchange(gaveWay_, false);
   SetFaultPlace("checking a message base");
   screen_.ShowActivity(Result().firstError, Activity::Preparing, 0, 0);
+  PackContext pack = Pack();
+  if (!NamesFilesOfItsOwn(pack)) return Next::NextBase;
   files_.SetPaths(run_.status.messagePath, board_.fileName);
   BaseLock lock(run_.platform.fs, files_.io);
-  PackContext pack = Pack();
   if (!HoldBase(pack, lock)) return Next::NextBase;
   if (run_.options.checkFirst && !resumed && !Repair()) return Next::NextBase;
   return AfterPack(PackBase(pack, lock, board_.messageLimit));
+}
+
+// A base whose file name is a path fails as one whose files cannot be opened,
+// before its name is mapped: nothing outside the message directory is looked at.
+bool BaseLoop::NamesFilesOfItsOwn(PackContext& pack) {
+  const std::string refusal = BaseNameRefusal(board_.fileName);
+  if (refusal.empty()) return true;
+  FailBaseEarly(pack, BaseError::TempFilesFailed,
+                {"", "", "BOARDS.DAT names its files \"" + board_.fileName + "\", which " + refusal +
+                             "; a base's files are named in the message directory, never by a path, so none was "
+                             "opened"});
+  return false;
 }
 
 BaseLoop::Next BaseLoop::AfterPack(const PackResult& pack) {

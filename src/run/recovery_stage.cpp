@@ -2,9 +2,10 @@
 
 #include <string>
 
+#include "engine/base_name.h"
+#include "engine/replace_recovery.h"
 #include "platform/files/dos_path.h"
 #include "platform/process/fault_trap.h"
-#include "engine/replace_recovery.h"
 #include "support/operator_notes.h"
 
 namespace vendol {
@@ -22,6 +23,7 @@ bool IsBaseOf(RunState& run, const ReplaceRecord& record) {
   for (int base = 0; base < count && base < kBaseCount; ++base) {
     BoardRecord board;
     if (!run.boards.ReadBoardRecord(base, board)) return false;
+    if (!BaseNameRefusal(board.fileName).empty()) continue;  // names no files of the message directory
     const std::string stem = run.status.messagePath + board.fileName;
     std::string index, text;
     if (ResolvedBaseFile(fs, stem + ".MIX", &index) && index == record.indexPath &&

@@ -105,7 +105,7 @@ class LostRemovalsFileSystem final : public ForwardingFileSystem {
     return {};
   }
   IoResult Open(const std::string& path, OpenKind kind, int* fd) override {
-    if (kind == OpenKind::CreateFresh) EndIfHeld(path);
+    if (kind == OpenKind::CreateFresh || kind == OpenKind::CreatePrivate) EndIfHeld(path);
     return ForwardingFileSystem::Open(path, kind, fd);
   }
   IoResult Rename(const std::string& from, const std::string& to) override {

@@ -169,9 +169,9 @@ TEST_F(OperatorNotesE2eTest, AnEmptyMessagePathPacksTheBasesInTheMainDirectory) 
   EXPECT_FALSE(fixture::FileExists(Path("TEMP$$$$.RPL")));
 }
 
-// A base's file name may lead out of the message directory; it is packed like any
-// other, its temporary files made in the message directory.
-TEST_F(OperatorNotesE2eTest, ABaseOutsideTheMessageDirectoryIsPacked) {
+// A base's file name that would lead out of the message directory is refused, and
+// the files it leads to are left as they are.
+TEST_F(OperatorNotesE2eTest, ABaseOutsideTheMessageDirectoryIsNotPacked) {
   const Base base = NotedBase("Out There", "..\\OUT\\GENERAL");
   std::filesystem::create_directories(Path("DATA"));
   std::filesystem::create_directories(Path("MSGS"));
@@ -181,12 +181,14 @@ TEST_F(OperatorNotesE2eTest, ABaseOutsideTheMessageDirectoryIsPacked) {
   Base placed = base;
   placed.fileName = "GENERAL";
   fixture::WriteBase(Path("OUT"), placed);
+  const fixture::BaseBytes before = fixture::BaseFileBytes(placed);
   const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0"});
-  EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
-  const fixture::PackedBytes packed = fixture::ExpectedPack(base);
-  EXPECT_EQ(ReadFile(Path("OUT/GENERAL.MIX")), packed.index);
-  EXPECT_EQ(ReadFile(Path("OUT/GENERAL.BRD")), packed.text);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.exitCode, 11) << run.output << run.errors;
+  EXPECT_EQ(ReadFile(Path("OUT/GENERAL.MIX")), before.index);
+  EXPECT_EQ(ReadFile(Path("OUT/GENERAL.BRD")), before.text);
+  EXPECT_NE(run.errors.find("BOARDS.DAT names its files \"..\\OUT\\GENERAL\", which holds \"..\""),
+            std::string::npos)
+      << run.errors;
 }
 
 }  // namespace

@@ -239,7 +239,8 @@ TEST_F(RecoveryE2eTest, RecordsThatDoNotMatchAreLeftAlone) {
   }
 }
 
-// A base's file name may hold a subdirectory of the message directory.
+// A base's file name names files in the message directory, never a subdirectory:
+// such a base is not packed, and a record that names its files is not followed.
 class SubdirectoryRecoveryE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -255,32 +256,38 @@ class SubdirectoryRecoveryE2eTest : public ::testing::Test {
   fixture::PackedBytes packed;
 };
 
-TEST_F(SubdirectoryRecoveryE2eTest, PacksAndLeavesNoRecord) {
+TEST_F(SubdirectoryRecoveryE2eTest, IsNotPackedAndLeavesNoRecord) {
+  const std::string mix = ReadFile(dir.Path("MSGS/SUB/GEN.MIX")), brd = ReadFile(dir.Path("MSGS/SUB/GEN.BRD"));
   const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0"});
-  EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(ReadFile(dir.Path("MSGS/SUB/GEN.MIX")), packed.index);
-  EXPECT_EQ(ReadFile(dir.Path("MSGS/SUB/GEN.BRD")), packed.text);
+  EXPECT_EQ(run.exitCode, 11) << run.output;
+  EXPECT_NE(run.errors.find("BOARDS.DAT names its files \"SUB/GEN\", which holds a directory separator"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(ReadFile(dir.Path("MSGS/SUB/GEN.MIX")), mix);
+  EXPECT_EQ(ReadFile(dir.Path("MSGS/SUB/GEN.BRD")), brd);
   EXPECT_FALSE(fixture::FileExists(dir.Path("MSGS/TEMP$$$$.RPL")));
   EXPECT_FALSE(fixture::FileExists(dir.Path("MSGS/SUB/TEMP$$$$.RPL")));
 }
 
-TEST_F(SubdirectoryRecoveryE2eTest, CrashBetweenTheRenamesIsFoundBesideTheTemporaryFiles) {
+TEST_F(SubdirectoryRecoveryE2eTest, ARecordThatNamesItsFilesIsNotFollowed) {
   Identities ids;
   ids.oldIndex = fixture::FileIdentity(dir.Path("MSGS/SUB/GEN.MIX"));
   ids.oldText = fixture::FileIdentity(dir.Path("MSGS/SUB/GEN.BRD"));
+  const std::string oldText = ReadFile(dir.Path("MSGS/SUB/GEN.BRD"));
   WriteFile(dir.Path("MSGS/TEMP$$$$.IDX"), packed.index);
   ids.newIndex = fixture::FileIdentity(dir.Path("MSGS/TEMP$$$$.IDX"));
   std::filesystem::rename(dir.Path("MSGS/TEMP$$$$.IDX"), dir.Path("MSGS/SUB/GEN.MIX"));
   WriteFile(dir.Path("MSGS/TEMP$$$$.MSG"), packed.text);
   ids.newText = fixture::FileIdentity(dir.Path("MSGS/TEMP$$$$.MSG"));
-  WriteFile(dir.Path("MSGS/TEMP$$$$.RPL"), RecordText(Canonical(dir.Path("MSGS/SUB/GEN.MIX")),
-                                                     Canonical(dir.Path("MSGS/SUB/GEN.BRD")), ids));
+  const std::string record = RecordText(Canonical(dir.Path("MSGS/SUB/GEN.MIX")),
+                                        Canonical(dir.Path("MSGS/SUB/GEN.BRD")), ids);
+  WriteFile(dir.Path("MSGS/TEMP$$$$.RPL"), record);
   const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"9"});
-  EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_NE(run.output.find("Finished the interrupted replace of SUB/GEN.MIX and SUB/GEN.BRD."), std::string::npos)
-      << run.output;
-  EXPECT_EQ(ReadFile(dir.Path("MSGS/SUB/GEN.BRD")), packed.text);
-  EXPECT_FALSE(fixture::FileExists(dir.Path("MSGS/TEMP$$$$.RPL")));
+  EXPECT_EQ(run.exitCode, 10) << run.output;
+  EXPECT_NE(run.output.find("Unable to finish an interrupted replace"), std::string::npos) << run.output;
+  EXPECT_EQ(ReadFile(dir.Path("MSGS/SUB/GEN.BRD")), oldText);
+  EXPECT_EQ(ReadFile(dir.Path("MSGS/TEMP$$$$.MSG")), packed.text);
+  EXPECT_EQ(ReadFile(dir.Path("MSGS/TEMP$$$$.RPL")), record);
 }
 
 }  // namespace

@@ -66,6 +66,9 @@ enum class OpenKind {
   ReadOnly,
   ReadWrite,    // an existing file, for reading and writing
   CreateFresh,  // a new empty file; an existing file or link of that name is removed first
+  // CreateFresh for a file that is the run's own (the log, the replace record):
+  // mode 0640 less the umask, so others can neither read it nor write it.
+  CreatePrivate,
 };
 
 class Lease;

@@ -62,14 +62,16 @@ IoResult PosixFileSystem::Open(const std::string& path, OpenKind kind, int* fd) 
     case OpenKind::ReadWrite:
       *fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
       break;
-    case OpenKind::CreateFresh: {
+    case OpenKind::CreateFresh:
+    case OpenKind::CreatePrivate: {
       // Never write through a link or into a file someone else placed there:
       // whatever has the name goes first, then the file is made exclusively.
       struct stat st {};
       if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(path.c_str()) != 0) {
         return Failed("remove", path);
       }
-      *fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      const mode_t mode = kind == OpenKind::CreatePrivate ? 0640 : 0666;
+      *fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
       break;
     }
   }

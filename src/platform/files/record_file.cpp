@@ -45,7 +45,8 @@ void RecordFile::Begin(const std::string& hostPath) {
 IoResult RecordFile::OpenWith(const std::string& path, OpenKind kind, bool hostPath) {
   Begin(hostPath ? path : vendol::HostPath(fs_, path));
   const IoResult opened = fs_.Open(hostPath_, kind, &fd_);
-  return opened ? opened : Fail(kind == OpenKind::CreateFresh ? "create" : "open", opened);
+  const bool create = kind == OpenKind::CreateFresh || kind == OpenKind::CreatePrivate;
+  return opened ? opened : Fail(create ? "create" : "open", opened);
 }
 
 void RecordFile::Borrow(int fd, const std::string& hostPath) {
@@ -57,8 +58,8 @@ void RecordFile::Borrow(int fd, const std::string& hostPath) {
 IoResult RecordFile::OpenExisting(const std::string& path) { return OpenWith(path, OpenKind::ReadWrite); }
 IoResult RecordFile::OpenForReading(const std::string& path) { return OpenWith(path, OpenKind::ReadOnly); }
 IoResult RecordFile::Create(const std::string& path) { return OpenWith(path, OpenKind::CreateFresh); }
-IoResult RecordFile::CreateExactly(const std::string& hostPath) {
-  return OpenWith(hostPath, OpenKind::CreateFresh, true);
+IoResult RecordFile::CreateExactly(const std::string& hostPath, OpenKind kind) {
+  return OpenWith(hostPath, kind, true);
 }
 
 IoResult RecordFile::Seek(int64_t record) {

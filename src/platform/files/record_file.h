@@ -36,7 +36,8 @@ class RecordFile final {
   // Create for a name of the program's own, given as the host path to use: it is
   // never searched for under another spelling, so a name that does not exist yet
   // costs no listing of its directory.
-  IoResult CreateExactly(const std::string& hostPath);
+  // kind: CreateFresh or CreatePrivate.
+  IoResult CreateExactly(const std::string& hostPath, OpenKind kind = OpenKind::CreateFresh);
   // Works through a descriptor that someone else opened and keeps (the base lock's,
   // as a lease allows a file one descriptor only): closing flushes and lets go of
   // it but leaves it open.

@@ -103,7 +103,7 @@ IoResult TextWriter::Create(const std::string& path) {
   pending_.clear();
   offset_ = 0;
   hostPath_ = HostPath(fs_, path);
-  const IoResult created = fs_.Open(hostPath_, OpenKind::CreateFresh, &fd_);
+  const IoResult created = fs_.Open(hostPath_, OpenKind::CreatePrivate, &fd_);
   return created ? created : Fail("create", created);
 }
 

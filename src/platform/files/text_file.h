@@ -51,7 +51,8 @@ class TextWriter final {
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  // Creates the file empty (an existing file or link of that name is replaced).
+  // Creates the file empty (an existing file or link of that name is replaced),
+  // mode 0640 less the umask: a log is read by the BBS's people, not by everyone.
   IoResult Create(const std::string& path);
   // Opens an existing file at its end; a byte 26 within its last 128 bytes cuts
   // the file there first, so new text replaces the end-of-file mark.
