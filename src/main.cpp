@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/kept_listings.h"
 #include "platform/files/posix_file_system.h"
 #include "platform/platform.h"
 #include "platform/process/fault_trap.h"
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<Keyboard> keyboard = MakeStandardKeyboard();
   SystemClock clock;
   MemoryBudget memory;
-  Platform platform{DefaultFileSystem(), clock, memory, *keyboard, *console};
+  KeptListings files(DefaultFileSystem());
+  Platform platform{files, clock, memory, *keyboard, *console};
   const ExitCode code = RunProgram(platform, args);
   WriteExitLine(*console, code);
   return ExitStatus(code);

@@ -24,6 +24,7 @@
 #include "fixture/faulty_file_system.h"
 #include "fixture/fixed_clock.h"
 #include "fixture/scripted_keyboard.h"
+#include "platform/files/kept_listings.h"
 #include "platform/platform.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/keyboard.h"
@@ -163,7 +164,10 @@ int RunChild(const std::string& dir, const SweepMode& mode, const ChildFaults& f
     if (faults.failAt > 0) fs.FailNthOperation(faults.failAt);
     if (faults.crashAt > 0) fs.CrashAtNthOperation(faults.crashAt);
     LostRemovalsFileSystem losing(fs, faults.loseRemovals);
-    FileSystem& used = faults.loseRemovals > 0 ? static_cast<FileSystem&>(losing) : fs;
+    // The listings kept for the run, as the program keeps them: their own questions
+    // to the file system are among those that fail.
+    KeptListings kept(faults.loseRemovals > 0 ? static_cast<FileSystem&>(losing) : fs);
+    FileSystem& used = kept;
     std::string sink;
     std::unique_ptr<Console> console = MakeCapturingConsole(&sink);
     FixedClock clock(DateTime{2026, 12, 16, 3, 10, 0, 0});
