@@ -43,6 +43,14 @@ BaseLockOutcome BaseLock::Open(const std::string& path, const FileInfo& tempDir,
     return BaseLockOutcome::CannotReplace;
   }
   if (const IoResult r = fs_.Open(*target, OpenKind::ReadWrite, fd); !r) return Failed("open", *target, r);
+  // What was opened must be what the looks above judged, as another program may
+  // have put a link or another file under either name since.
+  FileInfo opened;
+  if (const IoResult r = fs_.StatOpen(*fd, &opened); !r) return Failed("stat", *target, r);
+  if (!SameFile(opened, named) || !SameFile(opened, info)) {
+    io_.Note("open", *target, 0, "changed by another program while it was opened");
+    return BaseLockOutcome::InUse;
+  }
   // The lease first: a program that has the file open is found, and its holder
   // looked up, before this run holds any lock on it (a file server enforces such a
   // lock on its clients' open handles, and their reads and writes would fail).

@@ -11,27 +11,32 @@
 namespace vendol {
 namespace {
 
-// Writes the file out to disk and closes it, remembering which file it was.
-bool CloseNewFile(RecordFile& file, FileInfo* written) {
-  const bool synced = file.Sync() && file.Describe(written);
-  return file.Close() && synced;
-}
-
-// The owner, group and mode of the file being replaced, so that a BBS running as
-// another user can still write the new one. A file that ends without them (the run's
-// user may not give them) is not put in place.
-bool TakePermissions(FileSystem& fs, IoStatus& io, const std::string& newPath, const std::string& oldPath) {
+// The owner, group and mode of the file being replaced (the one the lock holds open),
+// so that a BBS running as another user can still write the new one; given to the
+// new file on its own descriptor, so that a name changed meanwhile changes nothing
+// else. A file that ends without them (the run's user may not give them) is not put
+// in place.
+bool TakePermissions(FileSystem& fs, IoStatus& io, RecordFile& file, int oldFd, const std::string& oldPath) {
   FileInfo old, made;
-  IoResult found = fs.Stat(oldPath, &old);
-  if (found && !old.exists) found = IoResult::Missing("stat", oldPath);
-  if (!io.Noted(found, "stat", oldPath)) return false;
-  if (!io.Noted(fs.CopyPermissions(newPath, old), "chmod", newPath)) return false;
-  if (!io.Noted(fs.Stat(newPath, &made), "stat", newPath)) return false;
+  if (!io.Noted(fs.StatOpen(oldFd, &old), "stat", oldPath)) return false;
+  if (!file.TakePermissions(old) || !file.Describe(&made)) return false;
   if (made.uid == old.uid && made.gid == old.gid && made.mode == old.mode) return true;
   const std::string reason = "cannot be given the owner and group of " + oldPath + " (user " +
                              std::to_string(old.uid) + ", group " + std::to_string(old.gid) + ")";
-  io.NoteRefused("chown", newPath, reason.c_str());
+  io.NoteRefused("chown", file.HostPath(), reason.c_str());
   return false;
+}
+
+enum class Finished { Done, WriteFailed, NotPermitted };
+
+// Writes the file out to disk, gives it the old file's permissions and closes it,
+// remembering which file it was.
+Finished FinishNewFile(FileSystem& fs, IoStatus& io, RecordFile& file, int oldFd, const std::string& oldPath,
+                       FileInfo* written) {
+  const bool synced = file.Sync() && file.Describe(written);
+  const bool permitted = synced && TakePermissions(fs, io, file, oldFd, oldPath);
+  if (!file.Close() || !synced) return Finished::WriteFailed;
+  return permitted ? Finished::Done : Finished::NotPermitted;
 }
 
 // The name still leads to the file that was written, not to one put in its place.
@@ -56,17 +61,14 @@ bool Identify(FileSystem& fs, IoStatus& io, int fd, const std::string& path, Fil
 bool PrepareNewFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceRecord* record,
                      ReplaceFailure& failure) {
   FileInfo writtenIndex, writtenText;
-  failure.inIndex = !CloseNewFile(files.tempIndex, &writtenIndex);
-  const bool textSynced = CloseNewFile(files.tempText, &writtenText);
+  const Finished index = FinishNewFile(fs, files.io, files.tempIndex, lock.IndexFd(), lock.IndexTarget(), &writtenIndex);
+  const Finished text = FinishNewFile(fs, files.io, files.tempText, lock.TextFd(), lock.TextTarget(), &writtenText);
+  failure.inIndex = index == Finished::WriteFailed;
   // The base's files were only read, through the lock's descriptors, which stay.
   const bool basesClosed = files.index.Close() && files.text.Close();
-  if (failure.inIndex || !textSynced || !basesClosed) return false;
-  failure.permissions = true;
-  if (!TakePermissions(fs, files.io, files.tempIndex.HostPath(), lock.IndexTarget()) ||
-      !TakePermissions(fs, files.io, files.tempText.HostPath(), lock.TextTarget())) {
-    return false;
-  }
-  failure.permissions = false;
+  if (failure.inIndex || text == Finished::WriteFailed || !basesClosed) return false;
+  failure.permissions = index != Finished::Done || text != Finished::Done;
+  if (failure.permissions) return false;
   *record = ReplaceRecord{lock.IndexTarget(), lock.TextTarget(), FileIdentity::Of(writtenIndex),
                           FileIdentity::Of(writtenText), {}, {}};
   return StillOurs(fs, files.io, files.tempIndex.HostPath(), writtenIndex) &&

@@ -30,7 +30,8 @@ bool ActivityLog::OpenOrCreate() {
     return false;
   }
   if (!info.exists) return file_.Create(path_).ok();
-  if (info.isRegular) return file_.OpenAppend(path_).ok();
+  // What is appended to is the file just looked at, not one a link put there since.
+  if (info.isRegular) return file_.OpenAppend(path_, &info).ok();
   io_.Note("open", path_, 0, info.isDirectory ? "a directory, not a file" : "not a regular file");
   return false;
 }
@@ -63,6 +64,8 @@ void ActivityLog::Close() {
 
 bool ActivityLog::Release() { return file_.Close().ok(); }
 
-bool ActivityLog::Reopen() { return file_.OpenAppend(path_).ok(); }
+bool ActivityLog::Reopen() { return OpenOrCreate(); }
+
+bool ActivityLog::Describe(FileInfo* info) { return file_.Describe(info).ok(); }
 
 }  // namespace vendol

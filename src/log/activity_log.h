@@ -38,6 +38,8 @@ class ActivityLog final {
   // the file as it is, without an end line, and opens it for appending again.
   bool Release();
   bool Reopen();
+  // Information on the open log, from its own descriptor.
+  bool Describe(FileInfo* info);
   // Writes the separator and the start line as of now: a log the reduction left
   // empty must still begin with a run record.
   bool BeginRunRecord();

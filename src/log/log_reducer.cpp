@@ -62,11 +62,10 @@ bool CopyRest(TextReader& reader, TextWriter& out) {
   return !reader.ReadFailed();
 }
 
-// Writes the run records to keep into tempPath and closes both files. A separator
+// Writes the run records to keep into tempPath, left open in `kept`. A separator
 // that is the log's last line starts no record worth keeping.
 bool WriteKeptRecords(FileSystem& fs, IoStatus& io, const std::string& logPath, const std::string& tempPath,
-                      int64_t excess) {
-  TextWriter kept(fs, io);
+                      int64_t excess, TextWriter& kept) {
   if (!kept.Create(tempPath)) return false;
   TextReader reader(fs, io);
   if (!reader.Open(logPath)) return false;
@@ -74,24 +73,31 @@ bool WriteKeptRecords(FileSystem& fs, IoStatus& io, const std::string& logPath, 
   const bool copy = SkipToSeparator(reader) && !reader.AtEnd();
   if (reader.ReadFailed()) return false;
   if (copy && !CopyRest(reader, kept)) return false;
-  return reader.Close() && kept.Close();
+  return reader.Close().ok();
 }
 
-IoResult SyncFile(FileSystem& fs, const std::string& path) {
-  int fd = -1;
-  if (const IoResult opened = fs.Open(path, OpenKind::ReadWrite, &fd); !opened) return opened;
-  IoResult synced = fs.Sync(fd);
-  synced &= fs.Close(fd);
-  return synced;
+// The log's name leads to the very file that was written, not to one that another
+// program put under it meanwhile, which the log would then be appended to.
+bool NamesWritten(FileSystem& fs, IoStatus& io, const std::string& target, const FileInfo& written) {
+  FileInfo named;
+  if (!io.Noted(fs.Stat(target, &named), "stat", target)) return false;
+  if (!named.isSymlink && SameFile(named, written)) return true;
+  io.Note("rename", target, 0, "replaced by another program while the log was reduced");
+  return false;
 }
 
 // Puts the complete copy in the log's place by one rename, so that the log is
 // never missing: after a failure it is either the old log or the new one. The
-// rename goes onto the file the log's name leads to, so a log name that is a
-// symbolic link stays one.
-bool ReplaceLog(FileSystem& fs, const std::string& tempPath, const std::string& target, const FileInfo& oldLog) {
-  return SyncFile(fs, tempPath) && fs.CopyPermissions(tempPath, oldLog) && fs.Rename(tempPath, target) &&
-         fs.SyncDirectory(DirectoryOf(target));
+// copy is synced and given the log's permissions on its own descriptor. The rename
+// goes onto the file the log's name leads to, so a log name that is a symbolic link
+// stays one.
+bool ReplaceLog(FileSystem& fs, IoStatus& io, TextWriter& kept, const std::string& tempPath,
+                const std::string& target, const FileInfo& oldLog) {
+  FileInfo written;
+  const bool ready = kept.Sync() && kept.TakePermissions(oldLog) && kept.Describe(&written);
+  if (!kept.Close() || !ready) return false;
+  return fs.Rename(tempPath, target) && fs.SyncDirectory(DirectoryOf(target)) &&
+         NamesWritten(fs, io, target, written);
 }
 
 // Puts a copy without the oldest `excess` bytes' records in the log's place. The
@@ -104,9 +110,10 @@ bool ShortenLog(ActivityLog& log, int64_t excess) {
   // A log that is itself named LOGSIZE.$$$ would be emptied by creating the copy.
   if (tempPath == target) return false;
   FileInfo oldLog;
-  if (!fs.Stat(target, &oldLog) || !oldLog.isRegular) return false;
-  return log.Release() && WriteKeptRecords(fs, log.Io(), log.Path(), tempPath, excess) &&
-         ReplaceLog(fs, tempPath, target, oldLog) && log.Reopen();
+  if (!log.Describe(&oldLog) || !oldLog.isRegular) return false;
+  TextWriter kept(fs, log.Io());
+  return log.Release() && WriteKeptRecords(fs, log.Io(), log.Path(), tempPath, excess, kept) &&
+         ReplaceLog(fs, log.Io(), kept, tempPath, target, oldLog) && log.Reopen();
 }
 
 std::string ReportLine(const std::string& title, int32_t oldSize, int32_t newSize) {

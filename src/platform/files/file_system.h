@@ -100,8 +100,9 @@ class FileSystem {
   virtual IoResult ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) = 0;
   virtual IoResult FreeBytes(const std::string& dir, int64_t* bytes) = 0;
   virtual IoResult SyncDirectory(const std::string& dir) = 0;
-  // Gives `path` the permission bits and, where permitted, the owner and group of `like`.
-  virtual IoResult CopyPermissions(const std::string& path, const FileInfo& like) = 0;
+  // Gives the open file fd the permission bits and, where permitted, the owner and
+  // group of `like`: set on the file itself, never on whatever a name leads to by then.
+  virtual IoResult CopyPermissions(int fd, const FileInfo& like) = 0;
   // Information on an open file.
   virtual IoResult StatOpen(int fd, FileInfo* info) = 0;
   // The absolute path with every symbolic link, "." and ".." resolved. Fails when a

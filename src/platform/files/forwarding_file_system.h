@@ -34,9 +34,7 @@ class ForwardingFileSystem : public FileSystem {
   }
   IoResult FreeBytes(const std::string& dir, int64_t* bytes) override { return inner_.FreeBytes(dir, bytes); }
   IoResult SyncDirectory(const std::string& dir) override { return inner_.SyncDirectory(dir); }
-  IoResult CopyPermissions(const std::string& path, const FileInfo& like) override {
-    return inner_.CopyPermissions(path, like);
-  }
+  IoResult CopyPermissions(int fd, const FileInfo& like) override { return inner_.CopyPermissions(fd, like); }
   IoResult StatOpen(int fd, FileInfo* info) override { return inner_.StatOpen(fd, info); }
   IoResult ResolvePath(const std::string& path, std::string* resolved) override {
     return inner_.ResolvePath(path, resolved);

@@ -18,6 +18,7 @@
 
 #include "platform/files/dos_path.h"
 #include "platform/files/file_lease.h"
+#include "platform/files/owned_descriptor.h"
 
 namespace vendol {
 namespace {
@@ -55,26 +56,45 @@ IoResult Checked(bool ok, const char* operation, const std::string& path = "") {
 
 IoResult PosixFileSystem::Open(const std::string& path, OpenKind kind, int* fd) {
   *fd = -1;
-  switch (kind) {
-    case OpenKind::ReadOnly:
-      *fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      break;
-    case OpenKind::ReadWrite:
-      *fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-      break;
-    case OpenKind::CreateFresh:
-    case OpenKind::CreatePrivate: {
-      // Never write through a link or into a file someone else placed there:
-      // whatever has the name goes first, then the file is made exclusively.
-      struct stat st {};
-      if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(path.c_str()) != 0) {
-        return Failed("remove", path);
-      }
-      const mode_t mode = kind == OpenKind::CreatePrivate ? 0640 : 0666;
-      *fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-      break;
-    }
+  Leaf leaf;
+  int links = 0;
+  if (const IoResult found = FindLeaf(directories_, path, "open", &leaf, &links); !found) return found;
+  if (kind == OpenKind::CreateFresh || kind == OpenKind::CreatePrivate) return CreateFresh(leaf, path, kind, fd);
+  Followed followed;
+  const int flags = kind == OpenKind::ReadOnly ? O_RDONLY : O_RDWR;
+  if (const IoResult opened = OpenLeaf(directories_, leaf, flags, true, &links, fd, &followed); !opened) {
+    return opened.As("open", path);
   }
+  // Opened without waiting, so that a FIFO or a device put under the name cannot
+  // hold the run; only a regular file is kept.
+  struct stat st {};
+  IoResult kept;
+  if (::fstat(*fd, &st) != 0) {
+    kept = Failed("stat", path);
+  } else if (S_ISDIR(st.st_mode)) {
+    kept = IoResult::System("open", path, EISDIR);
+  } else if (!S_ISREG(st.st_mode)) {
+    kept = IoResult::Failure("open", path, "not a regular file");
+  } else if (::fcntl(*fd, F_SETFL, ::fcntl(*fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    kept = Failed("open", path);
+  }
+  if (kept) return kept;
+  ::close(*fd);
+  *fd = -1;
+  return kept;
+}
+
+// Never writes through a link or into a file someone else placed there: whatever
+// has the name goes first, then the file is made exclusively.
+IoResult PosixFileSystem::CreateFresh(const Leaf& leaf, const std::string& path, OpenKind kind, int* fd) {
+  const int dir = leaf.dir->fd;
+  const char* name = leaf.name.c_str();
+  struct stat st {};
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode) && ::unlinkat(dir, name, 0) != 0) {
+    return Failed("remove", path);
+  }
+  const mode_t mode = kind == OpenKind::CreatePrivate ? 0640 : 0666;
+  *fd = ::openat(dir, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   return Checked(*fd >= 0, "open", path);
 }
 
@@ -122,23 +142,44 @@ IoResult PosixFileSystem::Close(int fd) {
   return Checked(::close(fd) == 0, "close");
 }
 
-IoResult PosixFileSystem::Remove(const std::string& path) { return Checked(::unlink(path.c_str()) == 0, "remove", path); }
+IoResult PosixFileSystem::Remove(const std::string& path) {
+  Leaf leaf;
+  int links = 0;
+  if (const IoResult found = FindLeaf(directories_, path, "remove", &leaf, &links); !found) return found;
+  return Checked(::unlinkat(leaf.dir->fd, leaf.name.c_str(), 0) == 0, "remove", path);
+}
 
 IoResult PosixFileSystem::Rename(const std::string& from, const std::string& to) {
-  return Checked(::rename(from.c_str(), to.c_str()) == 0, "rename", to);
+  Leaf a, b;
+  int links = 0;
+  if (const IoResult found = FindLeaf(directories_, from, "rename", &a, &links); !found) return found.As("rename", to);
+  if (const IoResult found = FindLeaf(directories_, to, "rename", &b, &links); !found) return found;
+  return Checked(::renameat(a.dir->fd, a.name.c_str(), b.dir->fd, b.name.c_str()) == 0, "rename", to);
 }
 
 IoResult PosixFileSystem::Stat(const std::string& path, FileInfo* info) {
   *info = FileInfo{};
+  Leaf leaf;
+  int links = 0;
+  if (const IoResult found = FindLeaf(directories_, path, "stat", &leaf, &links); !found) {
+    return LeadsNowhere(found) ? IoResult{} : found;
+  }
   struct statx st {};
-  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, kStatxFields, &st) != 0) {
+  if (::statx(leaf.dir->fd, leaf.name.c_str(), AT_SYMLINK_NOFOLLOW, kStatxFields, &st) != 0) {
     return errno == ENOENT || errno == ENOTDIR ? IoResult{} : Failed("stat", path);
   }
-  info->isSymlink = S_ISLNK(st.stx_mode);
-  if (info->isSymlink) info->linkUid = st.stx_uid;
-  if (info->isSymlink && ::statx(AT_FDCWD, path.c_str(), 0, kStatxFields, &st) != 0) {
-    info->exists = true;  // a dangling link still occupies the name
-    return {};
+  if (S_ISLNK(st.stx_mode)) {
+    info->isSymlink = true;
+    info->linkUid = st.stx_uid;
+    // What the link leads to is described whoever owns it: the caller judges.
+    int fd = -1;
+    Followed followed;
+    if (!OpenLeaf(directories_, leaf, O_PATH, false, &links, &fd, &followed)) {
+      info->exists = true;  // a dangling link still occupies the name
+      return {};
+    }
+    OwnedDescriptor target(fd);
+    if (::statx(fd, "", AT_EMPTY_PATH, kStatxFields, &st) != 0) return Failed("stat", path);
   }
   Describe(st, info);
   return {};
@@ -153,10 +194,31 @@ IoResult PosixFileSystem::StatOpen(int fd, FileInfo* info) {
 }
 
 IoResult PosixFileSystem::ResolvePath(const std::string& path, std::string* resolved) {
-  char* full = ::realpath(path.empty() ? "." : path.c_str(), nullptr);
-  if (full == nullptr) return Failed("resolve", path);
-  *resolved = full;
-  std::free(full);
+  Leaf leaf;
+  int links = 0;
+  if (const IoResult found = FindLeaf(directories_, path, "resolve", &leaf, &links); !found) return found;
+  if (leaf.name == ".") {
+    *resolved = leaf.dir->resolved;
+    return {};
+  }
+  int fd = -1;
+  Followed followed;
+  if (const IoResult opened = OpenLeaf(directories_, leaf, O_PATH, true, &links, &fd, &followed); !opened) {
+    return opened.As("resolve", path);
+  }
+  OwnedDescriptor reached(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return Failed("resolve", path);
+  const std::string& base = followed.reached.dir->resolved;
+  const std::string full = (base == "/" ? "" : base) + "/" + followed.reached.name;
+  if (!S_ISDIR(st.st_mode)) {
+    *resolved = full;
+    return {};
+  }
+  // A directory is held from here on, so that its resolved path is this directory.
+  DirectoryHandle held;
+  if (const IoResult found = directories_.Find(full, "resolve", &held, &links); !found) return found.As("resolve", path);
+  *resolved = held->resolved;
   return {};
 }
 
@@ -179,7 +241,12 @@ bool PosixFileSystem::DriveDirectory(char drive, std::string* directory) {
 }
 
 IoResult PosixFileSystem::LockDirectory(const std::string& dir, int* fd) {
-  *fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  *fd = -1;
+  DirectoryHandle held;
+  if (const IoResult found = directories_.Find(dir, "open", &held); !found) {
+    return LeadsNowhere(found) ? IoResult::System("open", dir, found.errorNumber(), Refusal::NoSuchFile) : found;
+  }
+  *fd = ::openat(held->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (*fd < 0) return Failed("open", dir, errno == ENOENT || errno == ENOTDIR ? Refusal::NoSuchFile : Refusal::None);
   if (::flock(*fd, LOCK_EX | LOCK_NB) == 0) return {};
   const IoResult failed = Failed("lock", dir, errno == EWOULDBLOCK ? Refusal::HeldElsewhere : Refusal::None);
@@ -201,8 +268,15 @@ IoResult PosixFileSystem::LockFile(int fd) {
 
 IoResult PosixFileSystem::ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) {
   entries->clear();
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return Failed("list", dir);
+  DirectoryHandle held;
+  if (const IoResult found = directories_.Find(dir, "list", &held); !found) return found;
+  const int fd = ::openat(held->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
+  if (d == nullptr) {
+    const IoResult failed = Failed("list", dir);
+    if (fd >= 0) ::close(fd);
+    return failed;
+  }
   while (const dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
@@ -225,8 +299,10 @@ IoResult PosixFileSystem::ListDirectory(const std::string& dir, std::vector<DirE
 }
 
 IoResult PosixFileSystem::FreeBytes(const std::string& dir, int64_t* bytes) {
+  DirectoryHandle held;
+  if (const IoResult found = directories_.Find(dir, "statvfs", &held); !found) return found;
   struct statvfs sv {};
-  if (::statvfs(dir.empty() ? "." : dir.c_str(), &sv) != 0) return Failed("statvfs", dir);
+  if (::fstatvfs(held->fd, &sv) != 0) return Failed("statvfs", dir);
   const uint64_t blocks = sv.f_bavail;
   const uint64_t size = sv.f_frsize;
   const uint64_t limit = static_cast<uint64_t>(INT64_MAX);
@@ -235,28 +311,29 @@ IoResult PosixFileSystem::FreeBytes(const std::string& dir, int64_t* bytes) {
 }
 
 IoResult PosixFileSystem::SyncDirectory(const std::string& dir) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DirectoryHandle held;
+  if (const IoResult found = directories_.Find(dir, "open", &held); !found) return found;
+  const int fd = ::openat(held->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return Failed("open", dir);
   IoResult result = Checked(::fsync(fd) == 0, "sync", dir);
   result &= Checked(::close(fd) == 0, "close", dir);
   return result;
 }
 
-IoResult PosixFileSystem::CopyPermissions(const std::string& path, const FileInfo& like) {
+IoResult PosixFileSystem::CopyPermissions(int fd, const FileInfo& like) {
   // Only what differs is changed: a file system without owners or modes (FAT)
   // already gives a new file what the old one has, and refuses any change.
   struct stat now {};
-  if (::stat(path.c_str(), &now) != 0) return Failed("stat", path);
+  if (::fstat(fd, &now) != 0) return Failed("stat");
   bool chowned = false;
   if (now.st_uid != like.uid || now.st_gid != like.gid) {
     // Owner and group can only be given where the process may; the caller checks
     // what the file ended with.
-    chowned = ::chown(path.c_str(), like.uid, like.gid) == 0 ||
-              ::chown(path.c_str(), static_cast<uid_t>(-1), like.gid) == 0;
+    chowned = ::fchown(fd, like.uid, like.gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), like.gid) == 0;
   }
   // A change of owner may clear the set-id bits, so the mode follows it.
   if (!chowned && (now.st_mode & 07777) == like.mode) return {};
-  return Checked(::chmod(path.c_str(), static_cast<mode_t>(like.mode)) == 0, "chmod", path);
+  return Checked(::fchmod(fd, static_cast<mode_t>(like.mode)) == 0, "chmod");
 }
 
 void PosixFileSystem::StartWriteback(int fd, int64_t offset, int64_t length) {
@@ -271,7 +348,13 @@ void PosixFileSystem::StartWriteback(int fd, int64_t offset, int64_t length) {
 
 IoResult PosixFileSystem::Exchange(const std::string& a, const std::string& b) {
 #ifdef RENAME_EXCHANGE
-  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return {};
+  Leaf first, second;
+  int links = 0;
+  if (const IoResult found = FindLeaf(directories_, a, "swap", &first, &links); !found) return found.As("swap", b);
+  if (const IoResult found = FindLeaf(directories_, b, "swap", &second, &links); !found) return found;
+  if (::renameat2(first.dir->fd, first.name.c_str(), second.dir->fd, second.name.c_str(), RENAME_EXCHANGE) == 0) {
+    return {};
+  }
   return Failed("swap", b, errno == EINVAL || errno == ENOSYS || errno == ENOTSUP ? Refusal::NotHere : Refusal::None);
 #else
   (void)a;

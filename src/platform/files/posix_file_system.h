@@ -1,11 +1,17 @@
 #pragma once
-// The FileSystem of the host, by direct system calls.
+// The FileSystem of the host, by direct system calls. Every directory is reached
+// once, by a walk that follows no link the owner rule refuses, and held by its
+// descriptor (directory_table.h); every file is then reached relative to it, its
+// last name never followed where it is a link that the rule refuses, and never
+// opened where it is not a regular file (leaf_open.h).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/files/directory_table.h"
 #include "platform/files/file_system.h"
+#include "platform/files/leaf_open.h"
 
 namespace vendol {
 
@@ -24,7 +30,7 @@ class PosixFileSystem final : public FileSystem {
   IoResult ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) override;
   IoResult FreeBytes(const std::string& dir, int64_t* bytes) override;
   IoResult SyncDirectory(const std::string& dir) override;
-  IoResult CopyPermissions(const std::string& path, const FileInfo& like) override;
+  IoResult CopyPermissions(int fd, const FileInfo& like) override;
   IoResult StatOpen(int fd, FileInfo* info) override;
   IoResult ResolvePath(const std::string& path, std::string* resolved) override;
   IoResult CurrentDirectory(std::string* path) override;
@@ -34,6 +40,10 @@ class PosixFileSystem final : public FileSystem {
   void StartWriteback(int fd, int64_t offset, int64_t length) override;
   IoResult Exchange(const std::string& a, const std::string& b) override;
   IoResult TakeLease(int fd, Lease* lease) override;
+
+ private:
+  IoResult CreateFresh(const Leaf& leaf, const std::string& path, OpenKind kind, int* fd);
+  DirectoryTable directories_;
 };
 
 // The host file system of the process.

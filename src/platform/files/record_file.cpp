@@ -224,6 +224,12 @@ IoResult RecordFile::Describe(FileInfo* info) {
   return described ? described : Fail("stat", described);
 }
 
+IoResult RecordFile::TakePermissions(const FileInfo& like) {
+  if (fd_ < 0) return FailClosed("chmod");
+  const IoResult given = fs_.CopyPermissions(fd_, like);
+  return given ? given : Fail("chmod", given);
+}
+
 IoResult RecordFile::Truncate() {
   if (fd_ < 0) return FailClosed("truncate");
   if (const IoResult flushed = Flush(); !flushed) return flushed;

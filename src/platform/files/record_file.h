@@ -64,6 +64,9 @@ class RecordFile final {
   [[nodiscard]] bool ReserveBuffers(bool forWriting);
   // Information on the open file (its buffer written out first). False on failure.
   IoResult Describe(FileInfo* info);
+  // Gives the open file the permission bits, owner and group of `like` (as
+  // FileSystem::CopyPermissions). False on failure.
+  IoResult TakePermissions(const FileInfo& like);
   // Cuts the file at the current position.
   IoResult Truncate();
   // Writes out the user-space buffer; Sync also forces it to stable storage.

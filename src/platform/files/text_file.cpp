@@ -115,16 +115,42 @@ IoResult TextWriter::Fail(const char* operation, const IoResult& result) {
   return status_.Failed(result, operation, hostPath_);
 }
 
-IoResult TextWriter::OpenAppend(const std::string& path) {
+IoResult TextWriter::OpenAppend(const std::string& path, const FileInfo* seen) {
   if (fd_ >= 0) (void)Close();  // a failure keeps its cause
   pending_.clear();
   hostPath_ = HostPath(fs_, path);
   if (const IoResult opened = fs_.Open(hostPath_, OpenKind::ReadWrite, &fd_); !opened) return Fail("open", opened);
-  const IoResult cut = CutEndOfFileMark();
+  IoResult cut = seen != nullptr ? OpenedWhatWasSeen(*seen) : IoResult{};
+  if (cut) cut = CutEndOfFileMark();
   if (cut) return cut;
   (void)fs_.Close(fd_);
   fd_ = -1;
   return cut;
+}
+
+IoResult TextWriter::OpenedWhatWasSeen(const FileInfo& seen) {
+  FileInfo opened;
+  if (const IoResult known = fs_.StatOpen(fd_, &opened); !known) return Fail("stat", known);
+  if (SameFile(opened, seen)) return {};
+  return Fail("open", "changed by another program while it was opened");
+}
+
+IoResult TextWriter::Sync() {
+  if (const IoResult flushed = Flush(); !flushed) return flushed;
+  const IoResult synced = fs_.Sync(fd_);
+  return synced ? synced : Fail("sync", synced);
+}
+
+IoResult TextWriter::Describe(FileInfo* info) {
+  if (fd_ < 0) return Fail("stat", "the file is not open");
+  const IoResult known = fs_.StatOpen(fd_, info);
+  return known ? known : Fail("stat", known);
+}
+
+IoResult TextWriter::TakePermissions(const FileInfo& like) {
+  if (fd_ < 0) return Fail("chmod", "the file is not open");
+  const IoResult given = fs_.CopyPermissions(fd_, like);
+  return given ? given : Fail("chmod", given);
 }
 
 // Places the write position at the end of the file. An end-of-file mark near the

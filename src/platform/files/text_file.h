@@ -55,8 +55,10 @@ class TextWriter final {
   // mode 0640 less the umask: a log is read by the BBS's people, not by everyone.
   IoResult Create(const std::string& path);
   // Opens an existing file at its end; a byte 26 within its last 128 bytes cuts
-  // the file there first, so new text replaces the end-of-file mark.
-  IoResult OpenAppend(const std::string& path);
+  // the file there first, so new text replaces the end-of-file mark. Given `seen`
+  // (the file as a look at its name found it), the file opened must be that one, or
+  // it is closed untouched: a name changed between the look and the open.
+  IoResult OpenAppend(const std::string& path, const FileInfo* seen = nullptr);
   bool IsOpen() const { return fd_ >= 0; }
   IoResult Write(const std::string& text);
   IoResult WriteLine(const std::string& text);  // text, then CR LF
@@ -64,8 +66,15 @@ class TextWriter final {
   // as it was before it: whole lines only.
   IoResult Flush();
   IoResult Close();
+  // Writes what is pending and forces it to stable storage.
+  IoResult Sync();
+  // Information on the open file, and its permissions given as `like`'s
+  // (FileSystem::CopyPermissions), on its own descriptor.
+  IoResult Describe(FileInfo* info);
+  IoResult TakePermissions(const FileInfo& like);
 
  private:
+  IoResult OpenedWhatWasSeen(const FileInfo& seen);
   IoResult CutEndOfFileMark();
   IoResult WritePending();
   IoResult Fail(const char* operation, const char* reason);
