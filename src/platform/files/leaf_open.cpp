@@ -71,7 +71,7 @@ IoResult FindLeaf(DirectoryTable& table, const std::string& path, const char* op
     dir = trimmed;
     leaf->name = ".";
   }
-  return table.Find(dir, operation, &leaf->dir, links);
+  return table.Find(dir, operation, &leaf->dir, links).As(operation, path);
 }
 
 IoResult OpenLeaf(DirectoryTable& table, const Leaf& leaf, int flags, bool enforce, int* links, int* fd,
