@@ -19,25 +19,31 @@ constexpr size_t kMaxLogTitle = 34;
 class ActivityLog final {
  public:
   ActivityLog(FileSystem& fs, Clock& clock);
+  // Writes the lines still kept back; nothing is cut short.
+  ~ActivityLog();
   ActivityLog(const ActivityLog&) = delete;
   ActivityLog& operator=(const ActivityLog&) = delete;
 
   // Opens the log at `path` for appending, or creates it, and writes the separator
-  // and the start line. False when the file can be neither opened nor created, or
-  // the two lines cannot be written (a full disk), or a relative path cannot be
-  // made absolute. An existing log then keeps its text, less an end-of-file mark
-  // that was cut off: a part of the two lines is never left behind.
+  // and the start line at its end. False when the file can be neither opened nor
+  // created, or the two lines cannot be written (a full disk), or a relative path
+  // cannot be made absolute. An existing log then keeps its text, less an
+  // end-of-file mark that was cut off: a part of the two lines is never left behind.
+  // On success the log stays held (no other run writes to it) until LetGo, so that
+  // the size reduction works on it undisturbed.
   bool Open(const std::string& title, const std::string& path);
-  // Writes " " + text as one line. A line that cannot be written is lost whole,
-  // never in part; the run goes on.
+  // Writes the lines kept back and lets other runs write to the log again.
+  void LetGo();
+  // Keeps " " + text as one line, for the log's next write (LetGo or Close). A
+  // line that cannot be written is lost whole, never in part; the run goes on.
   void WriteLine(const std::string& text);
-  // Writes the end line and closes the log. Failures are not reported.
+  // Writes the lines kept back and the end line, and closes the log. Failures are
+  // not reported.
   void Close();
 
-  // For the size reduction, which puts a shortened copy in the file's place: closes
-  // the file as it is, without an end line, and opens it for appending again.
-  bool Release();
-  bool Reopen();
+  // For the size reduction, while the log is held. After it put a shortened copy of
+  // `keptBytes` bytes in the log's place: holds the new file and lets the old go.
+  bool FollowReplacement(int64_t keptBytes);
   // Information on the open log, from its own descriptor.
   bool Describe(FileInfo* info);
   // Writes the separator and the start line as of now: a log the reduction left
@@ -53,6 +59,10 @@ class ActivityLog final {
 
  private:
   bool OpenOrCreate();
+  // Several runs append to one log, each its own record, so every write happens
+  // while this run alone holds the file, at its end as it is then.
+  bool Hold();
+  bool WriteHeld(const std::string& text, bool startsRecord);
 
   FileSystem& fs_;
   Clock& clock_;
@@ -60,6 +70,11 @@ class ActivityLog final {
   std::string path_;
   IoStatus io_;
   TextWriter file_;  // open for appending between opening and closing
+  bool held_ = false;
+  bool fresh_ = false;    // opened and not yet held: its end-of-file mark is still to be cut
+  std::string record_;    // the separator and start line this run's record began with
+  int64_t end_ = -1;      // where this run's last write ended in the file; -1: none in this file
+  std::string keptBack_;  // lines for the next write
 };
 
 }  // namespace vendol

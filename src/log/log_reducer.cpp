@@ -92,8 +92,7 @@ bool NamesWritten(FileSystem& fs, IoStatus& io, const std::string& target, const
 // goes onto the file the log's name leads to, so a log name that is a symbolic link
 // stays one.
 bool ReplaceLog(FileSystem& fs, IoStatus& io, TextWriter& kept, const std::string& tempPath,
-                const std::string& target, const FileInfo& oldLog) {
-  FileInfo written;
+                const std::string& target, const FileInfo& oldLog, FileInfo& written) {
   const bool ready = kept.Sync() && kept.TakePermissions(oldLog) && kept.Describe(&written);
   if (!kept.Close() || !ready) return false;
   return fs.Rename(tempPath, target) && fs.SyncDirectory(DirectoryOf(target)) &&
@@ -101,7 +100,8 @@ bool ReplaceLog(FileSystem& fs, IoStatus& io, TextWriter& kept, const std::strin
 }
 
 // Puts a copy without the oldest `excess` bytes' records in the log's place. The
-// log is released meanwhile; it is open for appending again only when all went well.
+// log stays held meanwhile, so no other run writes to it; it is open for appending
+// again only when all went well.
 bool ShortenLog(ActivityLog& log, int64_t excess) {
   FileSystem& fs = log.Files();
   std::string target;
@@ -112,8 +112,9 @@ bool ShortenLog(ActivityLog& log, int64_t excess) {
   FileInfo oldLog;
   if (!log.Describe(&oldLog) || !oldLog.isRegular) return false;
   TextWriter kept(fs, log.Io());
-  return log.Release() && WriteKeptRecords(fs, log.Io(), log.Path(), tempPath, excess, kept) &&
-         ReplaceLog(fs, log.Io(), kept, tempPath, target, oldLog) && log.Reopen();
+  FileInfo written;
+  return WriteKeptRecords(fs, log.Io(), log.Path(), tempPath, excess, kept) &&
+         ReplaceLog(fs, log.Io(), kept, tempPath, target, oldLog, written) && log.FollowReplacement(written.size);
 }
 
 std::string ReportLine(const std::string& title, int32_t oldSize, int32_t newSize) {

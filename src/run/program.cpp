@@ -29,10 +29,10 @@ namespace {
 // One run at a time on a BBS. Two runs on one message directory would share the
 // temporary file names, and each would rename whatever the other left under them
 // over its own base; a run that finished an interrupted replace could finish one
-// that another run still has in hand. So before anything is replaced or rolled
-// forward a run takes an exclusive lock on the message directory itself (no file
-// is added to the BBS's directories). The kernel drops it when the run ends,
-// however it ends.
+// that another run still has in hand. So before anything is written, replaced or
+// rolled forward, the log included, a run takes an exclusive lock on the message
+// directory itself (no file is added to the BBS's directories). The kernel drops
+// it when the run ends, however it ends.
 enum class RunLockOutcome {
   Taken,
   NoDirectory,  // the message directory does not exist: nothing there to protect
@@ -97,7 +97,7 @@ void RunLock::Release() {
 
 // Only one run at a time may work on the message directory. Returns nothing to go
 // on, or the exit code that ends the program here.
-std::optional<ExitCode> TakeRunLock(RunState& run, RunLock& lock, ActivityLog* log) {
+std::optional<ExitCode> TakeRunLock(RunState& run, RunLock& lock) {
   SetFaultPlace("locking the message directory");
   const std::string directory = HostPath(run.platform.fs, run.status.messagePath);
   std::string line;
@@ -115,7 +115,6 @@ std::optional<ExitCode> TakeRunLock(RunState& run, RunLock& lock, ActivityLog* l
   }
   run.platform.console.WriteLine(line);
   NoteCause(run.platform.fs, run.platform.console, lock.Failure(), line);
-  if (log != nullptr) log->WriteLine(line);
   return ExitCode::RunLocked;
 }
 
@@ -136,12 +135,14 @@ std::optional<ExitCode> StartUp(RunState& run, RunLock& lock, std::unique_ptr<Ac
   ParseOptions(platform.fs, run.args, run.options, run.results, platform.console);
   if (const auto status = ReadStatusFile(platform.fs, platform.console, run.status)) return status;
 
+  // Before anything is written anywhere, the log included: a run that finds
+  // another at work leaves everything as it found it.
+  if (const auto locked = TakeRunLock(run, lock)) return locked;
   if (!run.options.logPath.empty()) {
     SetFaultPlace("opening the log");
     log = std::make_unique<ActivityLog>(platform.fs, platform.clock);
     if (const auto logged = RunLogStage(run.options, *log, platform.console)) return logged;
   }
-  if (const auto locked = TakeRunLock(run, lock, log.get())) return locked;
   if (!run.boards.Open(run.status.dataPath, platform.console)) {
     run.results.abort = AbortState::BoardsError;
     return std::nullopt;
@@ -166,10 +167,14 @@ std::optional<ExitCode> RunLogStage(const RunOptions& options, ActivityLog& log,
     console.WriteLine("");
     return ExitCode::LogOpenFailed;
   }
-  if (options.logSizeKB == 0) return std::nullopt;
+  if (options.logSizeKB == 0) {
+    log.LetGo();
+    return std::nullopt;
+  }
 
   console.Write("Processing log file. . .");
   const bool reduced = ReduceLogSize(log, options.logSizeKB);
+  log.LetGo();
   console.NewLine();
   if (!reduced) {
     console.WriteLine("");

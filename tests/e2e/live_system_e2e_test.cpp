@@ -227,8 +227,8 @@ TEST_F(LiveSystemE2eTest, ABaseAnotherProgramHoldsLockedIsLeftAlone) {
   EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
 }
 
-// While another run holds the BBS, nothing is touched: not even a replace that an
-// earlier run left to be finished.
+// While another run holds the BBS, nothing is touched: not the log, not even a
+// replace that an earlier run left to be finished.
 TEST_F(LiveSystemE2eTest, NothingIsTouchedWhileAnotherRunHoldsTheLock) {
   const Base base = TextBase("GENERAL", 10, 50);
   MakeBbs({base});
@@ -248,7 +248,7 @@ TEST_F(LiveSystemE2eTest, NothingIsTouchedWhileAnotherRunHoldsTheLock) {
   const e2e::RunOutput locked = e2e::RunVendol(dir->path(), {"0", "/L:run.log"});
   EXPECT_EQ(locked.exitCode, 15) << locked.output;
   EXPECT_NE(locked.output.find(kAnotherRun), std::string::npos) << locked.output;
-  EXPECT_NE(ReadFile(dir->Path("run.log")).find(std::string(" ") + kAnotherRun + "\r\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir->Path("run.log"))) << "a run that touched nothing wrote no log";
   EXPECT_EQ(FormOf("GENERAL"), (Form{packed.mix, old.brd}));
   EXPECT_EQ(ReadFile(Msgs("TEMP$$$$.RPL")), record);
   EXPECT_EQ(ReadFile(Msgs("TEMP$$$$.MSG")), packed.brd);

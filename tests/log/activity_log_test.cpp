@@ -73,7 +73,7 @@ TEST_P(AppendTest, NewRecordFollowsTheOldText) {
   const std::string path = dir_.Path("pack.log");
   WriteFile(path, GetParam().before);
   ASSERT_TRUE(log_.Open("Vendol v1.1", path));
-  log_.Release();
+  log_.LetGo();
   EXPECT_EQ(ReadFile(path), GetParam().kept + kCurrentRecord);
 }
 
@@ -126,7 +126,7 @@ TEST_F(ActivityLogTest, RelativePathIsStoredInFullWithItsOnDiskCase) {
     ASSERT_TRUE(log_.Open("Vendol v1.1", "PACK.LOG"));
   }
   EXPECT_EQ(log_.Path(), (stdfs::canonical(dir_.path()) / "Pack.Log").string());
-  log_.Release();
+  log_.LetGo();
   EXPECT_EQ(ReadFile(dir_.Path("Pack.Log")), "old\r\n" + kCurrentRecord);
   EXPECT_EQ(std::distance(stdfs::directory_iterator(dir_.path()), stdfs::directory_iterator{}), 1);
 }

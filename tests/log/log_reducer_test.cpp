@@ -51,7 +51,7 @@ class ReducerTest : public ::testing::Test {
     ASSERT_TRUE(log_.Open("Vendol v1.1", path_));
   }
   std::string CloseAndRead() {
-    log_.Release();
+    log_.LetGo();
     return ReadFile(path_);
   }
 
@@ -149,7 +149,7 @@ TEST_F(ReducerTest, LogNamedLikeTheCopyIsNotEmptied) {
   WriteFile(tempPath_, before);
   ASSERT_TRUE(log_.Open("Vendol v1.1", tempPath_));
   EXPECT_FALSE(ReduceLogSize(log_, 4));
-  log_.Release();
+  log_.LetGo();
   EXPECT_EQ(ReadFile(tempPath_), before + kCurrentRecord);
 }
 
@@ -197,7 +197,7 @@ TEST_P(ReducerFaultLoopTest, EveryFailingStepLeavesAWholeLog) {
     const bool reduced = ReduceLogSize(log, 4);
     const bool injected = fs.InjectedFailures() > 0;
     fs.ClearFaults();
-    log.Release();
+    log.LetGo();
     const std::string after = ReadFile(path);
     const std::string complete = shortened + " Shrank log from 9000 bytes to 3333 bytes.\r\n";
     if (!injected) {
@@ -249,7 +249,7 @@ TEST_F(ReducerFaultTest, LogThatCannotBeFoundIsNotReduced) {
   Open();
   stdfs::rename(path_, dir_.Path("moved.log"));
   EXPECT_TRUE(ReduceLogSize(log_, 4));
-  log_.Release();
+  log_.LetGo();
   EXPECT_EQ(ReadFile(dir_.Path("moved.log")), kOriginal);
 }
 
@@ -260,7 +260,7 @@ TEST_F(ReducerFaultTest, LogWhoseDirectoryCannotBeSearchedIsNotReduced) {
   EXPECT_TRUE(ReduceLogSize(log_, 4));
   fs_.ClearFaults();
   EXPECT_FALSE(log_.Io().HasCause());
-  log_.Release();
+  log_.LetGo();
   EXPECT_EQ(ReadFile(path_), kOriginal);
 }
 

@@ -46,7 +46,7 @@ class LogStageTest : public ::testing::Test {
 TEST_F(LogStageTest, OpensTheLogQuietlyWithoutASizeLimit) {
   EXPECT_EQ(RunStage(path_, 0), std::nullopt);
   EXPECT_EQ(output_, "");
-  log_.Release();
+  log_.LetGo();
   EXPECT_EQ(ReadFile(path_), kCurrentRecord);
 }
 
@@ -60,7 +60,7 @@ TEST_F(LogStageTest, ReductionEndsItsLine) {
   WriteFile(path_, std::string(5000, 'x') + "\r\n");
   EXPECT_EQ(RunStage(path_, 4), std::nullopt);
   EXPECT_EQ(output_, "Processing log file. . .\n");
-  log_.Release();
+  log_.LetGo();
   EXPECT_NE(ReadFile(path_).find(" Shrank log from 5143 bytes to "), std::string::npos);
 }
 

@@ -122,6 +122,11 @@ class FileSystem {
   // and test, held by this descriptor until it is closed. Refusal HeldElsewhere
   // when another holds a lock on the file.
   virtual IoResult LockFile(int fd) = 0;
+  // The same lock, waited for while another holds it: for a file that several
+  // runs append to, each holding it only for the moment of its write.
+  virtual IoResult WaitForFileLock(int fd) = 0;
+  // Drops the lock this descriptor holds; the descriptor stays open.
+  virtual IoResult UnlockFile(int fd) = 0;
   // A hint: start writing this range of the file to disk now, without waiting, so
   // that a later Sync has little left to do. Changes nothing a reader can see.
   virtual void StartWriteback(int /*fd*/, int64_t /*offset*/, int64_t /*length*/) {}

@@ -45,6 +45,8 @@ class ForwardingFileSystem : public FileSystem {
   }
   IoResult LockDirectory(const std::string& dir, int* fd) override { return inner_.LockDirectory(dir, fd); }
   IoResult LockFile(int fd) override { return inner_.LockFile(fd); }
+  IoResult WaitForFileLock(int fd) override { return inner_.WaitForFileLock(fd); }
+  IoResult UnlockFile(int fd) override { return inner_.UnlockFile(fd); }
   void StartWriteback(int fd, int64_t offset, int64_t length) override {
     inner_.StartWriteback(fd, offset, length);
   }

@@ -255,15 +255,39 @@ IoResult PosixFileSystem::LockDirectory(const std::string& dir, int* fd) {
   return failed;
 }
 
-IoResult PosixFileSystem::LockFile(int fd) {
+namespace {
+
+// A lock of the descriptor's own (not the process's) on the whole file, to the end
+// however far the file grows.
+struct flock WholeFile(short type) {
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
-  lock.l_len = 0;  // to the end, however far the file grows
+  lock.l_len = 0;
+  return lock;
+}
+
+}  // namespace
+
+IoResult PosixFileSystem::LockFile(int fd) {
+  struct flock lock = WholeFile(F_WRLCK);
   if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return {};
   // EACCES too: POSIX lets a refused record lock say either.
   return Failed("lock", "", errno == EAGAIN || errno == EACCES ? Refusal::HeldElsewhere : Refusal::None);
+}
+
+IoResult PosixFileSystem::WaitForFileLock(int fd) {
+  struct flock lock = WholeFile(F_WRLCK);
+  int result = 0;
+  while ((result = ::fcntl(fd, F_OFD_SETLKW, &lock)) != 0 && errno == EINTR) {
+  }
+  return Checked(result == 0, "lock");
+}
+
+IoResult PosixFileSystem::UnlockFile(int fd) {
+  struct flock lock = WholeFile(F_UNLCK);
+  return Checked(::fcntl(fd, F_OFD_SETLK, &lock) == 0, "unlock");
 }
 
 IoResult PosixFileSystem::ListDirectory(const std::string& dir, std::vector<DirEntry>* entries) {

@@ -37,6 +37,8 @@ class PosixFileSystem final : public FileSystem {
   bool DriveDirectory(char drive, std::string* directory) override;
   IoResult LockDirectory(const std::string& dir, int* fd) override;
   IoResult LockFile(int fd) override;
+  IoResult WaitForFileLock(int fd) override;
+  IoResult UnlockFile(int fd) override;
   void StartWriteback(int fd, int64_t offset, int64_t length) override;
   IoResult Exchange(const std::string& a, const std::string& b) override;
   IoResult TakeLease(int fd, Lease* lease) override;

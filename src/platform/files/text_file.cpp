@@ -98,13 +98,25 @@ TextWriter::~TextWriter() {
   (void)fs_.Close(fd_);
 }
 
-IoResult TextWriter::Create(const std::string& path) {
+IoResult TextWriter::Create(const std::string& path) { return OpenAs(path, OpenKind::CreatePrivate, "create"); }
+
+IoResult TextWriter::OpenShared(const std::string& path, const FileInfo* seen) {
+  const IoResult opened = OpenAs(path, OpenKind::ReadWrite, "open");
+  if (!opened || seen == nullptr) return opened;
+  const IoResult same = OpenedWhatWasSeen(*seen);
+  if (same) return same;
+  (void)fs_.Close(fd_);
+  fd_ = -1;
+  return same;
+}
+
+IoResult TextWriter::OpenAs(const std::string& path, OpenKind kind, const char* operation) {
   if (fd_ >= 0) (void)Close();  // a failure keeps its cause
   pending_.clear();
   offset_ = 0;
   hostPath_ = HostPath(fs_, path);
-  const IoResult created = fs_.Open(hostPath_, OpenKind::CreatePrivate, &fd_);
-  return created ? created : Fail("create", created);
+  const IoResult opened = fs_.Open(hostPath_, kind, &fd_);
+  return opened ? opened : Fail(operation, opened);
 }
 
 IoResult TextWriter::Fail(const char* operation, const char* reason) {
@@ -153,13 +165,19 @@ IoResult TextWriter::TakePermissions(const FileInfo& like) {
   return given ? given : Fail("chmod", given);
 }
 
-// Places the write position at the end of the file. An end-of-file mark near the
-// end is cut off first, so new text replaces it.
-IoResult TextWriter::CutEndOfFileMark() {
+IoResult TextWriter::MoveToEnd() {
+  if (fd_ < 0) return Fail("size", "the file is not open");
   int64_t size = 0;
   const IoResult known = fs_.Size(fd_, &size);
-  offset_ = known ? size : 0;
   if (!known) return Fail("size", known);
+  offset_ = size;
+  return known;
+}
+
+// An end-of-file mark near the end is cut off, so new text replaces it.
+IoResult TextWriter::CutEndOfFileMark() {
+  if (const IoResult known = MoveToEnd(); !known) return known;
+  const int64_t size = offset_;
   if (size == 0) return {};
   const int64_t from = size > static_cast<int64_t>(kEofMarkWindow) ? size - static_cast<int64_t>(kEofMarkWindow) : 0;
   std::string tail(static_cast<size_t>(size - from), '\0');

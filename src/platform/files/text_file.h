@@ -59,7 +59,19 @@ class TextWriter final {
   // (the file as a look at its name found it), the file opened must be that one, or
   // it is closed untouched: a name changed between the look and the open.
   IoResult OpenAppend(const std::string& path, const FileInfo* seen = nullptr);
+  // Opens an existing file for writing that others append to as well (and `seen`
+  // as OpenAppend takes it): where to write is found later (CutEndOfFileMark,
+  // MoveToEnd), while no other writes.
+  IoResult OpenShared(const std::string& path, const FileInfo* seen = nullptr);
+  // Places the write position at the end of the file; a byte 26 within its last
+  // 128 bytes cuts the file there first.
+  IoResult CutEndOfFileMark();
+  // Places the write position at the end of the file as it is now.
+  IoResult MoveToEnd();
   bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+  // Where the next text goes: the end of what was written, pending text aside.
+  int64_t Offset() const { return offset_; }
   IoResult Write(const std::string& text);
   IoResult WriteLine(const std::string& text);  // text, then CR LF
   // Writes what is pending. A failure loses the pending text and leaves the file
@@ -74,8 +86,8 @@ class TextWriter final {
   IoResult TakePermissions(const FileInfo& like);
 
  private:
+  IoResult OpenAs(const std::string& path, OpenKind kind, const char* operation);
   IoResult OpenedWhatWasSeen(const FileInfo& seen);
-  IoResult CutEndOfFileMark();
   IoResult WritePending();
   IoResult Fail(const char* operation, const char* reason);
   IoResult Fail(const char* operation, const IoResult& result);
