@@ -28,6 +28,20 @@ enum class BaseError : uint8_t {
   BaseInUse = 10,
 };
 
+// What a failure left of the base on disk, for the operator.
+enum class BaseLeft : uint8_t {
+  AsItWas,       // the base's files are as they were
+  Packed,        // both base names lead to the packed files; what the replace left
+                 // (the old files, its record) the next run removes
+  RecordLeft,    // the base's files are as they were; the replace record stays, and
+                 // the next run clears it
+  HalfReplaced,  // the new index under the .MIX name, the old message file under the
+                 // .BRD name: the next run settles the base from the replace record
+};
+
+// The cause of an index that the 16-bit record positions cannot number.
+inline constexpr char kIndexTooLong[] = "more than 65,535 records";
+
 // The text of every error but None, which has the empty text.
 std::string_view BaseErrorText(BaseError code);
 
@@ -91,6 +105,8 @@ struct BaseResult {
   IoCause secondCause;
   // The packed base replaced the old one (false for a base already packed).
   bool replaced = false;
+  // What the last failure left of the base's files.
+  BaseLeft left = BaseLeft::AsItWas;
   // The code of the base's first failure that has one (RunResults records it).
   RecordedCode exitCode;
   // Found in use on its first try and queued to be tried once more after the other

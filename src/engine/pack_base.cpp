@@ -23,6 +23,13 @@ IoCause IndexDoesNotFit(int32_t count) {
   return {"", "", "the index of " + std::to_string(count) + " records does not fit in the memory left"};
 }
 
+// The error of a replace's failing step: the index's for the index, the message
+// file's for the message file and for what is the replace's own (its record, a
+// directory's sync), as a failing writer records them.
+BaseError ErrorOf(ReplacedFile file) {
+  return file == ReplacedFile::Index ? BaseError::IndexDamaged : BaseError::MessageFileDamaged;
+}
+
 // The largest index the 16-bit record positions can number.
 constexpr int64_t kMaxIndexRecords = 65535;
 // The fast writer is chosen only while this much memory is free in all.
@@ -112,7 +119,7 @@ bool BasePack::CountRecords(int32_t& count) {
   }
   // Record positions are 16-bit: a larger index cannot be packed without losing
   // messages, so the base is left as it is.
-  IoCause cause = unreadable ? files_.io.TakeCause() : IoCause{"", files_.index.HostPath(), "more than 65,535 records"};
+  IoCause cause = unreadable ? files_.io.TakeCause() : IoCause{"", files_.index.HostPath(), kIndexTooLong};
   Discard();
   FailBaseEarly(context_, BaseError::IndexDamaged, std::move(cause));
   return false;
@@ -162,6 +169,7 @@ void BasePack::IndexReadFailed(int32_t position, int32_t count) {
 void BasePack::NoMemoryForIndex(int32_t count, IoCause cause) {
   result_.outcome = PackOutcome::Failed;
   Discard();
+  context_.base.removedCount = -1;  // the base is left as it was
   FailBaseEarly(context_, BaseError::NoMemory, std::move(cause));
   context_.base.writtenCount = count;
 }
@@ -215,8 +223,14 @@ PackOutcome BasePack::Replace() {
         DropWrittenPack(BaseError::TempFilesFailed);
         return PackOutcome::Failed;
       }
-      // The base fails like a failing writer.
-      DropWrittenPack(failure.inIndex ? BaseError::IndexDamaged : BaseError::MessageFileDamaged);
+      if (files_.io.FirstCause().Trouble() == HostTrouble::Busy) {
+        // A base name that cannot be replaced here (a mount point): like a base on
+        // another file system, no repair or retry changes that.
+        DropWrittenPack(BaseError::TempFilesFailed);
+        return PackOutcome::Failed;
+      }
+      // The base fails like a failing writer, by the file the failing step acted on.
+      DropWrittenPack(ErrorOf(failure.file));
       return PackOutcome::WriteFailed;
     case ReplaceOutcome::BaseChanged:
       // Another program wrote to the base while it was packed: what it wrote is kept,
@@ -228,7 +242,8 @@ PackOutcome BasePack::Replace() {
   }
   // The temporary message file may hold the only copy of this base's texts, or a
   // record on disk may still name this base.
-  FailBase(context_, BaseError::MessageFileDamaged, files_.io.TakeCause(), Activity::WritingBase,
+  context_.base.left = failure.left;
+  FailBase(context_, ErrorOf(failure.file), files_.io.TakeCause(), Activity::WritingBase,
            context_.base.writtenCount, -1);
   return PackOutcome::StoppedHalfway;
 }

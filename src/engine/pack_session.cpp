@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "engine/pack_base.h"
 #include "platform/files/io_status.h"
@@ -66,7 +67,11 @@ bool PackSession::Abort() {
 bool PackSession::FailForMemory() {
   table_.Free();
   DiscardTempFiles(context_);
-  FailBase(context_, BaseError::NoMemory, files_.io.TakeCause(), Activity::WritingBase, written, total);
+  IoCause cause = files_.io.TakeCause();
+  if (cause.empty()) cause.reason = "the system refused memory for the packing buffers";
+  // The base is left as it was: nothing the processing counted was removed.
+  context_.base.removedCount = -1;
+  FailBase(context_, BaseError::NoMemory, std::move(cause), Activity::WritingBase, written, total);
   return false;
 }
 

@@ -56,36 +56,49 @@ bool Identify(FileSystem& fs, IoStatus& io, int fd, const std::string& path, Fil
   return true;
 }
 
+// A step's result; a failure names the file the step acted on.
+bool Step(bool done, ReplacedFile file, ReplaceFailure& failure) {
+  if (!done) failure.file = file;
+  return done;
+}
+
 // The temporary files written out and closed and the base's files let go of, every
 // step checked. False: nothing was replaced (failure says which file failed).
 bool PrepareNewFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceRecord* record,
                      ReplaceFailure& failure) {
+  constexpr ReplacedFile kIndex = ReplacedFile::Index, kText = ReplacedFile::Text;
   FileInfo writtenIndex, writtenText;
   const Finished index = FinishNewFile(fs, files.io, files.tempIndex, lock.IndexFd(), lock.IndexTarget(), &writtenIndex);
   const Finished text = FinishNewFile(fs, files.io, files.tempText, lock.TextFd(), lock.TextTarget(), &writtenText);
-  failure.inIndex = index == Finished::WriteFailed;
   // The base's files were only read, through the lock's descriptors, which stay.
-  const bool basesClosed = files.index.Close() && files.text.Close();
-  if (failure.inIndex || text == Finished::WriteFailed || !basesClosed) return false;
-  failure.permissions = index != Finished::Done || text != Finished::Done;
+  const bool indexClosed = files.index.Close().ok();
+  const bool textClosed = indexClosed && files.text.Close().ok();
+  if (!Step(index != Finished::WriteFailed, kIndex, failure) || !Step(text != Finished::WriteFailed, kText, failure) ||
+      !Step(indexClosed, kIndex, failure) || !Step(textClosed, kText, failure)) {
+    return false;
+  }
+  failure.permissions = !Step(index == Finished::Done, kIndex, failure) || !Step(text == Finished::Done, kText, failure);
   if (failure.permissions) return false;
   *record = ReplaceRecord{lock.IndexTarget(), lock.TextTarget(), FileIdentity::Of(writtenIndex),
                           FileIdentity::Of(writtenText), {}, {}};
-  return StillOurs(fs, files.io, files.tempIndex.HostPath(), writtenIndex) &&
-         StillOurs(fs, files.io, files.tempText.HostPath(), writtenText) &&
-         Identify(fs, files.io, lock.IndexFd(), lock.IndexTarget(), &record->oldIndex) &&
-         Identify(fs, files.io, lock.TextFd(), lock.TextTarget(), &record->oldText);
+  return Step(StillOurs(fs, files.io, files.tempIndex.HostPath(), writtenIndex), kIndex, failure) &&
+         Step(StillOurs(fs, files.io, files.tempText.HostPath(), writtenText), kText, failure) &&
+         Step(Identify(fs, files.io, lock.IndexFd(), lock.IndexTarget(), &record->oldIndex), kIndex, failure) &&
+         Step(Identify(fs, files.io, lock.TextFd(), lock.TextTarget(), &record->oldText), kText, failure);
 }
 
 // A replace that failed before its first step counts as not begun only once its
 // record is gone for sure: a record left behind would have the next run take the
 // temporary files of whatever base is packed later for this one's.
-ReplaceOutcome WithdrawRecord(FileSystem& fs, IoStatus& io, const std::string& directory, ReplaceOutcome notBegun) {
+ReplaceOutcome WithdrawRecord(FileSystem& fs, IoStatus& io, const std::string& directory, ReplaceOutcome notBegun,
+                              ReplaceFailure& failure) {
   FileInfo record;
   const std::string path = PathIn(directory, kReplaceRecordName);
-  if (!io.Noted(fs.Stat(path, &record), "stat", path)) return ReplaceOutcome::FailedHalfway;
-  if (!record.exists) return notBegun;
-  return RemoveReplaceRecord(fs, io, directory) ? notBegun : ReplaceOutcome::FailedHalfway;
+  bool withdrawn = io.Noted(fs.Stat(path, &record), "stat", path);
+  withdrawn = withdrawn && (!record.exists || RemoveReplaceRecord(fs, io, directory));
+  if (withdrawn) return notBegun;
+  failure.left = BaseLeft::RecordLeft;
+  return ReplaceOutcome::FailedHalfway;
 }
 
 // How often a swap is tried that an opener had undone: the next try waits for the
@@ -99,11 +112,14 @@ ReplaceOutcome SwapWhenHeld(FileSystem& fs, BaseFiles& files, BaseLock& lock, Re
   for (int attempt = 1;; ++attempt) {
     // A base still open elsewhere, or whose lease could not be had again, is in use.
     if (lock.Rehold() != BaseLockOutcome::Held || !lock.Unchanged()) return ReplaceOutcome::BaseChanged;
-    switch (SwapBaseFiles(fs, files, lock)) {
+    SwapFailure swap;
+    const SwapOutcome outcome = SwapBaseFiles(fs, files, lock, swap);
+    failure.file = swap.file;
+    failure.left = swap.left;
+    switch (outcome) {
       case SwapOutcome::Swapped:
         return ReplaceOutcome::Replaced;
       case SwapOutcome::NotBegun:
-        failure.inIndex = true;
         return ReplaceOutcome::FailedBeforehand;
       case SwapOutcome::OpenedElsewhere:
         if (attempt < kSwapTries) continue;
@@ -126,14 +142,17 @@ ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock
   const std::string& directory = files.directory;
   atFault.Forget();
   if (!WriteReplaceRecord(fs, files.io, directory, record)) {
-    return WithdrawRecord(fs, files.io, directory, ReplaceOutcome::FailedBeforehand);
+    failure.file = ReplacedFile::Other;  // the record's
+    return WithdrawRecord(fs, files.io, directory, ReplaceOutcome::FailedBeforehand, failure);
   }
   const ReplaceOutcome swapped = SwapWhenHeld(fs, files, lock, failure);
   if (swapped == ReplaceOutcome::FailedHalfway) return swapped;
-  if (swapped != ReplaceOutcome::Replaced) return WithdrawRecord(fs, files.io, directory, swapped);
+  if (swapped != ReplaceOutcome::Replaced) return WithdrawRecord(fs, files.io, directory, swapped, failure);
   // The removals are synced later, by the next record or the end of the run
   // (replace_record.h).
-  return RemoveOldFiles(fs, files.io, directory) ? ReplaceOutcome::Replaced : ReplaceOutcome::FailedHalfway;
+  if (RemoveOldFiles(fs, files.io, directory)) return ReplaceOutcome::Replaced;
+  failure = ReplaceFailure{ReplacedFile::Other, BaseLeft::Packed, false};
+  return ReplaceOutcome::FailedHalfway;
 }
 
 }  // namespace vendol

@@ -2,6 +2,7 @@
 // Puts a freshly packed base in place of the old one.
 #include "engine/base_files.h"
 #include "engine/base_lock.h"
+#include "engine/swap_base_files.h"
 #include "platform/files/file_system.h"
 #include "platform/process/fault_trap.h"
 
@@ -18,7 +19,8 @@ enum class ReplaceOutcome {
 };
 
 struct ReplaceFailure {
-  bool inIndex = false;      // the failing step concerned the new index file
+  ReplacedFile file = ReplacedFile::Other;  // the file the failing step acted on
+  BaseLeft left = BaseLeft::AsItWas;        // what a FailedHalfway left of the base
   bool permissions = false;  // a new file could not be given the owner, group and mode
                              // of the file it was to replace
 };

@@ -37,10 +37,15 @@ class NewFileLeases final {
     const Leasing index = LeaseFile(io, names.newIndex, 0);
     return index == Leasing::Leased ? LeaseFile(io, names.newText, 1) : index;
   }
+  // The file whose new file could not be opened (Take gave Failed).
+  ReplacedFile FailedFile() const { return failed_ == 0 ? ReplacedFile::Index : ReplacedFile::Text; }
 
  private:
   Leasing LeaseFile(IoStatus& io, const std::string& path, int i) {
-    if (!io.Noted(fs_.Open(path, OpenKind::ReadWrite, &fds_[i]), "open", path)) return Leasing::Failed;
+    if (!io.Noted(fs_.Open(path, OpenKind::ReadWrite, &fds_[i]), "open", path)) {
+      failed_ = i;
+      return Leasing::Failed;
+    }
     const IoResult leased = fs_.TakeLease(fds_[i], &leases_[i]);
     if (leased.refusal() == Refusal::OpenElsewhere) return Leasing::OpenElsewhere;
     return Leasing::Leased;  // held, or not to be had here: the swap goes on without it
@@ -49,6 +54,7 @@ class NewFileLeases final {
   FileSystem& fs_;
   int fds_[2] = {-1, -1};
   Lease leases_[2];
+  int failed_ = -1;
 };
 
 // Leased, an open of an old file shows as a break. Without leases nothing made an
@@ -58,26 +64,43 @@ class NewFileLeases final {
 // the file under the base name.
 bool OpenedDuringSwap(BaseLock& lock) { return lock.Leased() ? lock.Broken() : lock.SeenOpenElsewhere(); }
 
+SwapOutcome Failing(SwapFailure& failure, SwapOutcome outcome, ReplacedFile file, BaseLeft left) {
+  failure = SwapFailure{file, left};
+  return outcome;
+}
+
+// The swaps made durable: both base names lead to the new files for good.
+SwapOutcome Synced(FileSystem& fs, IoStatus& io, const Names& names, SwapFailure& failure, SwapOutcome synced,
+                   BaseLeft unsynced) {
+  if (SyncSwap(fs, io, names.directory, names.index, names.text)) return synced;
+  return Failing(failure, SwapOutcome::Halfway, ReplacedFile::Other, unsynced);
+}
+
 // For file systems that cannot swap two names: a rename replaces each old file.
-SwapOutcome RenameOver(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& lock) {
+SwapOutcome RenameOver(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& lock, SwapFailure& failure) {
   if (lock.Broken()) return SwapOutcome::OpenedElsewhere;
-  if (!io.Noted(fs.Rename(names.newIndex, names.index), "rename", names.index)) return SwapOutcome::NotBegun;
-  if (!io.Noted(fs.Rename(names.newText, names.text), "rename", names.text)) return SwapOutcome::Halfway;
-  return SyncSwap(fs, io, names.directory, names.index, names.text) ? SwapOutcome::Swapped : SwapOutcome::Halfway;
+  if (!io.Noted(fs.Rename(names.newIndex, names.index), "rename", names.index)) {
+    return Failing(failure, SwapOutcome::NotBegun, ReplacedFile::Index, BaseLeft::AsItWas);
+  }
+  if (!io.Noted(fs.Rename(names.newText, names.text), "rename", names.text)) {
+    return Failing(failure, SwapOutcome::Halfway, ReplacedFile::Text, BaseLeft::HalfReplaced);
+  }
+  return Synced(fs, io, names, failure, SwapOutcome::Swapped, BaseLeft::Packed);
 }
 
 // The swaps made so far undone, the last first, and made durable before any opener
 // goes on.
-SwapOutcome SwapBack(FileSystem& fs, IoStatus& io, const Names& names, bool textSwapped) {
+SwapOutcome SwapBack(FileSystem& fs, IoStatus& io, const Names& names, bool textSwapped, SwapFailure& failure) {
   if (textSwapped && !io.Noted(fs.Exchange(names.newText, names.text), "swap back", names.text)) {
-    return SwapOutcome::Halfway;
+    return Failing(failure, SwapOutcome::Halfway, ReplacedFile::Text, BaseLeft::Packed);
   }
-  if (!io.Noted(fs.Exchange(names.newIndex, names.index), "swap back", names.index)) return SwapOutcome::Halfway;
-  return SyncSwap(fs, io, names.directory, names.index, names.text) ? SwapOutcome::OpenedElsewhere
-                                                               : SwapOutcome::Halfway;
+  if (!io.Noted(fs.Exchange(names.newIndex, names.index), "swap back", names.index)) {
+    return Failing(failure, SwapOutcome::Halfway, ReplacedFile::Index, BaseLeft::HalfReplaced);
+  }
+  return Synced(fs, io, names, failure, SwapOutcome::OpenedElsewhere, BaseLeft::RecordLeft);
 }
 
-SwapOutcome Swap(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& lock) {
+SwapOutcome Swap(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& lock, SwapFailure& failure) {
   std::optional<LeaseBreakHold> held(std::in_place);
   // Ends before the breaks are let go: an opener waiting on a new file goes on
   // with it first.
@@ -88,33 +111,35 @@ SwapOutcome Swap(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& loc
     case Leasing::OpenElsewhere:
       return SwapOutcome::OpenedElsewhere;
     case Leasing::Failed:
-      return SwapOutcome::NotBegun;
+      return Failing(failure, SwapOutcome::NotBegun, fresh.FailedFile(), BaseLeft::AsItWas);
   }
   if (lock.Broken()) return SwapOutcome::OpenedElsewhere;
   if (const IoResult swapped = fs.Exchange(names.newIndex, names.index); !swapped) {
     if (swapped.refusal() == Refusal::NotHere) {
       held.reset();  // an opener must not wait on a rename it cannot be saved from
-      return RenameOver(fs, io, names, lock);
+      return RenameOver(fs, io, names, lock, failure);
     }
     (void)io.Noted(swapped, "swap", names.index);
-    return SwapOutcome::NotBegun;
+    return Failing(failure, SwapOutcome::NotBegun, ReplacedFile::Index, BaseLeft::AsItWas);
   }
-  if (lock.Broken()) return SwapBack(fs, io, names, false);
+  if (lock.Broken()) return SwapBack(fs, io, names, false, failure);
   if (!io.Noted(fs.Exchange(names.newText, names.text), "swap", names.text)) {
     const bool undone = io.Noted(fs.Exchange(names.newIndex, names.index), "swap back", names.index);
-    return undone ? SwapOutcome::NotBegun : SwapOutcome::Halfway;
+    return undone ? Failing(failure, SwapOutcome::NotBegun, ReplacedFile::Text, BaseLeft::AsItWas)
+                  : Failing(failure, SwapOutcome::Halfway, ReplacedFile::Text, BaseLeft::HalfReplaced);
   }
-  if (lock.Broken()) return SwapBack(fs, io, names, true);
-  if (!SyncSwap(fs, io, names.directory, names.index, names.text)) return SwapOutcome::Halfway;
-  return OpenedDuringSwap(lock) ? SwapBack(fs, io, names, true) : SwapOutcome::Swapped;
+  if (lock.Broken()) return SwapBack(fs, io, names, true, failure);
+  const SwapOutcome synced = Synced(fs, io, names, failure, SwapOutcome::Swapped, BaseLeft::Packed);
+  if (synced != SwapOutcome::Swapped) return synced;
+  return OpenedDuringSwap(lock) ? SwapBack(fs, io, names, true, failure) : SwapOutcome::Swapped;
 }
 
 }  // namespace
 
-SwapOutcome SwapBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock) {
+SwapOutcome SwapBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, SwapFailure& failure) {
   const Names names{files.tempIndexPath, files.tempTextPath, lock.IndexTarget(), lock.TextTarget(),
                     files.directory};
-  return Swap(fs, files.io, names, lock);
+  return Swap(fs, files.io, names, lock, failure);
 }
 
 }  // namespace vendol

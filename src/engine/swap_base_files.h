@@ -39,11 +39,24 @@
 //
 // Where a file system cannot swap names, the new files are renamed over the old
 // ones after a last test of the leases, and nothing is held back while they are.
+#include <cstdint>
+
+#include "core/run_results.h"
 #include "engine/base_files.h"
 #include "engine/base_lock.h"
 #include "platform/files/file_system.h"
 
 namespace vendol {
+
+// Which file a failing step of a replace acted on: one of the base's two, or
+// something of the replace's own (the record, a directory's sync).
+enum class ReplacedFile : uint8_t { Index, Text, Other };
+
+// Where a swap that did not end Swapped failed, and what it left of the base.
+struct SwapFailure {
+  ReplacedFile file = ReplacedFile::Other;
+  BaseLeft left = BaseLeft::AsItWas;
+};
 
 enum class SwapOutcome {
   Swapped,          // both base names lead to the new files, durably; the temporary
@@ -54,6 +67,6 @@ enum class SwapOutcome {
   Halfway,          // a swap or its undoing failed part-way (the cause is kept)
 };
 
-SwapOutcome SwapBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock);
+SwapOutcome SwapBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, SwapFailure& failure);
 
 }  // namespace vendol

@@ -16,6 +16,7 @@
 #include "platform/process/run_signals.h"
 #include "platform/terminal/keyboard.h"
 #include "repair/check_and_repair.h"
+#include "run/base_line.h"
 #include "support/operator_notes.h"
 
 namespace vendol {
@@ -96,7 +97,7 @@ void BaseLoop::SyncRemovals() {
   if (unsynced_.empty()) return;
   IoStatus io;  // this failure belongs to no base
   if (!io.Noted(run_.platform.fs.SyncDirectory(unsynced_), "sync", unsynced_)) {
-    run_.platform.console.Note(CauseText(run_.platform.fs, io.TakeCause()));
+    run_.platform.console.Note(UnsyncedRemovalsLine(run_.platform.fs, io.TakeCause()));
     run_.results.RecordRunFailure(ExitCode::BaseIoError);
   }
   unsynced_.clear();

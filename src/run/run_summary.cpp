@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "run/base_line.h"
 #include "support/operator_notes.h"
 #include "support/text_helpers.h"
 
@@ -70,53 +71,6 @@ void WriteRunSummary(const RunResults& results, ActivityLog& log, StatusScreen& 
 }
 
 namespace {
-
-std::string ErrorWithCause(FileSystem& fs, BaseError error, const IoCause& cause) {
-  std::string text(BaseErrorText(error));
-  if (!cause.empty()) text += " (" + CauseText(fs, cause) + ")";
-  return text;
-}
-
-// What the check found, as the log counts it; empty when no check ran (-1).
-std::string MarkedText(int32_t marked) {
-  if (marked <= 0) return marked < 0 ? "" : "no bad message found, ";
-  return CountText(marked, " bad message marked, ", " bad messages marked, ");
-}
-
-// What the sysop is to do about a base that did not simply pack. A nightly job
-// keeps from its mail the lines that say kNoActionNeeded: a base packed after all,
-// or one a node held, which a later run packs. Every other line needs the
-// sysop, since the next run would fail the same way.
-constexpr char kNoActionNeeded[] = "no action needed";
-
-std::string WhatToDo(const BaseResult& base) {
-  if (base.replaced) return kNoActionNeeded;
-  const bool secondTry = base.secondError != BaseError::None;
-  const BaseError error = secondTry ? base.secondError : base.firstError;
-  const IoCause& cause = secondTry ? base.secondCause : base.firstCause;
-  if (cause.AccessRefused()) {
-    return "this will not mend itself: run Vendol as the user that owns the base's files, or let its user read "
-           "and write them and their directory";
-  }
-  if (error == BaseError::BaseInUse) return std::string(kNoActionNeeded) + ": a later run packs it once it is free";
-  return "this will not mend itself: see Troubleshooting in the README (man vendol)";
-}
-
-// `base #3 "Trade Talk": Message file is damaged. (/srv/bbs/MSGS/TRADE.BRD: write: No space left on
-// device); this will not mend itself: ...`
-// A base that failed and was then packed after all says so, so that a mail about
-// it does not read as damage still to be mended.
-std::string FailedBaseLine(FileSystem& fs, const RunOptions& options, int number, const BaseResult& base) {
-  std::string line = "base #" + std::to_string(number) + " \"" + base.name + "\": " +
-                     ErrorWithCause(fs, base.firstError, base.firstCause);
-  if (base.secondError != BaseError::None) {
-    line += "; then " + ErrorWithCause(fs, base.secondError, base.secondCause);
-  } else if (base.replaced) {
-    line += "; " + MarkedText(base.markedBadCount) +
-            (options.repairOnError ? "packed on the second try" : "then packed");
-  }
-  return line + "; " + WhatToDo(base);
-}
 
 // Bad messages that the check found and marked are its findings, not a failure:
 // the base was packed without them, and the log lists them.

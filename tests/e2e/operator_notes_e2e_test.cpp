@@ -107,9 +107,11 @@ TEST_F(OperatorNotesE2eTest, AFullDiskGivesItsCause) {
   const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0"});
   EXPECT_EQ(run.exitCode, 10) << run.output;
   EXPECT_NE(run.output.find("Exiting with errorlevel 10."), std::string::npos);
-  EXPECT_EQ(run.errors, "vendol: base #0 \"Full Disk\": Message file is damaged. (" + Path("MSGS/TEMP$$$$.MSG") +
-                            ": write: No space left on device); this will not mend itself: "
-                            "see Troubleshooting in the README (man vendol)\n");
+  EXPECT_EQ(run.errors, "vendol: base #0 \"Full Disk\": writing the packed base failed: the disk is full (" +
+                            Path("MSGS/TEMP$$$$.MSG") +
+                            ": write: No space left on device); the screen and the log say \"Message file is "
+                            "damaged.\", but the base is left as it was; make room on that file system; then the "
+                            "next run packs it\n");
   EXPECT_EQ(ReadFile(Path("MSGS/FULL.MIX")), mix);
   EXPECT_EQ(ReadFile(Path("MSGS/FULL.BRD")), brd);
 }

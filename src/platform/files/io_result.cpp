@@ -18,6 +18,22 @@ std::string IoCause::Text() const {
 
 bool IoCause::AccessRefused() const { return errorNumber == EACCES || errorNumber == EPERM; }
 
+HostTrouble IoCause::Trouble() const {
+  switch (errorNumber) {
+    case ENOSPC:
+    case EDQUOT: return HostTrouble::DiskFull;
+    case EROFS: return HostTrouble::ReadOnly;
+    case EFBIG: return HostTrouble::FileSizeLimit;
+    case EMFILE:
+    case ENFILE: return HostTrouble::TooManyOpenFiles;
+    case EIO: return HostTrouble::DiskError;
+    case ENOMEM: return HostTrouble::NoMemory;
+    case EBUSY:
+    case EXDEV: return HostTrouble::Busy;
+    default: return HostTrouble::None;
+  }
+}
+
 IoResult IoResult::System(const char* operation, const std::string& path, int errorNumber, Refusal refusal) {
   IoResult result;
   result.failed_ = true;

@@ -7,6 +7,19 @@
 
 namespace vendol {
 
+// What the host was going through when a call failed, where that is something the
+// sysop mends on the host rather than in a base: the base's own bytes may be whole.
+enum class HostTrouble : uint8_t {
+  None,             // nothing of the host's: the error says what the file is
+  DiskFull,         // ENOSPC, EDQUOT
+  ReadOnly,         // EROFS: the file system became read-only (an error remount, a shutdown)
+  FileSizeLimit,    // EFBIG: a file-size limit (ulimit -f) below what was written
+  TooManyOpenFiles, // EMFILE, ENFILE
+  DiskError,        // EIO: the disk or its file system reported an error
+  NoMemory,         // ENOMEM
+  Busy,             // EBUSY, EXDEV: the name cannot be replaced here (a mount point)
+};
+
 struct IoCause {
   std::string operation;  // "open", "read", "write", ...
   std::string path;       // the file as the program named it to the system
@@ -19,6 +32,8 @@ struct IoCause {
   // The system refused the user the program runs as: a matter of file access
   // rights, which no later run mends on its own.
   bool AccessRefused() const;
+  // The host's trouble the system's error number names; None for every other.
+  HostTrouble Trouble() const;
 };
 
 // What a failed call means, where a caller decides by it.

@@ -31,6 +31,8 @@ class IoStatus final {
   // The first cause kept since it was last taken (empty when none), and forgets it.
   IoCause TakeCause();
   bool HasCause() const { return !first_.empty(); }
+  // The first cause kept, left in place.
+  const IoCause& FirstCause() const { return first_; }
   // Starts afresh: no cause kept.
   void Forget() { *this = IoStatus{}; }
 

@@ -1,0 +1,198 @@
+// What the sysop is told when the host fails a pack (a disk error at a sync or a
+// swap, a full disk, a read-only file system, a limit of the run): the base's line
+// names the file and the cause, says what the base is left as and what to do, and
+// says "this will not mend itself" only where the next run cannot mend it. The next
+// run, with the fault gone, does what the line said. strace makes the faults.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/run_binary.h"
+#include "fixture/bbs_fixture.h"
+#include "fixture/expected_pack.h"
+
+namespace vendol {
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::Base;
+using fixture::ReadFile;
+
+Base PackableBase() {
+  return fixture::MakeBase("Big", "BIG", {fixture::Msg("one", fixture::kDeleted), fixture::Msg("two"),
+                                          fixture::Msg("three", 0, 1, 0)});
+}
+
+// strace options that make the `when`th call of `call` fail with `error` (strace's
+// forms: "3", "2+" for the second and every later one).
+std::vector<std::string> Inject(const std::string& call, const std::string& error, const std::string& when) {
+  return {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call,
+          "-e", "inject=" + call + ":error=" + error + ":when=" + when};
+}
+
+// The same options, the calls traced only where they reach `path` ({dir} in it
+// stands for the BBS's directory).
+std::vector<std::string> InjectAt(const std::string& path, const std::string& call, const std::string& error,
+                                  const std::string& when) {
+  std::vector<std::string> options = Inject(call, error, when);
+  options.insert(options.begin() + 4, {"-P", path});
+  return options;
+}
+
+// `text` with every {dir} made the BBS's directory, as the run shows it.
+std::string WithDirectory(std::string text, const std::string& directory) {
+  for (size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}")) {
+    text.replace(at, 5, directory);
+  }
+  return text;
+}
+
+// What the base is after the next run.
+enum class Next { Packed, AsItWas };
+
+struct HostFaultCase {
+  const char* name;
+  std::vector<std::string> strace;
+  int exitCode;
+  std::vector<std::string> said;  // parts of the base's line: file, cause, state, mend
+  bool willNotMend;               // the line says "this will not mend itself"
+  int nextExitCode;               // the next run's, the fault gone
+  Next next;
+};
+
+class HostFaultLineE2eTest : public ::testing::TestWithParam<HostFaultCase> {
+ protected:
+  std::string Shown(const std::string& relative) const {
+    return fs::canonical(dir.path()).string() + "/" + relative;
+  }
+  fixture::TempDir dir;
+};
+
+TEST_P(HostFaultLineE2eTest, TheLineTellsWhatHappenedAndTheNextRunDoesWhatItSaid) {
+  if (::access(e2e::kStrace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const HostFaultCase& row = GetParam();
+  const Base base = PackableBase();
+  fixture::Bbs bbs;
+  bbs.bases = {base};
+  fixture::WriteBbs(dir.path(), bbs);
+  const std::string mix = ReadFile(dir.Path("MSGS/BIG.MIX")), brd = ReadFile(dir.Path("MSGS/BIG.BRD"));
+
+  std::vector<std::string> strace;
+  for (const std::string& option : row.strace) strace.push_back(WithDirectory(option, Shown("")));
+  const e2e::RunOutput faulty = e2e::RunVendolUnderStrace(dir.path(), strace, {"0"});
+  std::cout << "[ line     ] " << row.name << ": exit " << faulty.exitCode << ": " << faulty.errors;
+  EXPECT_EQ(faulty.exitCode, row.exitCode) << faulty.errors;
+  for (const std::string& part : row.said) {
+    const std::string shown = WithDirectory(part, Shown(""));
+    EXPECT_NE(faulty.errors.find(shown), std::string::npos) << "missing: " << shown << "\nin: " << faulty.errors;
+  }
+  EXPECT_EQ(faulty.errors.find("this will not mend itself") != std::string::npos, row.willNotMend) << faulty.errors;
+  EXPECT_EQ(faulty.errors.find("no action needed") != std::string::npos, false) << faulty.errors;
+
+  const e2e::RunOutput next = e2e::RunVendol(dir.path(), {"0"});
+  std::cout << "[ next run ] " << row.name << ": exit " << next.exitCode << ": " << next.errors << "\n";
+  EXPECT_EQ(next.exitCode, row.nextExitCode) << next.errors;
+  if (row.next == Next::Packed) {
+    const fixture::PackedBytes packed = fixture::ExpectedPack(base);
+    EXPECT_EQ(ReadFile(dir.Path("MSGS/BIG.MIX")), packed.index);
+    EXPECT_EQ(ReadFile(dir.Path("MSGS/BIG.BRD")), packed.text);
+  } else {
+    EXPECT_EQ(ReadFile(dir.Path("MSGS/BIG.MIX")), mix);
+    EXPECT_EQ(ReadFile(dir.Path("MSGS/BIG.BRD")), brd);
+  }
+  for (const char* left : {"TEMP$$$$.IDX", "TEMP$$$$.MSG", "TEMP$$$$.RPL"}) {
+    EXPECT_FALSE(fs::exists(dir.Path(std::string("MSGS/") + left))) << left;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, HostFaultLineE2eTest,
+    ::testing::Values(
+        HostFaultCase{"SwapOfTheMessageFile",
+                      Inject("renameat2", "EIO", "2"),
+                      10,
+                      {"base #0 \"Big\": putting the packed base in place failed: an I/O error from the disk (",
+                       "{dir}MSGS/BIG.BRD: swap: Input/output error)",
+                       "the screen and the log say \"Message file is damaged.\", but the base is left as it was",
+                       "; check the disk (`dmesg`); then the next run packs it\n"},
+                      false,
+                      0,
+                      Next::Packed},
+        HostFaultCase{"SyncOfTheReplaceRecord",
+                      Inject("fsync", "EIO", "3"),
+                      10,
+                      {"writing the replace record failed: an I/O error from the disk (",
+                       "{dir}MSGS/TEMP$$$$.RPL: sync: Input/output error)", "but the base is left as it was",
+                       "; check the disk (`dmesg`); then the next run packs it\n"},
+                      false,
+                      0,
+                      Next::Packed},
+        HostFaultCase{"SyncOfTheDirectoryAfterTheSwap",
+                      Inject("fsync", "EIO", "5"),
+                      10,
+                      {"syncing the directory failed: an I/O error from the disk (", "{dir}MSGS: sync: Input/output error)",
+                       "but the base is packed (its replace left the old files and its record behind)",
+                       "; check the disk (`dmesg`); then the next run settles what the replace left before it starts "
+                       "any base\n"},
+                      false,
+                      0,
+                      Next::Packed},
+        HostFaultCase{"SyncAtTheEndOfTheRun",
+                      Inject("fsync", "EROFS", "6"),
+                      10,
+                      {"vendol: syncing the message directory at the end of the run failed: the file system became "
+                       "read-only: check `dmesg` (",
+                       "{dir}MSGS: sync: Read-only file system); every base packed is in place",
+                       "this will not mend itself: mend the file system and mount it read-write again"},
+                      true,
+                      0,
+                      Next::Packed},
+        HostFaultCase{"DiskFullWhileTheMessageFileIsWritten",
+                      InjectAt("{dir}MSGS/TEMP$$$$.MSG", "pwrite64", "ENOSPC", "1"),
+                      10,
+                      {"writing the packed base failed: the disk is full (", "MSGS/TEMP$$$$.MSG: write: No space left",
+                       "but the base is left as it was", "; make room on that file system; then the next run packs it\n"},
+                      false,
+                      0,
+                      Next::Packed},
+        HostFaultCase{"BothTheSecondSwapAndTheSwapBack",
+                      Inject("renameat2", "EROFS", "2+"),
+                      10,
+                      {"putting the packed base in place failed: the file system became read-only: check `dmesg` (",
+                       "{dir}MSGS/BIG.BRD: swap: Read-only file system)",
+                       "the base is a new .MIX over the old .BRD until the next run settles it from the replace record",
+                       "this will not mend itself: mend the file system and mount it read-write again; then the next "
+                       "run settles what the replace left before it starts any base\n"},
+                      true,
+                      0,
+                      Next::Packed},
+        // The third look at the open .MIX is the replace's at the old file's owner
+        // and mode, which the new one is to take (the error of a failure to take them).
+        HostFaultCase{"StatOfTheIndexDuringTheReplace",
+                      InjectAt("{dir}MSGS/BIG.MIX", "statx", "EIO", "3"),
+                      11,
+                      {"looking at the base's file failed: an I/O error from the disk (",
+                       "{dir}MSGS/BIG.MIX: stat: Input/output error)",
+                       "the screen and the log say \"Unable to create temporary files.\", but the base is left as it "
+                       "was",
+                       "; check the disk (`dmesg`); then the next run packs it\n"},
+                      false,
+                      0,
+                      Next::Packed},
+        HostFaultCase{"MountPointAtTheSwap",
+                      Inject("renameat2", "EBUSY", "2"),
+                      11,
+                      {"putting the packed base in place failed: the name cannot be replaced here (a mount point) (",
+                       "{dir}MSGS/BIG.BRD: swap: Device or resource busy)",
+                       "the screen and the log say \"Unable to create temporary files.\", but the base is left as it was",
+                       "this will not mend itself: keep the base's files on the message directory's own file system"},
+                      true,
+                      0,
+                      Next::Packed}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace vendol
