@@ -9,7 +9,7 @@
 #include "engine/base_name.h"
 #include "engine/hold_base.h"
 #include "engine/pack_base.h"
-#include "log/date_time.h"
+#include "log/elapsed_time.h"
 #include "platform/files/io_status.h"
 #include "platform/process/clock.h"
 #include "platform/process/fault_trap.h"
@@ -71,7 +71,7 @@ class BaseLoop {
   BoardRecord board_;
   int lastBase_ = -1;
   uint16_t ordinal_ = 0;
-  PackedDateTime start_ = 0;
+  Moment start_;
   std::vector<int> inUse_;
   bool retrying_ = false;
   bool gaveWay_ = false;  // the pack of the base in hand gave way to a stop
@@ -150,7 +150,7 @@ bool BaseLoop::WaitBeforeRetry() {
 }
 
 bool BaseLoop::BeginBase(int base) {
-  if (!run_.options.logPath.empty()) start_ = PackDateTime(run_.platform.clock.Now());
+  if (!run_.options.logPath.empty()) start_ = MomentNow(run_.platform.clock);
   ++ordinal_;
   lastBase_ = base;
   if (!run_.boards.ReadBoardRecord(base, board_)) {
@@ -258,8 +258,7 @@ void BaseLoop::NoteRemovals() {
 
 void BaseLoop::FinishBase() {
   if (run_.options.logPath.empty()) return;
-  const PackedDateTime end = PackDateTime(run_.platform.clock.Now());
-  Result().elapsedSeconds = ElapsedSeconds(start_, end);
+  Result().elapsedSeconds = BaseElapsedSeconds(start_, MomentNow(run_.platform.clock));
 }
 
 }  // namespace

@@ -22,11 +22,19 @@ DateTime SystemClock::Now() {
   return t;
 }
 
-std::chrono::nanoseconds CoarseMonotonicNow() {
+namespace {
+
+std::chrono::nanoseconds Reading(clockid_t clock) {
   timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  ::clock_gettime(clock, &now);
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
+
+}  // namespace
+
+std::chrono::nanoseconds SystemClock::Steady() { return Reading(CLOCK_BOOTTIME); }
+
+std::chrono::nanoseconds CoarseMonotonicNow() { return Reading(CLOCK_MONOTONIC_COARSE); }
 
 void SleepFor(int ms) {
   if (ms <= 0) return;

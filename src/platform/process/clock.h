@@ -21,11 +21,17 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual DateTime Now() = 0;
+  // Time since some fixed moment, on a clock that is never set nor stepped (the
+  // wall clock may be: by the operator, by a time server, at a change to or from
+  // summer time), for telling how long something took.
+  virtual std::chrono::nanoseconds Steady() = 0;
 };
 
 class SystemClock final : public Clock {
  public:
   DateTime Now() override;  // local time
+  // Counts a suspended machine's sleep too, as the wall clock does.
+  std::chrono::nanoseconds Steady() override;
 };
 
 // The clock that paces a run's terminal work: asking for keys and redrawing. It
