@@ -1,0 +1,181 @@
+// The real binary over a BBS where someone who may write its directories (a node's
+// account, here a user with no account, uid kNode) has put things under the names
+// the run uses: a FIFO as the replace record, a link of their own as BOARDS.DAT or
+// as the message directory, leading to another user's files; or flips a temporary
+// file's or the log's name between the file and such a link, again and again, while
+// runs go on. The other user's files keep their bytes, owner and mode, nothing of
+// them reaches the log or the output, and no run waits for ever.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "e2e/run_binary.h"
+#include "fixture/bbs_fixture.h"
+
+namespace vendol {
+namespace {
+
+using fixture::Bbs;
+using fixture::kDeleted;
+using fixture::MakeBase;
+using fixture::Msg;
+using fixture::ReadFile;
+
+constexpr uid_t kNode = 54321;
+constexpr uid_t kOther = 54322;  // the decoys' owner
+
+struct Look {
+  std::string bytes;
+  uid_t uid = 0;
+  mode_t mode = 0;
+  bool operator==(const Look&) const = default;
+};
+
+Look LookAt(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return {ReadFile(path), st.st_uid, st.st_mode & 07777};
+}
+
+class PlantedNamesE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "files and links of other users can only be made as root";
+    Bbs bbs;
+    bbs.bases.push_back(MakeBase("General", "GENERAL", {Msg("one", kDeleted), Msg("two"), Msg("three", kDeleted)}));
+    fixture::WriteBbs(dir.path(), bbs);
+    ASSERT_EQ(::mkdir(dir.Path("decoy").c_str(), 0700), 0);
+  }
+
+  std::string Decoy(const std::string& name, const std::string& bytes) {
+    const std::string path = dir.Path("decoy/" + name);
+    fixture::WriteFile(path, bytes);
+    EXPECT_EQ(::chown(path.c_str(), kOther, kOther), 0);
+    EXPECT_EQ(::chmod(path.c_str(), 0600), 0);
+    return path;
+  }
+
+  static void LinkOfTheNode(const std::string& target, const std::string& name) {
+    ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
+    ASSERT_EQ(::lchown(name.c_str(), kNode, kNode), 0);
+  }
+
+  fixture::TempDir dir;
+};
+
+TEST_F(PlantedNamesE2eTest, AFifoAsTheReplaceRecordIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo(dir.Path("MSGS/TEMP$$$$.RPL").c_str(), 0666), 0);
+  e2e::StartedRun started = e2e::StartVendol(dir.path(), {"0"});
+  const e2e::RunOutput run = e2e::FinishVendol(started, std::chrono::seconds(30));
+  EXPECT_FALSE(run.killed) << "the run waited on the FIFO";
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir.Path("MSGS/TEMP$$$$.RPL").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(PlantedNamesE2eTest, BoardsDatAsALinkToAnotherUsersFileIsNotRead) {
+  const std::string decoy = Decoy("boards", fixture::BoardRecordBytes("SECRETBOARD", "SECRET", 0));
+  const Look before = LookAt(decoy);
+  ASSERT_EQ(::unlink(dir.Path("DATA/BOARDS.DAT").c_str()), 0);
+  LinkOfTheNode(decoy, dir.Path("DATA/BOARDS.DAT"));
+  const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0", "/L:vendol.log"});
+  EXPECT_EQ(run.output.find("SECRET"), std::string::npos) << run.output;
+  EXPECT_EQ(run.errors.find("SECRET"), std::string::npos) << run.errors;
+  if (fixture::FileExists(dir.Path("vendol.log"))) {
+    EXPECT_EQ(ReadFile(dir.Path("vendol.log")).find("SECRET"), std::string::npos);
+  }
+  EXPECT_EQ(LookAt(decoy), before);
+}
+
+TEST_F(PlantedNamesE2eTest, AMessageDirectoryThatIsALinkToAnotherUsersDirectoryIsNotEntered) {
+  fixture::WriteBase(dir.Path("decoy"),
+                     MakeBase("Other", "GENERAL", {Msg("private", kDeleted), Msg("kept")}));
+  for (const char* name : {"decoy", "decoy/GENERAL.MIX", "decoy/GENERAL.BRD"}) {
+    ASSERT_EQ(::chown(dir.Path(name).c_str(), kOther, kOther), 0);
+  }
+  const Look index = LookAt(dir.Path("decoy/GENERAL.MIX")), text = LookAt(dir.Path("decoy/GENERAL.BRD"));
+  ASSERT_EQ(::rename(dir.Path("MSGS").c_str(), dir.Path("REAL").c_str()), 0);
+  LinkOfTheNode(dir.Path("decoy"), dir.Path("MSGS"));
+  const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0"});
+  EXPECT_EQ(LookAt(dir.Path("decoy/GENERAL.MIX")), index) << run.output << run.errors;
+  EXPECT_EQ(LookAt(dir.Path("decoy/GENERAL.BRD")), text);
+  EXPECT_FALSE(fixture::FileExists(dir.Path("decoy/TEMP$$$$.IDX")));
+}
+
+// Flips `name` between what the run put there and a link of the node's to `target`
+// for as long as it lives.
+class Flipper final {
+ public:
+  Flipper(std::string name, std::string target, bool restore)
+      : name_(std::move(name)), target_(std::move(target)), restore_(restore), thread_([this] { Loop(); }) {}
+  ~Flipper() {
+    stop_ = true;
+    thread_.join();
+  }
+  Flipper(const Flipper&) = delete;
+  Flipper& operator=(const Flipper&) = delete;
+  long flips() const { return flips_; }
+
+ private:
+  void Loop() {
+    const std::string aside = name_ + ".aside";
+    while (!stop_) {
+      struct stat st {};
+      if (::lstat(name_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (::rename(name_.c_str(), aside.c_str()) != 0) continue;
+      if (::symlink(target_.c_str(), name_.c_str()) == 0) (void)::lchown(name_.c_str(), kNode, kNode);
+      ++flips_;
+      if (!restore_) continue;
+      std::this_thread::yield();
+      (void)::rename(aside.c_str(), name_.c_str());  // the file is back under its name
+      std::this_thread::yield();
+    }
+  }
+
+  const std::string name_, target_;
+  const bool restore_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> flips_{0};
+  std::thread thread_;
+};
+
+constexpr int kRaceRuns = 40;
+
+TEST_F(PlantedNamesE2eTest, ATemporaryFileFlippedToALinkWhileRunsGoOnLeavesTheLinksTargetAlone) {
+  const std::string decoy = Decoy("secret", "another user's own bytes");
+  const Look before = LookAt(decoy);
+  long flips = 0;
+  for (int i = 0; i < kRaceRuns; ++i) {
+    Bbs bbs;
+    bbs.bases.push_back(MakeBase("General", "GENERAL", {Msg("one", kDeleted), Msg("two"), Msg("three", kDeleted)}));
+    fixture::WriteBbs(dir.path(), bbs);
+    Flipper flipper(dir.Path("MSGS/TEMP$$$$.IDX"), decoy, false);
+    (void)e2e::RunVendol(dir.path(), {"0"});
+    flips += flipper.flips();
+    (void)::unlink(dir.Path("MSGS/TEMP$$$$.IDX").c_str());
+  }
+  EXPECT_GT(flips, 0) << "the name was never flipped";
+  EXPECT_EQ(LookAt(decoy), before) << "after " << flips << " flips";
+}
+
+TEST_F(PlantedNamesE2eTest, TheLogFlippedToALinkWhileRunsGoOnLeavesTheLinksTargetAlone) {
+  const std::string decoy = Decoy("secret", "another user's own bytes\x1a and their end");
+  const Look before = LookAt(decoy);
+  fixture::WriteFile(dir.Path("vendol.log"), std::string(79, '-') + "\r\n");
+  long flips = 0;
+  {
+    Flipper flipper(dir.Path("vendol.log"), decoy, true);
+    for (int i = 0; i < kRaceRuns; ++i) (void)e2e::RunVendol(dir.path(), {"0", "/L:vendol.log"});
+    flips = flipper.flips();
+  }
+  EXPECT_GT(flips, 0) << "the name was never flipped";
+  EXPECT_EQ(LookAt(decoy), before) << "after " << flips << " flips";
+}
+
+}  // namespace
+}  // namespace vendol
