@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -35,6 +36,11 @@ struct Look {
   mode_t mode = 0;
   bool operator==(const Look&) const = default;
 };
+
+void PrintTo(const Look& look, std::ostream* out) {
+  *out << "user " << look.uid << ", mode " << std::oct << look.mode << std::dec << ", " << look.bytes.size()
+       << " bytes";
+}
 
 Look LookAt(const std::string& path) {
   struct stat st {};

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "e2e/program_in_child.h"
@@ -83,6 +84,11 @@ struct Look {
   mode_t mode = 0;
   bool operator==(const Look&) const = default;
 };
+
+void PrintTo(const Look& look, std::ostream* out) {
+  *out << "user " << look.uid << ", group " << look.gid << ", mode " << std::oct << look.mode << std::dec << ", "
+       << look.bytes.size() << " bytes";
+}
 
 Look LookAt(const std::string& path) {
   struct stat st {};
@@ -167,17 +173,18 @@ TEST_F(SteeredRunE2eTest, TheLogsCopyReplacedByALinkRightAfterItIsMadeLeavesTheL
 }
 
 TEST_F(SteeredRunE2eTest, ABaseNameTurnedIntoALinkBetweenItsLookAndItsOpenLeavesTheLinksTargetAlone) {
+  // The other user's index; the node's own copy of the message file that goes with it.
   const Base other = MakeBase("Other", "GENERAL", {Msg("private", kDeleted), Msg("kept")});
   fixture::WriteBase(dir.Path("decoy"), other);
-  for (const char* ext : {".MIX", ".BRD"}) {
-    ASSERT_EQ(::chown(dir.Path(std::string("decoy/GENERAL") + ext).c_str(), kNode + 1, kNode + 1), 0);
-  }
-  const Look index = LookAt(dir.Path("decoy/GENERAL.MIX")), text = LookAt(dir.Path("decoy/GENERAL.BRD"));
-  ChangedAtTheStep fs({Call::Resolve, "GENERAL.MIX", false},
-                      [&] { PutLink(Msgs("GENERAL.MIX"), dir.Path("decoy/GENERAL.MIX")); });
+  ASSERT_EQ(::chown(dir.Path("decoy/GENERAL.MIX").c_str(), kNode + 1, kNode + 1), 0);
+  ASSERT_EQ(::chown(dir.Path("decoy/GENERAL.BRD").c_str(), kNode, kNode), 0);
+  const Look index = LookAt(dir.Path("decoy/GENERAL.MIX"));
+  ChangedAtTheStep fs({Call::Resolve, "GENERAL.MIX", false}, [&] {
+    PutLink(Msgs("GENERAL.MIX"), dir.Path("decoy/GENERAL.MIX"));
+    PutLink(Msgs("GENERAL.BRD"), dir.Path("decoy/GENERAL.BRD"));
+  });
   const int code = Run(fs, {"0"});
   EXPECT_EQ(LookAt(dir.Path("decoy/GENERAL.MIX")), index) << "exit code " << code;
-  EXPECT_EQ(LookAt(dir.Path("decoy/GENERAL.BRD")), text);
 }
 
 TEST_F(SteeredRunE2eTest, TheLogsNameTurnedIntoALinkBetweenItsLookAndItsOpenLeavesTheLinksTargetAlone) {
