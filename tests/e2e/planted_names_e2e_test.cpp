@@ -30,6 +30,14 @@ using fixture::ReadFile;
 constexpr uid_t kNode = 54321;
 constexpr uid_t kOther = 54322;  // the decoys' owner
 
+// Puts a link of the node's to `target` under `name` in one step, as the node would
+// make it: never for a moment a link of root's.
+bool LinkOfTheNode(const std::string& target, const std::string& name) {
+  const std::string made = name + ".link";
+  return ::symlink(target.c_str(), made.c_str()) == 0 && ::lchown(made.c_str(), kNode, kNode) == 0 &&
+         ::rename(made.c_str(), name.c_str()) == 0;
+}
+
 struct Look {
   std::string bytes;
   uid_t uid = 0;
@@ -66,10 +74,6 @@ class PlantedNamesE2eTest : public ::testing::Test {
     return path;
   }
 
-  static void LinkOfTheNode(const std::string& target, const std::string& name) {
-    ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
-    ASSERT_EQ(::lchown(name.c_str(), kNode, kNode), 0);
-  }
 
   fixture::TempDir dir;
 };
@@ -88,7 +92,7 @@ TEST_F(PlantedNamesE2eTest, BoardsDatAsALinkToAnotherUsersFileIsNotRead) {
   const std::string decoy = Decoy("boards", fixture::BoardRecordBytes("SECRETBOARD", "SECRET", 0));
   const Look before = LookAt(decoy);
   ASSERT_EQ(::unlink(dir.Path("DATA/BOARDS.DAT").c_str()), 0);
-  LinkOfTheNode(decoy, dir.Path("DATA/BOARDS.DAT"));
+  ASSERT_TRUE(LinkOfTheNode(decoy, dir.Path("DATA/BOARDS.DAT")));
   const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0", "/L:vendol.log"});
   EXPECT_EQ(run.output.find("SECRET"), std::string::npos) << run.output;
   EXPECT_EQ(run.errors.find("SECRET"), std::string::npos) << run.errors;
@@ -106,7 +110,7 @@ TEST_F(PlantedNamesE2eTest, AMessageDirectoryThatIsALinkToAnotherUsersDirectoryI
   }
   const Look index = LookAt(dir.Path("decoy/GENERAL.MIX")), text = LookAt(dir.Path("decoy/GENERAL.BRD"));
   ASSERT_EQ(::rename(dir.Path("MSGS").c_str(), dir.Path("REAL").c_str()), 0);
-  LinkOfTheNode(dir.Path("decoy"), dir.Path("MSGS"));
+  ASSERT_TRUE(LinkOfTheNode(dir.Path("decoy"), dir.Path("MSGS")));
   const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0"});
   EXPECT_EQ(LookAt(dir.Path("decoy/GENERAL.MIX")), index) << run.output << run.errors;
   EXPECT_EQ(LookAt(dir.Path("decoy/GENERAL.BRD")), text);
@@ -134,8 +138,7 @@ class Flipper final {
       struct stat st {};
       if (::lstat(name_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
       if (::rename(name_.c_str(), aside.c_str()) != 0) continue;
-      if (::symlink(target_.c_str(), name_.c_str()) == 0) (void)::lchown(name_.c_str(), kNode, kNode);
-      ++flips_;
+      if (LinkOfTheNode(target_, name_)) ++flips_;
       if (!restore_) continue;
       std::this_thread::yield();
       (void)::rename(aside.c_str(), name_.c_str());  // the file is back under its name

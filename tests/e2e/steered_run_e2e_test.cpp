@@ -32,6 +32,15 @@ using fixture::ReadFile;
 
 constexpr uid_t kNode = 54321;  // the one who changes the names; no account needed
 
+// A link of the node's to `target` under `name`, made in one step as the node would
+// make it: never for a moment a link of root's.
+void LinkOfTheNode(const std::string& target, const std::string& name) {
+  const std::string made = name + ".link";
+  ASSERT_EQ(::symlink(target.c_str(), made.c_str()), 0);
+  ASSERT_EQ(::lchown(made.c_str(), kNode, kNode), 0);
+  ASSERT_EQ(::rename(made.c_str(), name.c_str()), 0);
+}
+
 // The step at which the change is made: just before or just after the first call of
 // a kind on a path ending as given.
 enum class Call { Create, OpenExisting, Resolve, LockDirectory };
@@ -122,8 +131,7 @@ class SteeredRunE2eTest : public ::testing::Test {
   // What the node does: the name moved aside, a link of its own in its place.
   static void PutLink(const std::string& name, const std::string& target) {
     (void)::rename(name.c_str(), (name + ".moved").c_str());
-    ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
-    ASSERT_EQ(::lchown(name.c_str(), kNode, kNode), 0);
+    LinkOfTheNode(target, name);
   }
 
   int Run(FileSystem& fs, std::vector<std::string> args) {
@@ -204,8 +212,7 @@ TEST_F(SteeredRunE2eTest, AMessageDirectoryTurnedIntoALinkAfterItIsFirstReachedL
   const std::string msgs = dir.Path("MSGS");
   ChangedAtTheStep fs({Call::LockDirectory, "MSGS", true}, [&] {
     ASSERT_EQ(::rename(msgs.c_str(), dir.Path("REAL").c_str()), 0);
-    ASSERT_EQ(::symlink(dir.Path("decoy").c_str(), msgs.c_str()), 0);
-    ASSERT_EQ(::lchown(msgs.c_str(), kNode, kNode), 0);
+    LinkOfTheNode(dir.Path("decoy"), msgs);
   });
   const int code = Run(fs, {"0"});
   EXPECT_EQ(LookAt(dir.Path("decoy/GENERAL.MIX")), index) << "exit code " << code;
