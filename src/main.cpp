@@ -7,13 +7,13 @@
 #include "platform/platform.h"
 #include "platform/process/fault_trap.h"
 #include "platform/process/handler_state.h"
-#include "platform/process/owner_identity.h"
 #include "platform/process/standard_streams.h"
 #include "platform/terminal/console.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/terminal.h"
 #include "run/command_line.h"
 #include "run/program.h"
+#include "run/run_identity.h"
 #include "screen/first_and_last_lines.h"
 
 int main(int argc, char** argv) {
@@ -24,23 +24,35 @@ int main(int argc, char** argv) {
   InstallProcessHandlers();
   SetBugReport(BugReportText());
   const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string unknown = UnknownLongOption(args);
   // --version answers with one line of its own: no title row, no run, no exit line.
-  const bool versionOnly = VersionRequested(args);
+  const bool versionOnly = unknown.empty() && VersionRequested(args);
   std::unique_ptr<Console> console = MakeStandardConsole();
   InitScreen(*console, versionOnly ? FirstLines::VersionLine : FirstLines::TitleRow);
   if (versionOnly) return ExitStatus(ExitCode::Ok);
-  const IdentityChange identity = TakeOwnerIdentity();
-  if (!identity.note.empty()) console->Note(identity.note);
-  if (identity.failed) {
-    WriteExitLine(*console, ExitCode::StatusUnreadable);
-    return ExitStatus(ExitCode::StatusUnreadable);
+  // A mistyped option (--dry-run, say) must not be taken for a real run.
+  if (!unknown.empty()) {
+    console->Note("unknown option \"" + unknown + "\", so nothing was done; the options are --help, --version and "
+                  "--user=NAME, the switches /F, /A, /T, /L: and /S: (vendol --help)");
+    WriteExitLine(*console, ExitCode::UnknownOption);
+    return ExitStatus(ExitCode::UnknownOption);
+  }
+  const std::vector<std::string> parts = PartsArguments(args);
+  // The help opens nothing, so it needs no identity.
+  if (!HelpRequested(parts)) {
+    const IdentityChange identity = TakeRunIdentity(DefaultFileSystem(), RequestedUser(args));
+    if (!identity.note.empty()) console->Note(identity.note);
+    if (identity.failed) {
+      WriteExitLine(*console, ExitCode::StatusUnreadable);
+      return ExitStatus(ExitCode::StatusUnreadable);
+    }
   }
   std::unique_ptr<Keyboard> keyboard = MakeStandardKeyboard();
   SystemClock clock;
   MemoryBudget memory;
   KeptListings files(DefaultFileSystem());
   Platform platform{files, clock, memory, *keyboard, *console};
-  const ExitCode code = RunProgram(platform, args);
+  const ExitCode code = RunProgram(platform, parts);
   WriteExitLine(*console, code);
   return ExitStatus(code);
 }

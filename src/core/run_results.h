@@ -65,6 +65,7 @@ enum class ExitCode : uint8_t {
   LogReduceFailed = 13,
   BadColour = 14,
   RunLocked = 15,  // another run holds the message directory
+  UnknownOption = 16,  // an argument "--..." that is none of the long options
 };
 
 // The number the shell and the exit line show.

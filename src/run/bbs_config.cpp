@@ -60,8 +60,10 @@ std::optional<ExitCode> ReadStatusFile(FileSystem& fs, Console& console, StatusR
   if (!file.OpenExisting(kStatusFileName) || !file.ReadRecord(record.data())) {
     console.NewLine();
     console.WriteLine("Error reading STATUS.DAT  Program aborted!");
-    NoteCause(fs, console, io.TakeCause(), FullPath(fs, kStatusFileName) + ": unreadable");
+    const IoCause cause = io.TakeCause();
+    NoteCause(fs, console, cause, FullPath(fs, kStatusFileName) + ": unreadable");
     NoteWriteAccessHint(fs, console, kStatusFileName);
+    NoteOwnerHint(fs, console, cause, kStatusFileName);
     console.NewLine();
     file.CloseQuietly();
     return ExitCode::StatusUnreadable;

@@ -1,6 +1,7 @@
 #include "run/command_line.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "platform/files/dos_path.h"
@@ -122,7 +123,36 @@ void SelectArgument(const std::string& arg, int32_t baseCount, BaseSelection& se
   for (int64_t base = lo; base <= hi; ++base) selection.set(static_cast<size_t>(base));
 }
 
+constexpr std::string_view kUserOption = "--USER=";
+
+bool IsUserOption(const std::string& arg) {
+  return arg.size() > kUserOption.size() && UpperCaseText(arg.substr(0, kUserOption.size())) == kUserOption;
+}
+
 }  // namespace
+
+std::string RequestedUser(const std::vector<std::string>& args) {
+  std::string name;
+  for (const std::string& arg : args) {
+    if (IsUserOption(arg)) name = arg.substr(kUserOption.size());
+  }
+  return name;
+}
+
+std::string UnknownLongOption(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg.rfind("--", 0) != 0 || IsUserOption(arg)) continue;
+    const std::string upper = UpperCaseText(arg);
+    if (upper != "--HELP" && upper != "--VERSION") return arg;
+  }
+  return "";
+}
+
+std::vector<std::string> PartsArguments(const std::vector<std::string>& args) {
+  std::vector<std::string> kept;
+  std::copy_if(args.begin(), args.end(), std::back_inserter(kept), [](const std::string& arg) { return !IsUserOption(arg); });
+  return kept;
+}
 
 bool HelpRequested(const std::vector<std::string>& args) {
   const std::string text = CommandLineText(args);

@@ -1,6 +1,7 @@
 #include "support/operator_notes.h"
 
 #include "platform/files/dos_path.h"
+#include "platform/process/owner_identity.h"
 
 namespace vendol {
 
@@ -31,6 +32,24 @@ void NoteWriteAccessHint(FileSystem& fs, Console& console, const std::string& do
                " can be read but not written by this user; Vendol opens STATUS.DAT and BOARDS.DAT for reading "
                "and writing, as the BBS does (it never writes them): run it as the BBS's user, or let that user "
                "write the file");
+}
+
+namespace {
+
+std::string UserText(uint32_t uid) {
+  const UserAccount user = AccountOf(uid);
+  return (user.known ? user.name + " " : std::string()) + "(uid " + std::to_string(uid) + ")";
+}
+
+}  // namespace
+
+void NoteOwnerHint(FileSystem& fs, Console& console, const IoCause& cause, const std::string& dosPath) {
+  FileInfo info;
+  if (!cause.AccessRefused() || !fs.Stat(HostPath(fs, dosPath), &info) || !info.exists) return;
+  const UserAccount owner = AccountOf(info.uid);
+  console.Note("hint: " + FullPath(fs, dosPath) + " belongs to user " + UserText(info.uid) +
+               ", and this run acts as user " + UserText(EffectiveUser()) + "; run Vendol as the user that owns " +
+               "the BBS's files" + (owner.known && info.uid != 0 ? " (started as root: --user=" + owner.name + ")" : std::string()));
 }
 
 void NoteDriveHint(FileSystem& fs, Console& console, const std::string& what, const std::string& dosPath) {

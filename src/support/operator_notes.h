@@ -19,6 +19,9 @@ void NoteCause(FileSystem& fs, Console& console, const IoCause& cause, const std
 // When the configuration file at dosPath can be opened for reading but not for
 // reading and writing, notes that Vendol opens it for both, as the BBS does.
 void NoteWriteAccessHint(FileSystem& fs, Console& console, const std::string& dosPath);
+// When cause is a refusal of access to the file at dosPath, notes whose the file is
+// and whom the run acts as, so that the operator knows which user to run it as.
+void NoteOwnerHint(FileSystem& fs, Console& console, const IoCause& cause, const std::string& dosPath);
 // When the DOS path starts with a drive letter whose VENDOL_DRIVE_X is not set,
 // notes which variable would name its directory.
 void NoteDriveHint(FileSystem& fs, Console& console, const std::string& what, const std::string& dosPath);

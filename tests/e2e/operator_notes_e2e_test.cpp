@@ -73,7 +73,8 @@ class SmallFileSystem {
  public:
   SmallFileSystem(const std::string& where, const char* size) : where_(where) {
     std::filesystem::create_directories(where);
-    const std::string options = std::string("size=") + size;
+    // Root's alone, like the directory it stands for (tmpfs would make it 1777).
+    const std::string options = std::string("size=") + size + ",mode=0755";
     mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
   }
   ~SmallFileSystem() {

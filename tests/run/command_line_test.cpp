@@ -142,6 +142,24 @@ TEST(ParseOptionsTest, InvalidLogSizeIsReportedAndRecorded) {
   }
 }
 
+// --user=NAME is a long option of its own: the last one names the user, and its
+// name is never read as a switch or a base.
+TEST(LongOptionTest, UserNamesTheUserAndIsNoneOfThePartsArguments) {
+  EXPECT_EQ(RequestedUser({"0", "--user=bbs"}), "bbs");
+  EXPECT_EQ(RequestedUser({"--USER=first", "--user=Second"}), "Second");
+  EXPECT_EQ(RequestedUser({"0", "--user", "--user="}), "");
+  EXPECT_EQ(PartsArguments({"0", "--user=/Fred", "/L:x.log"}), (Args{"0", "/L:x.log"}));
+  EXPECT_FALSE(Parse(PartsArguments({"=", "--user=/Fred"})).options.checkFirst);
+}
+
+TEST(LongOptionTest, AnyOtherDoubleDashWordIsUnknown) {
+  EXPECT_EQ(UnknownLongOption({"0", "--help", "--VERSION", "--user=bbs", "-v", "/F"}), "");
+  EXPECT_EQ(UnknownLongOption({"0", "--dry-run", "--also"}), "--dry-run");
+  EXPECT_EQ(UnknownLongOption({"--"}), "--");
+  EXPECT_EQ(UnknownLongOption({"--user"}), "--user");
+  EXPECT_EQ(UnknownLongOption({"/L:--x.log", "x--y"}), "");
+}
+
 TEST(ParseOptionsTest, NoLogWithoutTheSwitch) { EXPECT_EQ(Parse({"=", "/F"}).options.logPath, ""); }
 
 // The switch tests stop at the log argument's "/L:": nothing in a host path may

@@ -1,0 +1,194 @@
+#include "run/run_identity.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/files/dos_path.h"
+#include "platform/process/owner_identity.h"
+#include "run/bbs_config.h"
+
+namespace vendol {
+namespace {
+
+constexpr char kHowToRun[] =
+    "; nothing was opened. Run Vendol as the BBS's user, or name the user to act as with --user=NAME";
+
+IdentityChange Refused(const std::string& why) { return {true, why}; }
+
+std::string Here(FileSystem& fs) {
+  std::string path;
+  return fs.CurrentDirectory(&path) ? path : std::string(".");
+}
+
+// The user to become and why that one.
+struct Choice {
+  UserAccount account;
+  uint32_t directoryGid = 0;  // the group to take for an owner the user database does not know
+  std::string why;            // "the owner of /srv/bbs"
+};
+
+// The owner of a directory, known to the user database or not.
+Choice OwnerChoice(const Ownership& owner, std::string why) {
+  UserAccount account = AccountOf(owner.uid);
+  account.uid = owner.uid;
+  return Choice{account, owner.gid, std::move(why)};
+}
+
+// What root learns before it knows whom to act as: STATUS.DAT, read only as a
+// regular file of the BBS directory reached without a link, and the two
+// directories it names. What is not there cannot be acted on.
+struct RootBbs {
+  Ownership bbs;
+  std::optional<Ownership> status, data, messages;
+  std::string here, dataDirectory, messageDirectory;  // absolute
+  // What others than root may change, as "/srv/bbs/MSGS (uid 0, mode 0775)";
+  // empty when nobody but root can change what the run would act on.
+  std::string ChangeableByOthers() const {
+    std::string found;
+    const auto look = [&found](const std::optional<Ownership>& owner, const std::string& name) {
+      if (!owner || owner->RootsAlone()) return;
+      char mode[8];
+      (void)std::snprintf(mode, sizeof mode, "%04o", owner->mode);
+      found += (found.empty() ? "" : ", ") + name + " (uid " + std::to_string(owner->uid) + ", mode " + mode + ")";
+    };
+    look(bbs, here);
+    look(status, "STATUS.DAT");
+    look(data, dataDirectory);
+    look(messages, messageDirectory);
+    return found;
+  }
+};
+
+std::optional<Ownership> DirectoryOwnership(FileSystem& fs, const std::string& directory) {
+  FileInfo info;
+  if (!fs.Stat(directory, &info) || !info.exists) return std::nullopt;
+  return Ownership{info.uid, info.gid, info.mode};
+}
+
+// False, with why, when STATUS.DAT is there but cannot be read safely.
+bool ExamineRootBbs(FileSystem& fs, RootBbs* bbs, std::string* why) {
+  const std::string name = HostPath(fs, "STATUS.DAT");
+  const FileStart status = ReadOwnFileStart(name.c_str(), kStatusRecordSize);
+  if (status.missing) return true;  // the run ends at once: "Can't find STATUS.DAT"
+  if (!status.read) {
+    *why = "STATUS.DAT cannot tell whose its message directory is (" + status.failure + ")";
+    return false;
+  }
+  bbs->status = status.owner;
+  if (status.bytes.size() < kStatusRecordSize) return true;  // the run ends at once: it cannot be read
+  const StatusRecord record = DecodeStatusRecord(reinterpret_cast<const unsigned char*>(status.bytes.data()));
+  bbs->messageDirectory = FullPath(fs, record.messagePath.empty() ? "." : record.messagePath);
+  bbs->dataDirectory = FullPath(fs, record.dataPath.empty() ? "." : record.dataPath);
+  bbs->messages = DirectoryOwnership(fs, bbs->messageDirectory);
+  bbs->data = DirectoryOwnership(fs, bbs->dataDirectory);
+  return true;
+}
+
+// A BBS directory of root's: the owner of the message directory where that is a
+// user; root itself where nobody else may change what the run acts on, as for an
+// administrator's private BBS; else no one.
+enum class RootBbsChoice { User, Root, Refused };
+
+RootBbsChoice ChooseForRootBbs(FileSystem& fs, const Ownership& here, Choice* choice, std::string* refusal) {
+  RootBbs bbs;
+  bbs.bbs = here;
+  bbs.here = Here(fs);
+  std::string why;
+  const bool examined = ExamineRootBbs(fs, &bbs, &why);
+  if (examined && bbs.messages && bbs.messages->uid != 0) {
+    *choice = OwnerChoice(*bbs.messages, "the owner of the message directory " + bbs.messageDirectory +
+                                             " (root owns " + Here(fs) + ")");
+    return RootBbsChoice::User;
+  }
+  const std::string changeable = bbs.ChangeableByOthers();
+  if (examined && changeable.empty()) return RootBbsChoice::Root;
+  if (examined) why = "no user owns its message directory, but others than root may write " + changeable;
+  *refusal = "started as root in " + bbs.here + ", which root owns, and " + why +
+             ", so there is no user of the BBS to act as" + kHowToRun;
+  return RootBbsChoice::Refused;
+}
+
+// The identity of the chosen user: its own group and groups where the user
+// database knows it, else the directory's group alone. Never root's group.
+std::optional<Identity> IdentityOf(const Choice& choice, std::string* refusal) {
+  const UserAccount& user = choice.account;
+  Identity identity{user.uid, user.known ? user.gid : choice.directoryGid, {}};
+  if (user.known && !GroupsOf(user, &identity.groups)) {
+    *refusal = "started as root, but the groups of user " + user.name + " cannot be had" + kHowToRun;
+    return std::nullopt;
+  }
+  const bool rootGroup = identity.gid == 0 ||
+                         std::find(identity.groups.begin(), identity.groups.end(), 0u) != identity.groups.end();
+  if (rootGroup) {
+    *refusal = "started as root, and the user to act as (uid " + std::to_string(user.uid) + ", " + choice.why +
+               ") would keep root's group (gid 0)" + kHowToRun;
+    return std::nullopt;
+  }
+  return identity;
+}
+
+// What the note ends with: nothing is left to do, unless the user cannot open
+// STATUS.DAT as the run must (the run then ends at once, and says why).
+std::string Outcome(FileSystem& fs) {
+  int fd = -1;
+  const IoResult opened = fs.Open(HostPath(fs, "STATUS.DAT"), OpenKind::ReadWrite, &fd);
+  if (opened) (void)fs.Close(fd);  // opened only to see whether it can be
+  if (!opened && opened.cause().AccessRefused()) return "; but this user may not open STATUS.DAT (see below)";
+  return "; no action needed";
+}
+
+IdentityChange Become(FileSystem& fs, const Choice& choice) {
+  std::string refusal;
+  const std::optional<Identity> identity = IdentityOf(choice, &refusal);
+  if (!identity) return Refused(refusal);
+  const std::string failure = TakeIdentity(*identity);
+  const std::string name = choice.account.known ? choice.account.name + " " : std::string();
+  if (!failure.empty()) {
+    return Refused("started as root, but could not take the identity of user " + name + "(uid " +
+                   std::to_string(identity->uid) + ", " + choice.why + ": " + failure + ")" + kHowToRun);
+  }
+  return {false, "started as root: running as user " + name + "(uid " + std::to_string(identity->uid) + ", gid " +
+                     std::to_string(identity->gid) + "), " + choice.why +
+                     ", so that nothing the BBS names is opened with root's rights" + Outcome(fs)};
+}
+
+IdentityChange AsRequested(FileSystem& fs, const std::string& requested) {
+  const UserAccount user = AccountNamed(requested);
+  if (!user.known) return Refused("--user=" + requested + ": the system knows no such user" + kHowToRun);
+  if (user.uid == 0) {
+    return {false, "started as root: running as root, as --user=" + requested +
+                       " asks, so whatever the BBS names is opened with root's rights"};
+  }
+  return Become(fs, Choice{user, user.gid, "as --user=" + requested + " asks"});
+}
+
+}  // namespace
+
+IdentityChange TakeRunIdentity(FileSystem& fs, const std::string& requestedUser) {
+  if (!StartedAsRoot()) {
+    const UserAccount user = AccountNamed(requestedUser);
+    if (requestedUser.empty() || (user.known && user.uid == EffectiveUser())) return {};
+    return Refused("--user=" + requestedUser + " names another user, and only a run started as root can become "
+                   "one; nothing was opened. Run Vendol as that user");
+  }
+  if (!requestedUser.empty()) return AsRequested(fs, requestedUser);
+  Ownership here;
+  std::string failure;
+  if (!CurrentDirectoryOwner(&here, &failure)) {
+    return Refused("started as root, but could not examine the current directory (" + failure + ")" + kHowToRun);
+  }
+  if (here.uid != 0) return Become(fs, OwnerChoice(here, "the owner of " + Here(fs)));
+  Choice choice;
+  std::string refusal;
+  switch (ChooseForRootBbs(fs, here, &choice, &refusal)) {
+    case RootBbsChoice::User: return Become(fs, choice);
+    case RootBbsChoice::Root: return {};
+    case RootBbsChoice::Refused: break;
+  }
+  return Refused(refusal);
+}
+
+}  // namespace vendol
