@@ -1,5 +1,6 @@
 #include "engine/pack_session.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <utility>
@@ -40,8 +41,22 @@ bool CheckWriteResult(PackContext& context, IndexTable& table, bool operationOk,
   return false;
 }
 
+namespace {
+
+// The surviving messages' share of the old index's.
+double SurvivingShare(const BaseResult& base, int32_t surviving) {
+  const int32_t removed = std::max(base.removedCount, 0);
+  return surviving + removed > 0 ? static_cast<double>(surviving) / (surviving + removed) : 1.0;
+}
+
+}  // namespace
+
 PackSession::PackSession(PackContext& context, IndexTable& table)
-    : total(table.messageCount), context_(context), table_(table), files_(context.files) {}
+    : total(table.messageCount),
+      context_(context),
+      table_(table),
+      files_(context.files),
+      space_(context.files.tempText, context.files.text, SurvivingShare(context.base, table.messageCount)) {}
 
 bool PackSession::Check(bool ok, WriteTarget target) {
   return CheckWriteResult(context_, table_, ok, target, written, total);
@@ -122,7 +137,8 @@ bool PackSession::AppendRecordAndHeader(IndexRecord record, MessageHeader header
 }
 
 bool PackSession::AppendText(const uint8_t* text, size_t bytes) {
-  return Check(files_.tempText.WriteBlock(text, bytes), WriteTarget::NewMessageFile);
+  const int64_t end = NewTextPosition() + static_cast<int64_t>(bytes);
+  return Check(space_.Reserve(end) && files_.tempText.WriteBlock(text, bytes), WriteTarget::NewMessageFile);
 }
 
 void PackSession::ShowProgress() {
@@ -134,6 +150,7 @@ void PackSession::ShowProgress() {
 bool PackSession::Finish() {
   if (!Check(files_.tempIndex.Flush(), WriteTarget::NewIndexFile)) return false;
   if (!Check(files_.tempText.Flush(), WriteTarget::NewMessageFile)) return false;
+  if (!Check(space_.Trim(), WriteTarget::NewMessageFile)) return false;
   ShowProgress();
   context_.base.writtenCount = written;
   context_.progress.ShowBarMessage(Bar::Writing, "Wrote " + CountText(written, " message.", " messages."));

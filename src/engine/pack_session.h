@@ -6,6 +6,7 @@
 
 #include "engine/base_records.h"
 #include "engine/index_table.h"
+#include "engine/new_file_space.h"
 #include "engine/pack_context.h"
 
 namespace vendol {
@@ -86,6 +87,7 @@ class PackSession final {
   PackContext& context_;
   IndexTable& table_;
   BaseFiles& files_;
+  NewFileSpace space_;
   WriterEnd stop_ = WriterEnd::Failed;
 };
 

@@ -68,6 +68,10 @@ const WriteFailureCase kCases[] = {
     {"AppendToNewIndex", {FsOp::Write, "TEMP$$$$.IDX", 0, -1}, BaseError::IndexDamaged},
     {"AppendToNewMessageFile", {FsOp::Write, "TEMP$$$$.MSG", 0, -1}, BaseError::MessageFileDamaged},
     {"ReadOldMessageFile", {FsOp::Read, "FAULTS.BRD", 0, 1}, BaseError::MessageFileDamaged},
+    // Space set aside for the new message file: a full disk there is its write's failure,
+    // and so is a failed cut of what was set aside past its end.
+    {"SetSpaceAsideForNewMessageFile", {FsOp::Preallocate, "TEMP$$$$.MSG", 0, -1}, BaseError::MessageFileDamaged},
+    {"CutSpaceLeftOverPastItsEnd", {FsOp::Truncate, "TEMP$$$$.MSG", 0, -1}, BaseError::MessageFileDamaged},
 };
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<WriteFailureCase, bool>>& param) {

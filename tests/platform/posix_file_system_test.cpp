@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/file.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -127,6 +129,28 @@ TEST(IoResultTest, AFailureToldByItsCallerKeepsTheSystemsReasonAndRefusal) {
   EXPECT_EQ(told.refusal(), Refusal::HeldElsewhere);
   EXPECT_EQ(told.errorNumber(), EAGAIN);
   EXPECT_TRUE(IoResult{}.As("lock", "x")) << "a success stays one";
+}
+
+// Space set aside past the end leaves the size to the writes; a file system in
+// memory is not asked, as it would only clear pages the writes fill again.
+TEST_F(PosixFileSystemTest, SpaceIsSetAsideWithoutChangingTheSizeAndNotInMemory) {
+  const int fd = OpenMade("TEMP$$$$.MSG");
+  const IoResult set = fs.Preallocate(fd, 0, 1 << 20);
+  int64_t size = -1;
+  ASSERT_TRUE(fs.Size(fd, &size));
+  EXPECT_EQ(size, 7);
+  EXPECT_TRUE(set || set.refusal() == Refusal::NotHere) << set.cause().Text();
+  EXPECT_TRUE(fs.Close(fd));
+
+  struct statfs memory {};
+  if (::statfs("/dev/shm", &memory) != 0 || memory.f_type != TMPFS_MAGIC) GTEST_SKIP() << "no tmpfs at /dev/shm";
+  const std::string inMemory = "/dev/shm/vendol-space-" + std::to_string(::getpid());
+  fixture::WriteFile(inMemory, "records");
+  int memoryFd = -1;
+  ASSERT_TRUE(fs.Open(inMemory, OpenKind::ReadWrite, &memoryFd));
+  EXPECT_EQ(fs.Preallocate(memoryFd, 0, 1 << 20).refusal(), Refusal::NotHere);
+  EXPECT_TRUE(fs.Close(memoryFd));
+  ::unlink(inMemory.c_str());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The host file system as the rest of the platform layer sees it. Production code
 // uses PosixFileSystem (posix_file_system.h); tests wrap it to make chosen
 // operations fail.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -130,6 +131,14 @@ class FileSystem {
   // A hint: start writing this range of the file to disk now, without waiting, so
   // that a later Sync has little left to do. Changes nothing a reader can see.
   virtual void StartWriteback(int /*fd*/, int64_t /*offset*/, int64_t /*length*/) {}
+  // Sets disk space aside for this range of the open file without changing its size,
+  // so that writing into it later finds its blocks ready. Refusal NotHere where the
+  // file system does not do it or gains nothing by it, being in memory (nothing
+  // changed then); any other failure, such as a full disk, is a failure to write
+  // the file.
+  virtual IoResult Preallocate(int /*fd*/, int64_t /*offset*/, int64_t /*length*/) {
+    return IoResult::System("allocate", "", EOPNOTSUPP, Refusal::NotHere);
+  }
 
   // Swaps two names in one step: each then names the file the other named, and
   // neither name is ever missing. Refusal NotHere when this file system cannot

@@ -50,6 +50,9 @@ class ForwardingFileSystem : public FileSystem {
   void StartWriteback(int fd, int64_t offset, int64_t length) override {
     inner_.StartWriteback(fd, offset, length);
   }
+  IoResult Preallocate(int fd, int64_t offset, int64_t length) override {
+    return inner_.Preallocate(fd, offset, length);
+  }
   IoResult Exchange(const std::string& a, const std::string& b) override { return inner_.Exchange(a, b); }
   IoResult TakeLease(int fd, Lease* lease) override { return inner_.TakeLease(fd, lease); }
 

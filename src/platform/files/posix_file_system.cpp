@@ -10,6 +10,10 @@
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -367,6 +371,41 @@ void PosixFileSystem::StartWriteback(int fd, int64_t offset, int64_t length) {
   (void)fd;
   (void)offset;
   (void)length;
+#endif
+}
+
+namespace {
+
+// A file system in memory has no blocks to map: setting space aside there only
+// clears pages that the writes then fill again.
+bool InMemory(int fd) {
+#ifdef __linux__
+  struct statfs info {};
+  return ::fstatfs(fd, &info) == 0 && (info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC);
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
+}  // namespace
+
+// The space is set aside past the end, the size left to the writes: a file cut short
+// by a crash holds only what was written.
+IoResult PosixFileSystem::Preallocate(int fd, int64_t offset, int64_t length) {
+#ifdef FALLOC_FL_KEEP_SIZE
+  if (InMemory(fd)) return IoResult::System("allocate", "", EOPNOTSUPP, Refusal::NotHere);
+  while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length)) != 0) {
+    if (errno == EINTR) continue;
+    const bool notHere = errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL;
+    return Failed("allocate", "", notHere ? Refusal::NotHere : Refusal::None);
+  }
+  return {};
+#else
+  (void)fd;
+  (void)offset;
+  (void)length;
+  return IoResult::System("allocate", "", ENOSYS, Refusal::NotHere);
 #endif
 }
 

@@ -40,6 +40,7 @@ class PosixFileSystem final : public FileSystem {
   IoResult WaitForFileLock(int fd) override;
   IoResult UnlockFile(int fd) override;
   void StartWriteback(int fd, int64_t offset, int64_t length) override;
+  IoResult Preallocate(int fd, int64_t offset, int64_t length) override;
   IoResult Exchange(const std::string& a, const std::string& b) override;
   IoResult TakeLease(int fd, Lease* lease) override;
 

@@ -238,6 +238,13 @@ IoResult RecordFile::Truncate() {
   return cut ? cut : Fail("truncate", cut);
 }
 
+IoResult RecordFile::Preallocate(int64_t offset, int64_t length) {
+  if (fd_ < 0) return FailClosed("allocate");
+  const IoResult set = fs_.Preallocate(fd_, offset, length);
+  if (set || set.refusal() == Refusal::NotHere) return set;
+  return Fail("allocate", set);
+}
+
 IoResult RecordFile::Sync() {
   if (fd_ < 0) return FailClosed("sync");
   if (const IoResult flushed = Flush(); !flushed) return flushed;

@@ -69,6 +69,10 @@ class RecordFile final {
   IoResult TakePermissions(const FileInfo& like);
   // Cuts the file at the current position.
   IoResult Truncate();
+  // Sets disk space aside for bytes [offset, offset + length) without changing the
+  // file's size. A refusal by the file system (NotHere) is returned and not kept as
+  // the file's failure; any other failure is.
+  IoResult Preallocate(int64_t offset, int64_t length);
   // Writes out the user-space buffer; Sync also forces it to stable storage.
   IoResult Flush();
   IoResult Sync();

@@ -1,0 +1,44 @@
+#pragma once
+// Disk space for the new message file, set aside ahead of its writing: a file
+// system that allocates blocks as it writes them (ext4's delayed allocation)
+// reserves and maps every block on the write's own path, and the packed file's
+// blocks come out in one run. The new file never grows past the old message file,
+// whose size bounds what is set aside; the first step is what the surviving share
+// of the messages is likely to take, later steps a little more each. What was set
+// aside beyond the file's end is cut off when the writing ends.
+//
+// The space lies past the file's end and its size follows the writes alone, so a
+// crash leaves the same file as without it. A file system that does not set space
+// aside is written as before.
+#include <cstdint>
+
+#include "platform/files/record_file.h"
+
+namespace vendol {
+
+class NewFileSpace final {
+ public:
+  // file: the new message file, empty; old: the old message file, whose size is
+  // asked at the first reservation; share: the surviving messages' share of the old
+  // file's, from 0 to 1.
+  NewFileSpace(RecordFile& file, RecordFile& old, double share);
+
+  // Space for the file up to byte end. False when the old file's size cannot be
+  // had or setting space aside failed for another reason than the file system's
+  // refusal (the file that failed keeps the cause).
+  bool Reserve(int64_t end);
+  // Cuts the space set aside past the end of what was written (the file's
+  // position). False when the cut failed (the file keeps the cause).
+  bool Trim();
+
+ private:
+  RecordFile& file_;
+  RecordFile& old_;
+  double share_;
+  int64_t limit_ = -1;  // the old file's size, once asked
+  int64_t firstStep_ = 0;
+  int64_t setAside_ = 0;  // bytes from the start that have space
+  bool refused_ = false;
+};
+
+}  // namespace vendol
