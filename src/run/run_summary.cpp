@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/process/run_signals.h"
 #include "run/base_line.h"
 #include "support/operator_notes.h"
 #include "support/text_helpers.h"
@@ -105,9 +106,9 @@ void ReportToOperator(RunState& run) {
                                                     "base was started";
     console.Note(std::string(what) + " (" + CauseText(run.platform.fs, boards) + ")");
   }
-  // On a terminal the operator saw the stop on the screen; a job's stop came from a
-  // signal, and only this line tells it.
-  if (run.results.abort == AbortState::UserAbort && !console.IsTerminal()) {
+  // On a terminal the operator saw an Esc's stop on the screen; a stop that came from
+  // a signal (a job's, or the SIGHUP of a terminal that closed) only this line tells.
+  if (run.results.abort == AbortState::UserAbort && (!console.IsTerminal() || TerminationArrived())) {
     console.Note("the run was stopped by a signal (such as SIGTERM), so no further base was started");
   }
   if (run.results.abort == AbortState::None && run.selection.none()) {

@@ -64,25 +64,33 @@ void InstallTrapsWhile(const char* place) {
 // function is what leaving main with an exception does: std::terminate.
 void ThrowUnhandled(bool outOfMemory) noexcept { Throw(outOfMemory); }
 
+// The operator's line after the report: the fault, where, and what to do.
+std::string OperatorLineStart(int number, const std::string& place) {
+  return "vendol: the run ended on fault " + std::to_string(number) + " while " + place + ": ";
+}
+
 // True when the text is the report's lines, then exactly one line that starts
-// with the fault's number and ends with the place.
+// with the fault's number and ends with the place, then the operator's line.
 ::testing::AssertionResult IsReport(const std::string& text, int number, const std::string& place) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   if (text.empty() || text.back() != '\n') return ::testing::AssertionFailure() << "no line break at the end";
-  if (lines.size() != kReportLines.size() + 1) {
-    return ::testing::AssertionFailure() << lines.size() << " lines instead of " << kReportLines.size() + 1;
+  if (lines.size() != kReportLines.size() + 2) {
+    return ::testing::AssertionFailure() << lines.size() << " lines instead of " << kReportLines.size() + 2;
   }
   for (size_t i = 0; i < kReportLines.size(); ++i) {
     if (lines[i] != kReportLines[i]) return ::testing::AssertionFailure() << "line " << i + 1 << ": " << lines[i];
   }
-  const std::string& fault = lines.back();
+  const std::string& fault = lines[lines.size() - 2];
   const std::string head = "Fault " + std::to_string(number) + ": ";
   const std::string tail = " while " + place + ".";
   if (fault.rfind(head, 0) != 0 || fault.size() < head.size() + tail.size() ||
       fault.compare(fault.size() - tail.size(), tail.size(), tail) != 0) {
     return ::testing::AssertionFailure() << "fault line: " << fault;
+  }
+  if (lines.back().rfind(OperatorLineStart(number, place), 0) != 0) {
+    return ::testing::AssertionFailure() << "operator's line: " << lines.back();
   }
   return ::testing::AssertionSuccess();
 }
@@ -148,8 +156,11 @@ TEST_F(FaultReportTest, TerminateWithoutAnExceptionEndsWith102) {
 TEST(FaultReportMatcherTest, RejectsAReportWithAnotherNumberOrPlace) {
   std::string report;
   for (const std::string& line : kReportLines) report += line + "\n";
-  const std::string text = report + "Fault 139: segmentation fault while drawing the screen.\n";
+  const std::string text = report + "Fault 139: segmentation fault while drawing the screen.\n" +
+                           OperatorLineStart(139, "drawing the screen") + "this is a bug of the program\n";
   EXPECT_TRUE(IsReport(text, 139, "drawing the screen"));
+  EXPECT_FALSE(IsReport(report + "Fault 139: segmentation fault while drawing the screen.\n", 139,
+                        "drawing the screen"));
   EXPECT_FALSE(IsReport(text, 13, "drawing the screen"));
   EXPECT_FALSE(IsReport(text, 139, "closing"));
   EXPECT_FALSE(IsReport(text + "more\n", 139, "drawing the screen"));

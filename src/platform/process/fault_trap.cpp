@@ -69,6 +69,37 @@ void WriteReport(int number, const char* what, const void* address) {
   WriteText(".\n");
 }
 
+// What the fault means for the operator and what to do: a fault of the host's (an
+// output that cannot be written, memory gone, a colour file that cannot be read) is
+// the operator's to mend; any other is a bug of the program.
+const char* FaultAdvice(int number) {
+  switch (number) {
+    case kFaultConsole:
+      return "standard output or the terminal could not be written (a full disk, /dev/full, a closed pipe or "
+             "terminal): give the run an output it can write";
+    case kFaultColourFile: return "the colour file VENDOL.CLR exists but cannot be read: let the run's user read it, or "
+                                  "remove it";
+    case kFaultNoMemory: return "memory ran out: free memory, or raise the run's memory limit (ulimit -v)";
+    default: return "this is a bug of the program: report it with the lines above";
+  }
+}
+
+// The line on standard error that every exit code but 0 and 1 comes with. The
+// base in progress is whole either way: before its replace was begun its
+// temporary files were just removed, and from then on its replace record answers.
+void WriteOperatorLine(int number) {
+  FaultReportState& state = State();
+  state.reportFd = STDERR_FILENO;
+  WriteText("vendol: the run ended on fault ");
+  WriteNumber(static_cast<unsigned long>(number), 10);
+  WriteText(" while ");
+  WriteText(state.place);
+  WriteText(": ");
+  WriteText(FaultAdvice(number));
+  WriteText("; every base is whole: one in progress keeps its old files, or, where its replace had begun, the "
+            "next run finishes it\n");
+}
+
 // A fatal signal ends the process by that same signal, with its default action
 // back in place, so that a core dump or a sanitizer still sees it and the shell
 // still reads 128 + N; every other fault ends with its number.
@@ -103,6 +134,7 @@ void WriteReport(int number, const char* what, const void* address) {
     state.reportFd = STDERR_FILENO;
     WriteReport(number, what, address);
   }
+  WriteOperatorLine(number);
   End(number);
 }
 
@@ -157,7 +189,7 @@ void SetBugReport(std::string_view bugReport) {
   state.bugReportLength = length;
 }
 
-void RemoveTempFilesAtFault(const std::string& indexPath, const std::string& textPath) {
+void NameTempFilesForFault(const std::string& indexPath, const std::string& textPath) {
   FaultReportState& state = State();
   FillWhileInvalid(state.haveTempFiles, [&] {
     const std::string* paths[] = {&indexPath, &textPath};

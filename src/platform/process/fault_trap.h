@@ -2,7 +2,8 @@
 // The last resort for unexpected faults: a fatal signal, an exception nobody
 // handles, a console that can no longer be written. The terminal is restored with
 // async-signal-safe writes, the bug report is printed, then one line naming the
-// fault's number and where it happened; the process ends with that number, or,
+// fault's number and where it happened, and a "vendol: " line on standard error
+// saying what the fault means and what to do; the process ends with that number, or,
 // for a fatal signal, by the signal itself once its default action is back (the
 // shell then reads 128 + N, and a core dump or a sanitizer report can follow).
 //
@@ -33,10 +34,10 @@ void SetFaultPlace(const char* place);
 // An async-signal-safe function that gives the terminal back (leaves the full
 // screen, restores the keyboard mode); the console installs it while it needs it.
 void SetTerminalRestorer(void (*restorer)());
-// Names the temporary files of the base in progress (host paths). A fault that ends
-// the run removes them: until its replace record is written nothing else knows of
+// Names the temporary files of the base in progress (host paths), for a fault that
+// ends the run to remove: until its replace record is written nothing else knows of
 // them, and the base's own files are still whole.
-void RemoveTempFilesAtFault(const std::string& indexPath, const std::string& textPath);
+void NameTempFilesForFault(const std::string& indexPath, const std::string& textPath);
 // The temporary files are gone, or a replace record now answers for them.
 void ForgetTempFilesAtFault();
 
@@ -52,7 +53,7 @@ class TempFilesAtFault final {
   TempFilesAtFault& operator=(const TempFilesAtFault&) = delete;
 
   void Name(const std::string& indexPath, const std::string& textPath) {
-    RemoveTempFilesAtFault(indexPath, textPath);
+    NameTempFilesForFault(indexPath, textPath);
     named_ = true;
   }
   void Forget() {

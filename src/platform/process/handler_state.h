@@ -76,6 +76,7 @@ struct TerminalRestoreState {
 // The run's signals (run_signals.cpp): their handlers only raise these flags.
 struct RunSignalState {
   volatile sig_atomic_t terminationRequested = 0;
+  volatile sig_atomic_t terminationArrived = 0;  // set by the first request, never cleared
   volatile sig_atomic_t jobControlChanged = 0;
   volatile sig_atomic_t stopRequested = 0;  // a stop arrived while a base was held
   bool stopsDeferred = false;  // the handler below is in place; run code only

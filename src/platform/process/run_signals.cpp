@@ -10,7 +10,10 @@ namespace {
 
 RunSignalState& State() { return Handlers().signals; }
 
-void OnTermination(int) { State().terminationRequested = 1; }
+void OnTermination(int) {
+  State().terminationRequested = 1;
+  State().terminationArrived = 1;
+}
 void OnJobControl(int) { State().jobControlChanged = 1; }
 void OnStop(int) { State().stopRequested = 1; }
 
@@ -49,6 +52,8 @@ void InstallTerminationSignals() {
 }
 
 bool TakeTerminationRequest() { return Take(State().terminationRequested); }
+
+bool TerminationArrived() { return State().terminationArrived != 0; }
 
 // SIGTTIN must not restart: the kernel would retry the background read, which
 // raises SIGTTIN again, for ever.

@@ -15,6 +15,9 @@ void SwitchBreakKeyOff();
 void InstallTerminationSignals();
 // True once for every request that arrived since the last call.
 bool TakeTerminationRequest();
+// True once any termination request has arrived in this run (SIGHUP from a closed
+// terminal among them); never cleared.
+bool TerminationArrived();
 
 // Catches SIGCONT and SIGTTIN. A read of the terminal from the background then
 // fails with EINTR instead of stopping the program.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/process/fault_trap.h"
+#include "platform/process/run_signals.h"
 #include "platform/process/standard_streams.h"
 #include "platform/terminal/screen_buffer.h"
 
@@ -95,13 +96,18 @@ void PlainOutput::Hold(bool held) {
   }
 }
 
+// An output that fails after the run was asked to end (a terminal that closed sends
+// SIGHUP first) is the end of the job, not a fault: the run ends as the abort it
+// was asked for, its output lost.
 void PlainOutput::Emit(const std::string& bytes) {
-  if (bytes.empty()) return;
+  if (bytes.empty() || lost_) return;
   if (held_) {
     heldBytes_ += bytes;
     return;
   }
-  if (!sink_(bytes)) ReportConsoleFailure();
+  if (sink_(bytes)) return;
+  if (!TerminationArrived()) ReportConsoleFailure();
+  lost_ = true;
 }
 
 void HeadlessConsole::BeginFullScreen() {

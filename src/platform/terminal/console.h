@@ -80,6 +80,7 @@ class PlainOutput final {
   Sink sink_;
   bool unicode_;
   bool held_ = false;
+  bool lost_ = false;  // the output failed after the run was asked to end
   int column_ = 0;
   std::string heldBytes_;
 };
