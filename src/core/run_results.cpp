@@ -48,6 +48,7 @@ void RunResults::Init() {
   runCode_ = RecordedCode{};
   recorded_ = 0;
   abort = AbortState::None;
+  stoppedBase = -1;
   currentBase = 0;
   leaseRefusal.clear();
 }

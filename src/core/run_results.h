@@ -148,6 +148,9 @@ class RunResults final {
   void RecordRunFailure(ExitCode code);
 
   AbortState abort = AbortState::None;
+  // The base whose pack Esc (or a termination request) broke off; -1 when the run
+  // was stopped between bases.
+  int stoppedBase = -1;
   // Why bases were held without write leases (the first refusal; empty: none), for
   // the operator, once.
   std::string leaseRefusal;

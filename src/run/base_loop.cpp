@@ -110,7 +110,10 @@ bool BaseLoop::WorkOn(int base) {
     run_.results.currentBase = base;
     if (base != lastBase_ && !BeginBase(base)) return false;  // the abort now ends the loop
     const Next next = ProcessBase();
-    if (next == Next::Leave) return false;
+    if (next == Next::Leave) {
+      if (run_.results.abort == AbortState::UserAbort) run_.results.stoppedBase = base;
+      return false;
+    }
     if (next == Next::NextBase) break;
   }
   NoteInUse(base);

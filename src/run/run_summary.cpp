@@ -80,6 +80,20 @@ bool Failed(const BaseResult& base) {
   return base.firstError != BaseError::InvalidIndexEntries || base.secondError != BaseError::None;
 }
 
+// Which base the stop left, and how.
+void NoteStop(const RunResults& results, Console& console, bool bySignal) {
+  const std::string how = bySignal ? "the run was stopped by a signal (such as SIGTERM)" : "Esc stopped the run";
+  if (results.stoppedBase < 0) {
+    console.Note(how + ", so no further base was started");
+    return;
+  }
+  const BaseResult& base = results.Base(results.stoppedBase);
+  console.Note(how + " during the pack of base #" + std::to_string(results.stoppedBase) + " \"" + base.name +
+               "\": that pack was dropped and the base is left as it was" +
+               (base.markedBadCount > 0 ? " but for the bad messages the check marked" : "") +
+               "; no further base was started");
+}
+
 }  // namespace
 
 void ReportToOperator(RunState& run) {
@@ -106,10 +120,11 @@ void ReportToOperator(RunState& run) {
                                                     "base was started";
     console.Note(std::string(what) + " (" + CauseText(run.platform.fs, boards) + ")");
   }
-  // On a terminal the operator saw an Esc's stop on the screen; a stop that came from
-  // a signal (a job's, or the SIGHUP of a terminal that closed) only this line tells.
-  if (run.results.abort == AbortState::UserAbort && (!console.IsTerminal() || TerminationArrived())) {
-    console.Note("the run was stopped by a signal (such as SIGTERM), so no further base was started");
+  // On a terminal the operator saw an Esc's stop on the screen, but not what became
+  // of the base in hand; a stop that came from a signal (a job's, or the SIGHUP of a
+  // terminal that closed) only this line tells.
+  if (run.results.abort == AbortState::UserAbort) {
+    NoteStop(run.results, console, !console.IsTerminal() || TerminationArrived());
   }
   if (run.results.abort == AbortState::None && run.selection.none()) {
     console.Note("no message base was selected, so nothing was packed");

@@ -41,6 +41,13 @@ std::string UserText(uint32_t uid) {
   return (user.known ? user.name + " " : std::string()) + "(uid " + std::to_string(uid) + ")";
 }
 
+// "BBS" of "C:\BBS\DATA\": what the drive's directory must hold.
+std::string FirstDirectory(const std::string& dosPath) {
+  const size_t from = dosPath.find_first_not_of("\\/", 2);
+  if (from == std::string::npos) return "";
+  return dosPath.substr(from, dosPath.find_first_of("\\/", from) - from);
+}
+
 }  // namespace
 
 void NoteOwnerHint(FileSystem& fs, Console& console, const IoCause& cause, const std::string& dosPath) {
@@ -53,11 +60,22 @@ void NoteOwnerHint(FileSystem& fs, Console& console, const IoCause& cause, const
 }
 
 void NoteDriveHint(FileSystem& fs, Console& console, const std::string& what, const std::string& dosPath) {
-  const std::string variable = UnsetDriveVariable(fs, dosPath);
-  if (variable.empty()) return;
-  console.Note("hint: " + what + " \"" + dosPath + "\" names drive " + dosPath.substr(0, 2) + ", but " + variable +
-               " is not set, so it was taken from the root; set " + variable + " to the directory that stands for " +
-               dosPath.substr(0, 2));
+  const DriveMapping drive = DriveMappingOf(fs, dosPath);
+  if (drive.variable.empty()) return;
+  const std::string letter = dosPath.substr(0, 2);
+  if (drive.directory.empty()) {
+    console.Note("hint: " + what + " \"" + dosPath + "\" names drive " + letter + ", but " + drive.variable +
+                 " is not set, so it was taken from the root; set " + drive.variable +
+                 " to the directory that stands for " + letter);
+    return;
+  }
+  // A variable that is set is worth a word only where the path leads nowhere.
+  if (KindOf(fs, dosPath) != FileKind::Missing) return;
+  const std::string holds = FirstDirectory(dosPath);
+  console.Note("hint: " + what + " \"" + dosPath + "\" names drive " + letter + ", which " + drive.variable +
+               " maps to " + drive.directory + ", so it was looked for at " + FullPath(fs, dosPath) +
+               ", which does not exist; set " + drive.variable + " to the directory that stands for " + letter + "\\" +
+               (holds.empty() ? "" : " (the one that holds " + holds + ")"));
 }
 
 }  // namespace vendol

@@ -23,7 +23,8 @@ void NoteWriteAccessHint(FileSystem& fs, Console& console, const std::string& do
 // and whom the run acts as, so that the operator knows which user to run it as.
 void NoteOwnerHint(FileSystem& fs, Console& console, const IoCause& cause, const std::string& dosPath);
 // When the DOS path starts with a drive letter whose VENDOL_DRIVE_X is not set,
-// notes which variable would name its directory.
+// notes which variable would name its directory; when it is set but the path leads
+// nowhere, notes what the variable maps the drive to and where the path led.
 void NoteDriveHint(FileSystem& fs, Console& console, const std::string& what, const std::string& dosPath);
 
 }  // namespace vendol

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -143,6 +144,36 @@ TEST_F(OperatorNotesE2eTest, ADriveWithoutItsVariableGetsAHint) {
             std::string::npos)
       << run.errors;
   EXPECT_NE(run.errors.find("VENDOL_DRIVE_Q is not set"), std::string::npos) << run.errors;
+}
+
+// The variable set to the BBS's directory instead of the drive's: the hint says
+// what the variable maps the drive to and where that led.
+TEST_F(OperatorNotesE2eTest, ADriveVariableThatLeadsNowhereGetsAHint) {
+  std::filesystem::create_directories(Path("c/BBS/DATA"));
+  WriteFile(Path("STATUS.DAT"), fixture::StatusRecordBytes("C:\\BBS\\DATA\\", "C:\\BBS\\MSGS\\"));
+  const std::string wrong = Path("c/BBS");
+  e2e::StartedRun started = e2e::StartVendol(dir.path(), {"0"}, [&wrong] { ::setenv("VENDOL_DRIVE_C", wrong.c_str(), 1); });
+  const e2e::RunOutput run = e2e::FinishVendol(started);
+  EXPECT_EQ(run.exitCode, 5);
+  const std::string led = std::filesystem::canonical(wrong).string() + "/BBS/DATA";
+  EXPECT_NE(run.errors.find("vendol: hint: STATUS.DAT's data path \"C:\\BBS\\DATA\\\" names drive C:, which "
+                            "VENDOL_DRIVE_C maps to " + wrong + ", so it was looked for at " + led +
+                            ", which does not exist; set VENDOL_DRIVE_C to the directory that stands for C:\\ (the "
+                            "one that holds BBS)\n"),
+            std::string::npos)
+      << run.errors;
+
+  // Set right, the drive's files are found and no hint is given.
+  std::filesystem::remove_all(Path("c"));
+  fixture::Bbs bbs;
+  bbs.bases = {NotedBase("General", "GENERAL")};
+  fixture::WriteBbs(Path("c/BBS"), bbs);
+  WriteFile(Path("STATUS.DAT"), fixture::StatusRecordBytes("C:\\BBS\\DATA\\", "C:\\BBS\\MSGS\\"));
+  const std::string right = Path("c");
+  e2e::StartedRun rightRun = e2e::StartVendol(dir.path(), {"0"}, [&right] { ::setenv("VENDOL_DRIVE_C", right.c_str(), 1); });
+  const e2e::RunOutput packed = e2e::FinishVendol(rightRun);
+  EXPECT_EQ(packed.exitCode, 0) << packed.errors;
+  EXPECT_EQ(packed.errors.find("hint:"), std::string::npos) << packed.errors;
 }
 
 TEST_F(OperatorNotesE2eTest, ASelectionWithoutBasesIsNoted) {

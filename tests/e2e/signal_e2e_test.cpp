@@ -68,8 +68,6 @@ TEST_P(SignalE2eTest, StopsLikeEscAndLeavesEveryBaseWhole) {
 
   EXPECT_EQ(output.exitCode, 6) << output.output;
   EXPECT_NE(output.output.find("Exiting with errorlevel 6.\n\n"), std::string::npos) << output.output;
-  // Without a terminal nobody saw the stop: standard error, which a job keeps, says it.
-  EXPECT_EQ(output.errors, "vendol: the run was stopped by a signal (such as SIGTERM), so no further base was started\n");
   // The signal may have come after the last look at the keyboard for the first
   // base; then that base is packed, and the run stops before the next one.
   const fixture::PackedBytes packed = fixture::ExpectedPack(bbs.bases[0]);
@@ -77,6 +75,13 @@ TEST_P(SignalE2eTest, StopsLikeEscAndLeavesEveryBaseWhole) {
   const bool untouched = mixAfter == mix && brdAfter == brd;
   const bool whole = mixAfter == packed.index && brdAfter == packed.text;
   EXPECT_TRUE(untouched || whole) << "LARGE is neither as it was nor packed";
+  // Without a terminal nobody saw the stop: standard error, which a job keeps, says
+  // it, and which base it left as it was.
+  EXPECT_EQ(output.errors, untouched ? "vendol: the run was stopped by a signal (such as SIGTERM) during the pack of "
+                                       "base #0 \"LARGE\": that pack was dropped and the base is left as it was; no "
+                                       "further base was started\n"
+                                     : "vendol: the run was stopped by a signal (such as SIGTERM), so no further base "
+                                       "was started\n");
   EXPECT_TRUE(Mix("LATER") == laterMix && Brd("LATER") == laterBrd) << "LATER changed";
   for (const char* name : {"TEMP$$$$.IDX", "TEMP$$$$.MSG", "TEMP$$$$.RPL"}) {
     EXPECT_FALSE(fixture::FileExists(MessagePath(name))) << name;

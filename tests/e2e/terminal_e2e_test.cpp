@@ -314,18 +314,23 @@ TEST_F(TerminalE2eTest, EscAbortsThePackAndGivesTheTerminalBack) {
   ExpectAbortedWithTheBigBaseAsItWas();
 
   // The shell's screen is back, the status display gone, and under it the title
-  // row, an empty row and the exit line.
+  // row, the line that tells which base Esc left as it was (two rows of standard
+  // error), an empty row and the exit line.
   const bool back = session_->WaitUntil(
       [](const CapturedScreen& s) { return s.FindRow("Exiting with errorlevel") > 0; }, 10s, &screen);
   ASSERT_TRUE(back) << screen.Dump();
   const int exitRow = screen.FindRow("Exiting with errorlevel");
   EXPECT_EQ(screen.Row(exitRow), "Exiting with errorlevel 6.") << screen.Dump();
-  ASSERT_GE(exitRow, 3) << screen.Dump();
+  ASSERT_GE(exitRow, 5) << screen.Dump();
   EXPECT_EQ(screen.Row(exitRow - 1), "") << screen.Dump();
-  EXPECT_EQ(screen.Row(exitRow - 2), "Vendol v1.1") << screen.Dump();
+  EXPECT_EQ(screen.Row(exitRow - 3) + screen.Row(exitRow - 2),
+            "vendol: Esc stopped the run during the pack of base #0 \"Big Base\": that pack was dropped and the base "
+            "is left as it was; no further base was started")
+      << screen.Dump();
+  EXPECT_EQ(screen.Row(exitRow - 4), "Vendol v1.1") << screen.Dump();
   const int markerRow = screen.FindRow(kMarker);
   EXPECT_GT(markerRow, 0) << screen.Dump();
-  EXPECT_LT(markerRow, exitRow - 2) << screen.Dump();
+  EXPECT_LT(markerRow, exitRow - 4) << screen.Dump();
   EXPECT_EQ(screen.FindRow("Program Status"), 0) << screen.Dump();
   EXPECT_EQ(screen.FindRow("User abort"), 0) << screen.Dump();
 }

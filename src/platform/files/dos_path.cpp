@@ -129,6 +129,11 @@ std::string UnsetDriveVariable(FileSystem& fs, const std::string& dosPath) {
   return HasDrive(dosPath) && DriveRoot(fs, dosPath).empty() ? DriveVariable(dosPath[0]) : "";
 }
 
+DriveMapping DriveMappingOf(FileSystem& fs, const std::string& dosPath) {
+  if (!HasDrive(dosPath)) return {};
+  return {DriveVariable(dosPath[0]), DriveRoot(fs, dosPath)};
+}
+
 std::string DirectoryOf(const std::string& hostPath) {
   const size_t slash = hostPath.rfind('/');
   if (slash == std::string::npos) return ".";

@@ -27,6 +27,14 @@ IoResult AbsolutePath(FileSystem& fs, const std::string& dosPath, std::string* f
 // "VENDOL_DRIVE_X" when the DOS path starts with drive X: and that variable is not
 // set (the drive letter is then dropped); empty otherwise.
 std::string UnsetDriveVariable(FileSystem& fs, const std::string& dosPath);
+// The drive a DOS path starts with as the host maps it: the variable that names
+// its directory ("VENDOL_DRIVE_X") and that directory (empty when the variable is
+// not set). Both empty when the path names no drive.
+struct DriveMapping {
+  std::string variable;
+  std::string directory;
+};
+DriveMapping DriveMappingOf(FileSystem& fs, const std::string& dosPath);
 // Directory part of a host path ("." when it has none).
 std::string DirectoryOf(const std::string& hostPath);
 // Last component of a host path.
