@@ -12,6 +12,8 @@ struct RunOptions {
   bool truncateOnError = false;  // /T, only with /F or /A
   std::string logPath;           // /L:, full path; empty means no log
   uint8_t logSizeKB = 0;         // /S:, 0 means the log is not reduced
+  bool dryRun = false;           // --dry-run: every base looked at, nothing changed
+  int32_t minGainKB = -1;        // --min-gain=KB: a base whose pack frees less stays; -1 none
 };
 
 // Base numbers run from 0 to kBaseCount - 1; BOARDS.DAT records after them are

@@ -108,6 +108,10 @@ struct BaseResult {
   bool replaced = false;
   // What the last failure left of the base's files.
   BaseLeft left = BaseLeft::AsItWas;
+  // Not packed, as its pack would have freed fewer bytes than the run's minimum
+  // gain: gainBytes, what it would have freed.
+  bool leftAlone = false;
+  int64_t gainBytes = 0;
   // The code of the base's first failure that has one (RunResults records it).
   RecordedCode exitCode;
   // Found in use on its first try and queued to be tried once more after the other

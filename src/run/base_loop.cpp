@@ -17,6 +17,7 @@
 #include "platform/terminal/keyboard.h"
 #include "repair/check_and_repair.h"
 #include "run/base_line.h"
+#include "run/min_gain.h"
 #include "support/operator_notes.h"
 
 namespace vendol {
@@ -183,6 +184,10 @@ BaseLoop::Next BaseLoop::HoldAndPack() {
   PackContext pack = Pack();
   if (!NamesFilesOfItsOwn(pack)) return Next::NextBase;
   files_.SetPaths(run_.status.messagePath, board_.fileName);
+  if (!resumed && LeaveAloneForGain(run_, files_.indexPath, files_.textPath, board_.messageLimit, Result(), screen_)) {
+    FinishBase();
+    return Next::NextBase;
+  }
   BaseLock lock(run_.platform.fs, files_.io);
   if (!HoldBase(pack, lock)) return Next::NextBase;
   if (run_.options.checkFirst && !resumed && !Repair()) return Next::NextBase;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/files/dos_path.h"
+#include "run/long_options.h"
 #include "support/text_helpers.h"
 
 namespace vendol {
@@ -107,7 +108,7 @@ bool ReadBaseArgument(const std::string& upper, int32_t baseCount, int64_t& lo, 
 
 void SelectArgument(const std::string& arg, int32_t baseCount, BaseSelection& selection, Console& console) {
   const std::string upper = UpperCaseText(arg);
-  if (IsSwitchArgument(upper)) return;
+  if (IsSwitchArgument(upper) || IsOwnLongOption(arg)) return;
   int64_t lo = 0;
   int64_t hi = 0;
   if (!ReadBaseArgument(upper, baseCount, lo, hi, console)) return;

@@ -11,9 +11,13 @@
 #include "platform/files/file_holder.h"
 #include "platform/files/file_system.h"
 #include "platform/files/io_status.h"
+#include "platform/files/read_only_file_system.h"
 #include "platform/process/fault_trap.h"
 #include "run/base_loop.h"
 #include "run/command_line.h"
+#include "run/dry_recovery.h"
+#include "run/dry_run.h"
+#include "run/long_options.h"
 #include "run/recovery_stage.h"
 #include "run/run_state.h"
 #include "run/run_summary.h"
@@ -126,6 +130,7 @@ std::optional<ExitCode> StartUp(RunState& run, RunLock& lock, std::unique_ptr<Ac
     ShowUsage(platform.console);
     return ExitCode::Help;
   }
+  if (const auto bad = ReadLongOptions(run.args, run.options, platform.console)) return bad;
   SetFaultPlace("reading the colour file");
   const ColourLoad colours = LoadColours(platform.fs, platform.console, run.colours);
   if (colours == ColourLoad::Unreadable) ReportFault(kFaultColourFile, "colour file unreadable");
@@ -135,10 +140,16 @@ std::optional<ExitCode> StartUp(RunState& run, RunLock& lock, std::unique_ptr<Ac
   ParseOptions(platform.fs, run.args, run.options, run.results, platform.console);
   if (const auto status = ReadStatusFile(platform.fs, platform.console, run.status)) return status;
 
+  const bool dry = run.options.dryRun;
   // Before anything is written anywhere, the log included: a run that finds
-  // another at work leaves everything as it found it.
-  if (const auto locked = TakeRunLock(run, lock)) return locked;
-  if (!run.options.logPath.empty()) {
+  // another at work leaves everything as it found it. A dry run changes nothing,
+  // so it keeps no other run out.
+  if (!dry) {
+    if (const auto locked = TakeRunLock(run, lock)) return locked;
+  }
+  if (dry && !run.options.logPath.empty()) {
+    platform.console.Note("a dry run writes no log: " + run.options.logPath + " is neither opened nor changed");
+  } else if (!run.options.logPath.empty()) {
     SetFaultPlace("opening the log");
     log = std::make_unique<ActivityLog>(platform.fs, platform.clock);
     if (const auto logged = RunLogStage(run.options, *log, platform.console)) return logged;
@@ -147,7 +158,10 @@ std::optional<ExitCode> StartUp(RunState& run, RunLock& lock, std::unique_ptr<Ac
     run.results.abort = AbortState::BoardsError;
     return std::nullopt;
   }
-  if (const auto recovered = FinishReplaceOfEarlierRun(run, log.get())) return recovered;
+  if (dry) platform.console.WriteLine("Dry run: the BBS is read and nothing is changed.");
+  if (const auto recovered = dry ? ReportPendingReplace(run) : FinishReplaceOfEarlierRun(run, log.get())) {
+    return recovered;
+  }
   int32_t baseCount = 0;
   if (!run.boards.BaseCount(&baseCount)) {
     run.results.abort = AbortState::BoardsError;
@@ -186,11 +200,22 @@ std::optional<ExitCode> RunLogStage(const RunOptions& options, ActivityLog& log,
   return std::nullopt;
 }
 
-ExitCode RunProgram(Platform& platform, const std::vector<std::string>& args) {
+ExitCode RunProgram(Platform& host, const std::vector<std::string>& args) {
+  // A dry run works on a file system that can only look: whatever it is asked to
+  // change stays as it is.
+  ReadOnlyFileSystem lookOnly(host.fs);
+  const bool dry = DryRunRequested(args);
+  Platform platform{dry ? static_cast<FileSystem&>(lookOnly) : host.fs, host.clock, host.memory, host.keyboard,
+                    host.console};
   RunState run(platform, args);
   RunLock lock(platform.fs);
   std::unique_ptr<ActivityLog> log;
   if (const auto early = StartUp(run, lock, log)) return *early;
+  if (dry) {
+    SetFaultPlace("looking at the bases");
+    RunDryBases(run);
+    return run.results.RunCode();
+  }
 
   SetFaultPlace("drawing the screen");
   platform.console.BeginFullScreen();

@@ -16,7 +16,9 @@ bool ResolvedBaseFile(FileSystem& fs, const std::string& dosPath, std::string* r
   return fs.ResolvePath(HostPath(fs, dosPath), resolved).ok();
 }
 
-bool IsBaseOf(RunState& run, const ReplaceRecord& record) {
+}  // namespace
+
+bool NamesABaseOf(RunState& run, const ReplaceRecord& record) {
   FileSystem& fs = run.platform.fs;
   int32_t count = 0;
   if (!run.boards.BaseCount(&count)) return false;
@@ -34,6 +36,15 @@ bool IsBaseOf(RunState& run, const ReplaceRecord& record) {
   return false;
 }
 
+std::string RecordDirectory(RunState& run) {
+  std::string directory = HostPath(run.platform.fs, run.status.messagePath);
+  if (directory.empty()) directory = ".";
+  std::string resolved;
+  return run.platform.fs.ResolvePath(directory, &resolved) ? resolved : directory;
+}
+
+namespace {
+
 // A base file's name as the operator knows it: below the message directory where
 // it lies there, else in full.
 std::string ShownName(const std::string& directory, const std::string& path) {
@@ -49,10 +60,9 @@ std::optional<ExitCode> FinishReplaceOfEarlierRun(RunState& run, ActivityLog* lo
   if (directory.empty()) directory = ".";
   // Resolved as the record names the base's files, so that a directory both lie in
   // is seen to be one and synced once.
-  std::string resolved;
-  if (!run.platform.fs.ResolvePath(directory, &resolved)) resolved = directory;
+  const std::string resolved = RecordDirectory(run);
   ReplaceRecord finished;
-  const BaseFilesCheck namesABase = [&run](const ReplaceRecord& record) { return IsBaseOf(run, record); };
+  const BaseFilesCheck namesABase = [&run](const ReplaceRecord& record) { return NamesABaseOf(run, record); };
   std::string line;
   std::optional<ExitCode> code;
   IoStatus io;

@@ -1,6 +1,7 @@
 #pragma once
 // The run's shared state, owned by run control for the whole run and passed by
 // reference to what needs it.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct RunState {
   // Set when replacing a base's files failed half-way: a temporary file then holds
   // the only copy of that base's messages, so no further base may be started.
   bool stopAfterFailedReplace = false;
+  // A dry run's pending replace, which it leaves as it is: each base file's
+  // resolved name that the replace's end would give another file, to the path that
+  // holds that file now (empty: it would be removed).
+  std::map<std::string, std::string> pendingMoves;
 };
 
 }  // namespace vendol

@@ -4,6 +4,7 @@
 
 #include "platform/process/run_signals.h"
 #include "run/base_line.h"
+#include "run/min_gain.h"
 #include "support/operator_notes.h"
 #include "support/text_helpers.h"
 
@@ -24,6 +25,12 @@ void WriteBaseBlock(int number, const BaseResult& base, ActivityLog& log) {
   log.WriteLine("Base #" + NumberText(static_cast<int16_t>(number)) + ":  \"" + base.name + "\"");
   if (base.alreadyPacked) {
     log.WriteLine(" Message base is already packed.");
+    log.WriteLine("");
+    return;
+  }
+  if (base.leftAlone) {
+    log.WriteLine(" Left alone: packing would free only " + GainText(base.gainBytes) + ".");
+    if (base.elapsedSeconds >= 0) log.WriteLine(TookLine(base.elapsedSeconds));
     log.WriteLine("");
     return;
   }

@@ -23,6 +23,16 @@ TEST(PlainOutputTest, ARowOfEightyCharactersEndsItsRowSoANewLineLeavesAnEmptyRow
   EXPECT_EQ(out, "\n" + kFullRow + "\n\nnext\n");
 }
 
+// A report line for a pipe is kept whole, and starts on a row of its own.
+TEST(PlainOutputTest, AWholeLineIsNotBrokenIntoRows) {
+  std::string out;
+  auto console = MakeCapturingConsole(&out);
+  console->Write("started");
+  console->WriteWholeLine(std::string(200, 'w'));
+  console->WriteLine("next");
+  EXPECT_EQ(out, "started\n" + std::string(200, 'w') + "\nnext\n");
+}
+
 TEST(PlainOutputTest, AShorterRowIsEndedOnlyByTheNewLine) {
   std::string out;
   auto console = MakeCapturingConsole(&out);

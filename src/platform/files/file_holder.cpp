@@ -82,6 +82,31 @@ bool FindHolder(uint64_t device, uint64_t inode, std::string* holder) {
   return found;
 }
 
+OpenFiles OpenFilesOfOthers() {
+  OpenFiles open;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return open;
+  const std::string self = std::to_string(::getpid());
+  while (const dirent* entry = ::readdir(proc)) {
+    if (!IsNumber(entry->d_name) || self == entry->d_name) continue;
+    const std::string fdDirectory = std::string("/proc/") + entry->d_name + "/fd";
+    DIR* fds = ::opendir(fdDirectory.c_str());
+    if (fds == nullptr) continue;
+    std::string holder;  // looked up once the process is found to hold a file first
+    while (const dirent* fd = ::readdir(fds)) {
+      struct stat st {};
+      if (!IsNumber(fd->d_name) || ::fstatat(::dirfd(fds), fd->d_name, &st, 0) != 0) continue;
+      const auto key = std::make_pair(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+      if (open.count(key) != 0) continue;
+      if (holder.empty()) holder = "held open by " + ProcessText(entry->d_name);
+      open.emplace(key, holder);
+    }
+    ::closedir(fds);
+  }
+  ::closedir(proc);
+  return open;
+}
+
 std::string HolderText(uint64_t device, uint64_t inode) {
   std::string holder;
   return FindHolder(device, inode, &holder) ? holder : kUnseenHolder;

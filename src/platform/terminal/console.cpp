@@ -58,16 +58,20 @@ PlainOutput::Sink FdSink(int fd) {
 
 PlainOutput::PlainOutput(Sink sink, bool unicode) : sink_(std::move(sink)), unicode_(unicode) {}
 
+void PlainOutput::Append(char c, std::string& bytes) const {
+  const auto ch = static_cast<uint8_t>(c);
+  if (unicode_ && ch >= 128) {
+    AppendUtf8(Cp437ToUnicode(ch), &bytes);
+  } else {
+    bytes.push_back(c);
+  }
+}
+
 void PlainOutput::Write(std::string_view text) {
   std::string bytes;
   bytes.reserve(text.size() + 2);
   for (char c : text) {
-    const auto ch = static_cast<uint8_t>(c);
-    if (unicode_ && ch >= 128) {
-      AppendUtf8(Cp437ToUnicode(ch), &bytes);
-    } else {
-      bytes.push_back(c);
-    }
+    Append(c, bytes);
     if (c == '\n' || c == '\r') {
       column_ = 0;
     } else if (++column_ == kRowWidth) {
@@ -75,6 +79,16 @@ void PlainOutput::Write(std::string_view text) {
       column_ = 0;
     }
   }
+  Emit(bytes);
+}
+
+void PlainOutput::WriteWholeLine(std::string_view text) {
+  StartRow();
+  std::string bytes;
+  bytes.reserve(text.size() + 1);
+  for (char c : text) Append(c, bytes);
+  bytes.push_back('\n');
+  column_ = 0;
   Emit(bytes);
 }
 

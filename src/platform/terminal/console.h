@@ -46,6 +46,10 @@ class Console {
   // Control bytes in the line (a base name from BOARDS.DAT may hold ESC or BEL)
   // are written as \xHH, so a note never drives the terminal.
   virtual void Note(std::string_view line);
+  // A line of a report meant for pipes as much as for eyes (a dry run's line a
+  // base): written whole, however long, and ended, from the start of a row. Where
+  // the console keeps the PC's rows it does not break the line into them.
+  virtual void WriteWholeLine(std::string_view line) { WriteLine(line); }
 };
 
 // The text with control bytes (0x00..0x1F, 0x7F, and C1 controls encoded in UTF-8)
@@ -67,6 +71,8 @@ class PlainOutput final {
 
   void Write(std::string_view text);
   void NewLine();
+  // The text and a line break, from the start of a row, not broken at 80.
+  void WriteWholeLine(std::string_view text);
   // Characters already on the current row (0..79).
   int Column() const { return column_; }
   // Ends a started row, so that what follows begins at the left edge.
@@ -75,6 +81,8 @@ class PlainOutput final {
   void Hold(bool held);
 
  private:
+  // One byte of text as the output carries it.
+  void Append(char c, std::string& bytes) const;
   void Emit(const std::string& bytes);
 
   Sink sink_;
@@ -100,6 +108,7 @@ class HeadlessConsole : public Console {
 
   void Write(std::string_view text) override { plain_.Write(text); }
   void NewLine() override { plain_.NewLine(); }
+  void WriteWholeLine(std::string_view line) override { plain_.WriteWholeLine(line); }
   ScreenBuffer& Screen() override { return screen_; }
   void BeginFullScreen() override;
   // The buffer keeps the last picture; plain lines go on from the left edge.

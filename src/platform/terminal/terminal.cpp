@@ -66,6 +66,7 @@ class TerminalConsole final : public Console {
 
   void Write(std::string_view text) override { plain_.Write(text); }
   void NewLine() override { plain_.NewLine(); }
+  void WriteWholeLine(std::string_view line) override { plain_.WriteWholeLine(line); }
   ScreenBuffer& Screen() override { return screen_; }
   void BeginFullScreen() override;
   void EndFullScreen() override;
