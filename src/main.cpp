@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
   if (versionOnly) return ExitStatus(ExitCode::Ok);
   // A mistyped option (--dry-run, say) must not be taken for a real run.
   if (!unknown.empty()) {
-    console->Note("unknown option \"" + unknown + "\", so nothing was done; the options are --help, --version and "
-                  "--user=NAME, the switches /F, /A, /T, /L: and /S: (vendol --help)");
+    console->Note("unknown option \"" + unknown + "\", so nothing was done; the options are --help, --version, "
+                  "--user=NAME, --dry-run and --min-gain=KB, the switches /F, /A, /T, /L: and /S: (vendol --help)");
     WriteExitLine(*console, ExitCode::UnknownOption);
     return ExitStatus(ExitCode::UnknownOption);
   }

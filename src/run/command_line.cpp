@@ -142,7 +142,7 @@ std::string RequestedUser(const std::vector<std::string>& args) {
 
 std::string UnknownLongOption(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
-    if (arg.rfind("--", 0) != 0 || IsUserOption(arg)) continue;
+    if (arg.rfind("--", 0) != 0 || IsUserOption(arg) || IsOwnLongOption(arg)) continue;
     const std::string upper = UpperCaseText(arg);
     if (upper != "--HELP" && upper != "--VERSION") return arg;
   }

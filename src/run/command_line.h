@@ -24,8 +24,9 @@ bool HelpRequested(const std::vector<std::string>& args);
 // True when an argument is "--version" (in either case) and no help is requested:
 // the title written at start-up is then the whole answer, with exit code 0.
 bool VersionRequested(const std::vector<std::string>& args);
-// The long options, beside the Parts' switches: --help, --version and
-// --user=NAME, whose words are matched in either case. An argument that starts
+// The long options, beside the Parts' switches: --help, --version, --user=NAME
+// and those of long_options.h (--dry-run, --min-gain=KB), whose words are matched
+// in either case. An argument that starts
 // with "--" and is none of them ends the run before anything is opened.
 //
 // The NAME of the last --user=NAME; empty when there is none.

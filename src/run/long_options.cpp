@@ -44,7 +44,7 @@ std::optional<ExitCode> ReadLongOptions(const std::vector<std::string>& args, Ru
       console.Note("invalid " + arg +
                    ": --min-gain takes a whole number of kilobytes (--min-gain=64), so "
                    "nothing was read or packed");
-      return ExitCode::Help;
+      return ExitCode::UnknownOption;
     }
   }
   return std::nullopt;

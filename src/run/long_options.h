@@ -19,8 +19,9 @@ bool IsOwnLongOption(const std::string& arg);
 // True when an argument is --dry-run.
 bool DryRunRequested(const std::vector<std::string>& args);
 // Sets dryRun and minGainKB. A --min-gain whose value is not a whole number of
-// kilobytes from 0 to 4194303 ends the run before anything is read: its line goes
-// to standard error and the exit code is returned.
+// kilobytes from 0 to 4194303 ends the run before anything of the BBS is read, as
+// an unknown option does: its line goes to standard error and the exit code
+// (UnknownOption) is returned.
 std::optional<ExitCode> ReadLongOptions(const std::vector<std::string>& args, RunOptions& options,
                                         Console& console);
 

@@ -78,8 +78,8 @@ TEST_P(UnknownOptionE2eTest, EndsTheRunBeforeAnythingIsTouched) {
   const e2e::RunOutput run = e2e::RunVendol(dir.path(), args);
   EXPECT_EQ(run.exitCode, 16) << run.output << run.errors;
   EXPECT_EQ(run.errors, "vendol: unknown option \"" + GetParam().unknown + "\", so nothing was done; the options "
-                        "are --help, --version and --user=NAME, the switches /F, /A, /T, /L: and /S: (vendol "
-                        "--help)\n");
+                        "are --help, --version, --user=NAME, --dry-run and --min-gain=KB, the switches /F, /A, "
+                        "/T, /L: and /S: (vendol --help)\n");
   EXPECT_EQ(run.output.find("\n" + TitleRow() + "\n"), 0u) << run.output;
   EXPECT_NE(run.output.find("Exiting with errorlevel 16."), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("Invalid command line parameter"), std::string::npos) << run.output;
@@ -88,13 +88,14 @@ TEST_P(UnknownOptionE2eTest, EndsTheRunBeforeAnythingIsTouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, UnknownOptionE2eTest,
-                         testing::Values(OptionCase{{"--dry-run", "="}, "--dry-run"},
+                         testing::Values(OptionCase{{"--dry-rn", "="}, "--dry-rn"},
                                          OptionCase{{"0", "--helpme"}, "--helpme"},
                                          OptionCase{{"--", "0"}, "--"},
                                          OptionCase{{"0", "--user"}, "--user"},
                                          OptionCase{{"0", "--user="}, "--user="},
                                          OptionCase{{"--version", "--verbose"}, "--verbose"},
-                                         OptionCase{{"--help", "--Dry-Run"}, "--Dry-Run"}));
+                                         OptionCase{{"--help", "--Dry-Rn"}, "--Dry-Rn"},
+                                         OptionCase{{"0", "--min-gain"}, "--min-gain"}));
 
 }  // namespace
 }  // namespace vendol

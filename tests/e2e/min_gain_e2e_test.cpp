@@ -97,7 +97,7 @@ TEST(MinGainOptionE2eTest, AnInvalidMinimumEndsTheRunBeforeAnythingIsTouched) {
   const std::string brd = ReadFile(dir.Path("MSGS/GAIN.BRD"));
   for (const char* value : {"--min-gain=", "--min-gain=-1", "--min-gain=12k", "--min-gain=4194304"}) {
     const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0", value, "/L:pack.log"});
-    EXPECT_EQ(run.exitCode, 1) << value << run.output;
+    EXPECT_EQ(run.exitCode, 16) << value << run.output;
     EXPECT_NE(run.errors.find(std::string("vendol: invalid ") + value + ": --min-gain takes"), std::string::npos)
         << run.errors;
     EXPECT_FALSE(fixture::FileExists(dir.Path("pack.log"))) << value;

@@ -154,7 +154,8 @@ TEST(LongOptionTest, UserNamesTheUserAndIsNoneOfThePartsArguments) {
 
 TEST(LongOptionTest, AnyOtherDoubleDashWordIsUnknown) {
   EXPECT_EQ(UnknownLongOption({"0", "--help", "--VERSION", "--user=bbs", "-v", "/F"}), "");
-  EXPECT_EQ(UnknownLongOption({"0", "--dry-run", "--also"}), "--dry-run");
+  EXPECT_EQ(UnknownLongOption({"0", "--dry-rn", "--also"}), "--dry-rn");
+  EXPECT_EQ(UnknownLongOption({"0", "--DRY-RUN", "--min-gain=64", "--min-gain=x"}), "");
   EXPECT_EQ(UnknownLongOption({"--"}), "--");
   EXPECT_EQ(UnknownLongOption({"--user"}), "--user");
   EXPECT_EQ(UnknownLongOption({"/L:--x.log", "x--y"}), "");

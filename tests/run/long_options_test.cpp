@@ -36,7 +36,7 @@ TEST(LongOptionsTest, AMinimumThatIsNoWholeNumberOfKilobytesEndsTheRun) {
     std::string out, notes;
     auto console = MakeCapturingConsole(&out, &notes);
     RunOptions options;
-    EXPECT_EQ(ReadLongOptions({"=", arg}, options, *console), ExitCode::Help) << arg;
+    EXPECT_EQ(ReadLongOptions({"=", arg}, options, *console), ExitCode::UnknownOption) << arg;
     EXPECT_NE(notes.find(std::string("invalid ") + arg), std::string::npos) << notes;
   }
   std::string out;
