@@ -31,6 +31,7 @@ TEST_F(ReadOnlyFileSystemTest, EveryChangeIsToldAndNoneIsMade) {
   EXPECT_TRUE(fs.WriteAt(fd, "xx", 2, 0).ok());
   EXPECT_TRUE(fs.Truncate(fd, 1).ok());
   EXPECT_TRUE(fs.Sync(fd).ok());
+  EXPECT_EQ(fs.Preallocate(fd, 0, 4096).refusal(), Refusal::NotHere);
   EXPECT_FALSE(fs.LockFile(fd).ok());
   Lease lease;
   EXPECT_FALSE(fs.TakeLease(fd, &lease).ok());

@@ -1,5 +1,6 @@
 #include "platform/files/read_only_file_system.h"
 
+#include <cerrno>
 #include <utility>
 
 namespace vendol {
@@ -77,6 +78,10 @@ IoResult ReadOnlyFileSystem::Exchange(const std::string& a, const std::string& b
   moved_[a] = WouldHold(b);
   moved_[b] = atA;
   return {};
+}
+
+IoResult ReadOnlyFileSystem::Preallocate(int fd, int64_t, int64_t) {
+  return IoResult::System("allocate", PathOf(fd), EOPNOTSUPP, Refusal::NotHere);
 }
 
 IoResult ReadOnlyFileSystem::TakeLease(int fd, Lease*) { return IoResult::Failure("lease", PathOf(fd), kNotHere); }

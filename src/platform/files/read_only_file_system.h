@@ -5,7 +5,9 @@
 // /srv/bbs/MSGS/GENERAL.MIX") and answered as if it had been made, so that a step
 // that decides first and acts after (finishing an interrupted replace) tells what it
 // would do; an open for writing opens for reading; no file is made, and no lock or
-// lease is taken. What it is run on is left byte for byte as it was.
+// lease is taken. What it is run on is left byte for byte as it was. Every call of
+// FileSystem that may change anything is overridden here: a call added to
+// FileSystem is to be added here too, or it reaches the real file system.
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +40,7 @@ class ReadOnlyFileSystem final : public ForwardingFileSystem {
   IoResult WaitForFileLock(int fd) override { return LockFile(fd); }
   IoResult UnlockFile(int) override { return {}; }
   void StartWriteback(int, int64_t, int64_t) override {}
+  IoResult Preallocate(int fd, int64_t offset, int64_t length) override;
   IoResult Exchange(const std::string& a, const std::string& b) override;
   IoResult TakeLease(int fd, Lease* lease) override;
 
