@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "engine/record_trust.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/io_status.h"
 #include "platform/files/record_file.h"
@@ -130,10 +131,21 @@ RecordState ReadReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& d
   const std::string path = PathIn(directory, kReplaceRecordName);
   if (!fs.Stat(path, &info)) return RecordState::Unreadable;
   if (!info.exists) return RecordState::Absent;
+  // Judged before it is opened (a FIFO is never opened), and again on what was.
+  if (!RecordNameTrusted(fs, io, path, info)) return RecordState::Untrusted;
   RecordFile file(fs, 1, io);
   std::string bytes(kMaxRecordBytes, '\0');
   int64_t got = 0;
-  const bool read = file.OpenForReading(path) && file.ReadBlock(bytes.data(), bytes.size(), &got);
+  FileInfo opened;
+  if (!file.OpenForReading(path) || !file.Describe(&opened)) {
+    file.CloseQuietly();
+    return RecordState::Unreadable;
+  }
+  if (!RecordFileTrusted(fs, io, path, info, opened)) {
+    file.CloseQuietly();
+    return RecordState::Untrusted;
+  }
+  const bool read = file.ReadBlock(bytes.data(), bytes.size(), &got).ok();
   file.CloseQuietly();
   if (!read) return RecordState::Unreadable;
   bytes.resize(static_cast<size_t>(got));

@@ -93,10 +93,12 @@ inline bool CompleteReplace(FileSystem& fs, IoStatus& io, const std::string& dir
   return SyncSwap(fs, io, directory, indexPath, textPath) && DropOldFiles(fs, io, directory);
 }
 
-enum class RecordState { Absent, Complete, Incomplete, Unreadable };
+enum class RecordState { Absent, Complete, Incomplete, Unreadable, Untrusted };
 // Reads the record of a directory. Incomplete: it was cut short while being
 // written, so no rename had begun. Unreadable: it cannot be read, or it is not a
-// record this program wrote.
+// record this program wrote. Untrusted: it is not a regular file of this run's
+// user that nobody else may write (record_trust.h), and was not read; why is
+// kept in io.
 RecordState ReadReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& directory, ReplaceRecord* record);
 
 }  // namespace vendol

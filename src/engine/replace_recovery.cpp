@@ -1,5 +1,6 @@
 #include "engine/replace_recovery.h"
 
+#include "engine/record_trust.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/io_status.h"
 
@@ -166,6 +167,8 @@ RecoveryOutcome FinishInterruptedReplace(FileSystem& fs, IoStatus& io, const std
       return RecoveryOutcome::NothingToDo;
     case RecordState::Unreadable:
       return Refuse(io, messageDirectory, "unreadable, or not a whole replace record");
+    case RecordState::Untrusted:
+      return RecoveryOutcome::Untrusted;
     case RecordState::Incomplete: {
       // Cut short while being written: no rename had begun, the base is whole.
       return RemoveReplaceRecord(fs, io, messageDirectory) ? RecoveryOutcome::NothingToDo : RecoveryOutcome::Failed;
@@ -174,6 +177,7 @@ RecoveryOutcome FinishInterruptedReplace(FileSystem& fs, IoStatus& io, const std
       break;
   }
   // A record that names anything but a base's two files is never followed.
+  if (!RecordNamesItsOwnFiles(io, messageDirectory, record)) return RecoveryOutcome::Untrusted;
   if (!namesABase(record)) return Refuse(io, messageDirectory, "it names files that are not a base's .MIX and .BRD");
   const RecoveryOutcome outcome = Recover(fs, io, messageDirectory, record);
   if (outcome == RecoveryOutcome::Completed) *finished = record;

@@ -16,6 +16,8 @@ enum class RecoveryOutcome {
   Completed,    // the remaining temporary files were renamed into place
   Failed,       // the replace could not be finished, or the record and the files do
                 // not match and everything was left as it is; no base may be packed
+  Untrusted,    // the record is not one this run may act on (record_trust.h): everything
+                // was left as it is; no base may be packed
 };
 
 // True when the record's two files are the .MIX and .BRD of one base of the BBS.

@@ -52,6 +52,17 @@ std::string ShownName(const std::string& directory, const std::string& path) {
   return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
 }
 
+std::string WhatTheSysopDoes(RecoveryOutcome outcome) {
+  if (outcome == RecoveryOutcome::Untrusted) {
+    return "this will not mend itself: no base of this message directory is packed until the sysop finds out who "
+           "made the record and removes it (or runs Vendol as the user whose record it is); see \"How a base is "
+           "replaced\" in the reference (docs/reference.md) or man vendol";
+  }
+  return "this will not mend itself: no base of this message directory is packed until the sysop puts the base "
+         "the record names together by hand; see \"How a base is replaced\" in the reference (docs/reference.md) "
+         "or man vendol";
+}
+
 }  // namespace
 
 std::optional<ExitCode> FinishReplaceOfEarlierRun(RunState& run, ActivityLog* log) {
@@ -66,7 +77,8 @@ std::optional<ExitCode> FinishReplaceOfEarlierRun(RunState& run, ActivityLog* lo
   std::string line;
   std::optional<ExitCode> code;
   IoStatus io;
-  switch (FinishInterruptedReplace(run.platform.fs, io, resolved, namesABase, &finished)) {
+  const RecoveryOutcome outcome = FinishInterruptedReplace(run.platform.fs, io, resolved, namesABase, &finished);
+  switch (outcome) {
     case RecoveryOutcome::NothingToDo:
       return std::nullopt;
     case RecoveryOutcome::Completed:
@@ -74,6 +86,7 @@ std::optional<ExitCode> FinishReplaceOfEarlierRun(RunState& run, ActivityLog* lo
              ShownName(resolved, finished.textPath) + ".";
       break;
     case RecoveryOutcome::Failed:
+    case RecoveryOutcome::Untrusted:
       line = "Unable to finish an interrupted replace in " + directory + ".  Program aborted!";
       code = ExitCode::BaseIoError;
       break;
@@ -83,9 +96,7 @@ std::optional<ExitCode> FinishReplaceOfEarlierRun(RunState& run, ActivityLog* lo
   if (code) {
     NoteCause(run.platform.fs, console, io.TakeCause(),
               PathIn(directory, kReplaceRecordName) + ": cannot be followed");
-    console.Note("this will not mend itself: no base of this message directory is packed until the sysop puts "
-                 "the base the record names together by hand; see \"How a base is replaced\" in the reference "
-                 "(docs/reference.md) or man vendol");
+    console.Note(WhatTheSysopDoes(outcome));
   }
   if (log != nullptr) log->WriteLine(line);
   return code;

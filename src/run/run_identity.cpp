@@ -1,7 +1,6 @@
 #include "run/run_identity.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "platform/files/dos_path.h"
 #include "platform/process/owner_identity.h"
 #include "run/bbs_config.h"
+#include "support/text_helpers.h"
 
 namespace vendol {
 namespace {
@@ -50,9 +50,8 @@ struct RootBbs {
     std::string found;
     const auto look = [&found](const std::optional<Ownership>& owner, const std::string& name) {
       if (!owner || owner->RootsAlone()) return;
-      char mode[8];
-      (void)std::snprintf(mode, sizeof mode, "%04o", owner->mode);
-      found += (found.empty() ? "" : ", ") + name + " (uid " + std::to_string(owner->uid) + ", mode " + mode + ")";
+      found += (found.empty() ? "" : ", ") + name + " (uid " + std::to_string(owner->uid) + ", mode " +
+               OctalMode(owner->mode) + ")";
     };
     look(bbs, here);
     look(status, "STATUS.DAT");

@@ -122,4 +122,10 @@ std::string CountText(int64_t count, const char* one, const char* many) {
   return std::to_string(count) + (count == 1 ? one : many);
 }
 
+std::string OctalMode(uint32_t mode) {
+  std::string digits;
+  for (int shift = 9; shift >= 0; shift -= 3) digits += static_cast<char>('0' + ((mode >> shift) & 7u));
+  return digits;
+}
+
 }  // namespace vendol

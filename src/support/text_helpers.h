@@ -24,6 +24,8 @@ bool ParseBaseRange(const std::string& text, int32_t& first, int32_t& last);
 // Removes the BBS's two-character colour codes (byte 3 or "^" and the character
 // after it); a code character in the last position is left.
 std::string StripColourCodes(std::string text);
+// Permission bits as the shell shows them: 0640.
+std::string OctalMode(uint32_t mode);
 // Decimal digits of n, with "-" when negative.
 std::string NumberText(int16_t n);
 // Decimal digits of count, then `one` when count is exactly 1, else `many`:

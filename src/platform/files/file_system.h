@@ -111,6 +111,8 @@ class FileSystem {
   virtual IoResult ResolvePath(const std::string& path, std::string* resolved) = 0;
   // The absolute path of the process's current directory.
   virtual IoResult CurrentDirectory(std::string* path) = 0;
+  // The user the process acts as, who owns every file it makes.
+  virtual uint32_t RunUser() = 0;
   // The host directory that the operator named for DOS drive `drive` (either case).
   // False, with `directory` empty, when no directory stands for the drive.
   virtual bool DriveDirectory(char drive, std::string* directory) = 0;

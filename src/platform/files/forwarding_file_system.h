@@ -40,6 +40,7 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.ResolvePath(path, resolved);
   }
   IoResult CurrentDirectory(std::string* path) override { return inner_.CurrentDirectory(path); }
+  uint32_t RunUser() override { return inner_.RunUser(); }
   bool DriveDirectory(char drive, std::string* directory) override {
     return inner_.DriveDirectory(drive, directory);
   }

@@ -237,6 +237,8 @@ IoResult PosixFileSystem::CurrentDirectory(std::string* path) {
   return {};
 }
 
+uint32_t PosixFileSystem::RunUser() { return ::geteuid(); }
+
 // An empty variable names no directory, the same as one that is not set.
 bool PosixFileSystem::DriveDirectory(char drive, std::string* directory) {
   const char* value = std::getenv(DriveVariable(drive).c_str());

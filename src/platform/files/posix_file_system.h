@@ -34,6 +34,7 @@ class PosixFileSystem final : public FileSystem {
   IoResult StatOpen(int fd, FileInfo* info) override;
   IoResult ResolvePath(const std::string& path, std::string* resolved) override;
   IoResult CurrentDirectory(std::string* path) override;
+  uint32_t RunUser() override;
   bool DriveDirectory(char drive, std::string* directory) override;
   IoResult LockDirectory(const std::string& dir, int* fd) override;
   IoResult LockFile(int fd) override;
