@@ -4,6 +4,7 @@
 
 #include "log/date_time.h"
 #include "platform/files/dos_path.h"
+#include "platform/files/io_status.h"
 #include "platform/files/text_file.h"
 #include "support/file_size_lookup.h"
 
@@ -62,11 +63,9 @@ bool CopyRest(TextReader& reader, TextWriter& out) {
   return !reader.ReadFailed();
 }
 
-// Writes the run records to keep into tempPath, left open in `kept`. A separator
-// that is the log's last line starts no record worth keeping.
-bool WriteKeptRecords(FileSystem& fs, IoStatus& io, const std::string& logPath, const std::string& tempPath,
-                      int64_t excess, TextWriter& kept) {
-  if (!kept.Create(tempPath)) return false;
+// Writes the run records to keep into `kept`, made and left open. A separator that
+// is the log's last line starts no record worth keeping.
+bool WriteKeptRecords(FileSystem& fs, IoStatus& io, const std::string& logPath, int64_t excess, TextWriter& kept) {
   TextReader reader(fs, io);
   if (!reader.Open(logPath)) return false;
   SkipLines(reader, excess);
@@ -91,12 +90,15 @@ bool NamesWritten(FileSystem& fs, IoStatus& io, const std::string& target, const
 // copy is synced and given the log's permissions on its own descriptor. The rename
 // goes onto the file the log's name leads to, so a log name that is a symbolic link
 // stays one.
+// `renamed` tells whether the copy took the log's name, so that a copy that did not
+// is removed rather than left beside the log.
 bool ReplaceLog(FileSystem& fs, IoStatus& io, TextWriter& kept, const std::string& tempPath,
-                const std::string& target, const FileInfo& oldLog, FileInfo& written) {
+                const std::string& target, const FileInfo& oldLog, FileInfo& written, bool& renamed) {
   const bool ready = kept.Sync() && kept.TakePermissions(oldLog) && kept.Describe(&written);
   if (!kept.Close() || !ready) return false;
-  return fs.Rename(tempPath, target) && fs.SyncDirectory(DirectoryOf(target)) &&
-         NamesWritten(fs, io, target, written);
+  renamed = io.Noted(fs.Rename(tempPath, target), "rename", target);
+  const std::string directory = DirectoryOf(target);
+  return renamed && io.Noted(fs.SyncDirectory(directory), "sync", directory) && NamesWritten(fs, io, target, written);
 }
 
 // Puts a copy without the oldest `excess` bytes' records in the log's place. The
@@ -104,17 +106,34 @@ bool ReplaceLog(FileSystem& fs, IoStatus& io, TextWriter& kept, const std::strin
 // again only when all went well.
 bool ShortenLog(ActivityLog& log, int64_t excess) {
   FileSystem& fs = log.Files();
+  IoStatus& io = log.Io();
   std::string target;
-  if (!fs.ResolvePath(log.Path(), &target)) return false;
+  if (!io.Noted(fs.ResolvePath(log.Path(), &target), "resolve", log.Path())) return false;
   const std::string tempPath = TempPathFor(fs, target);
   // A log that is itself named LOGSIZE.$$$ would be emptied by creating the copy.
-  if (tempPath == target) return false;
+  if (tempPath == target) {
+    io.Note("reduce", target, 0, "the log is named LOGSIZE.$$$, the name its shortened copy is written under");
+    return false;
+  }
   FileInfo oldLog;
-  if (!log.Describe(&oldLog) || !oldLog.isRegular) return false;
-  TextWriter kept(fs, log.Io());
+  if (!log.Describe(&oldLog)) return false;
+  if (!oldLog.isRegular) {
+    io.Note("reduce", target, 0, "not a regular file");
+    return false;
+  }
+  TextWriter kept(fs, io);
+  if (!kept.Create(tempPath)) return false;
   FileInfo written;
-  return WriteKeptRecords(fs, log.Io(), log.Path(), tempPath, excess, kept) &&
-         ReplaceLog(fs, log.Io(), kept, tempPath, target, oldLog, written) && log.FollowReplacement(written.size);
+  bool renamed = false;
+  if (WriteKeptRecords(fs, io, log.Path(), excess, kept) &&
+      ReplaceLog(fs, io, kept, tempPath, target, oldLog, written, renamed)) {
+    return log.FollowReplacement(written.size);
+  }
+  if (!renamed) {
+    (void)kept.Close();            // a copy that failed: its own failure is told already
+    (void)fs.Remove(tempPath);     // and is not left beside the log (on a full disk, say)
+  }
+  return false;
 }
 
 std::string ReportLine(const std::string& title, int32_t oldSize, int32_t newSize) {

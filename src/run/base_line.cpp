@@ -12,7 +12,7 @@ namespace {
 // needs the sysop; kWillNotMend marks those that the next run would fail the same
 // way.
 constexpr char kNoActionNeeded[] = "no action needed";
-constexpr char kWillNotMend[] = "this will not mend itself: ";
+constexpr const char* kWillNotMend = kWillNotMendPrefix;
 constexpr char kSeeTroubleshooting[] = "see Troubleshooting in the README (man vendol)";
 
 std::string ErrorWithCause(FileSystem& fs, BaseError error, const IoCause& cause) {
@@ -78,39 +78,6 @@ std::string WhatFailed(const IoCause& cause) {
     case Role::BaseFile: break;
   }
   return cause.operation == "stat" ? "looking at the base's file failed" : "putting the packed base in place failed";
-}
-
-const char* TroubleText(HostTrouble trouble) {
-  switch (trouble) {
-    case HostTrouble::DiskFull: return "the disk is full";
-    case HostTrouble::ReadOnly: return "the file system became read-only: check `dmesg`";
-    case HostTrouble::FileSizeLimit: return "a file-size limit (ulimit -f) is below the packed base's size";
-    case HostTrouble::TooManyOpenFiles: return "too many open files";
-    case HostTrouble::DiskError: return "an I/O error from the disk";
-    case HostTrouble::NoMemory: return "the system is out of memory";
-    case HostTrouble::Busy: return "the name cannot be replaced here (a mount point)";
-    case HostTrouble::None: break;
-  }
-  return "";
-}
-
-// What the sysop does about the host's trouble before the next run; "" when there
-// is nothing to do but let it run.
-std::string TroubleAction(HostTrouble trouble) {
-  switch (trouble) {
-    case HostTrouble::DiskFull: return "make room on that file system";
-    case HostTrouble::ReadOnly:
-      return std::string(kWillNotMend) + "mend the file system and mount it read-write again";
-    case HostTrouble::FileSizeLimit: return std::string(kWillNotMend) + "raise the run's file-size limit (ulimit -f)";
-    case HostTrouble::TooManyOpenFiles: return "raise the run's open-file limit (ulimit -n), or close files elsewhere";
-    case HostTrouble::DiskError: return "check the disk (`dmesg`)";
-    case HostTrouble::NoMemory: return "free memory, or raise the run's memory limit (ulimit -v)";
-    case HostTrouble::Busy:
-      return std::string(kWillNotMend) + "keep the base's files on the message directory's own file system, "
-                                         "not mounted over (a bind mount) or on another";
-    case HostTrouble::None: break;
-  }
-  return "";
 }
 
 const char* LeftText(BaseLeft left) {

@@ -193,7 +193,7 @@ std::optional<ExitCode> RunLogStage(const RunOptions& options, ActivityLog& log,
   if (!reduced) {
     console.WriteLine("");
     console.WriteLine("Error reducing log file size.  Program aborted!");
-    NoteCause(log.Files(), console, log.Io().TakeCause(), options.logPath + ": cannot be reduced");
+    console.Note(LogNotReducedLine(log.Files(), log.Io().TakeCause(), options.logPath));
     console.WriteLine("");
     return ExitCode::LogReduceFailed;
   }

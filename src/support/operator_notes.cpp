@@ -14,6 +14,50 @@ void NoteCause(FileSystem& fs, Console& console, const IoCause& cause, const std
   console.Note(cause.empty() ? fallback : CauseText(fs, cause));
 }
 
+const char* TroubleText(HostTrouble trouble) {
+  switch (trouble) {
+    case HostTrouble::DiskFull: return "the disk is full";
+    case HostTrouble::ReadOnly: return "the file system became read-only: check `dmesg`";
+    case HostTrouble::FileSizeLimit: return "a file-size limit (ulimit -f) is below the packed base's size";
+    case HostTrouble::TooManyOpenFiles: return "too many open files";
+    case HostTrouble::DiskError: return "an I/O error from the disk";
+    case HostTrouble::NoMemory: return "the system is out of memory";
+    case HostTrouble::Busy: return "the name cannot be replaced here (a mount point)";
+    case HostTrouble::None: break;
+  }
+  return "";
+}
+
+// What the sysop does about the host's trouble before the next run; "" when there
+// is nothing to do but let it run.
+std::string TroubleAction(HostTrouble trouble) {
+  switch (trouble) {
+    case HostTrouble::DiskFull: return "make room on that file system";
+    case HostTrouble::ReadOnly:
+      return std::string(kWillNotMendPrefix) + "mend the file system and mount it read-write again";
+    case HostTrouble::FileSizeLimit: return std::string(kWillNotMendPrefix) + "raise the run's file-size limit (ulimit -f)";
+    case HostTrouble::TooManyOpenFiles: return "raise the run's open-file limit (ulimit -n), or close files elsewhere";
+    case HostTrouble::DiskError: return "check the disk (`dmesg`)";
+    case HostTrouble::NoMemory: return "free memory, or raise the run's memory limit (ulimit -v)";
+    case HostTrouble::Busy:
+      return std::string(kWillNotMendPrefix) + "keep the base's files on the message directory's own file system, "
+                                         "not mounted over (a bind mount) or on another";
+    case HostTrouble::None: break;
+  }
+  return "";
+}
+
+std::string LogNotReducedLine(FileSystem& fs, const IoCause& cause, const std::string& logPath) {
+  std::string line = logPath + ": cannot be reduced to its size limit";
+  if (const char* trouble = TroubleText(cause.Trouble()); *trouble != '\0') line += std::string(": ") + trouble;
+  if (!cause.empty()) line += " (" + CauseText(fs, cause) + ")";
+  line += "; the log is whole, and no base was packed";
+  const std::string action = TroubleAction(cause.Trouble());
+  if (action.empty()) return line + "; the next run tries again: should it fail the same way, see Troubleshooting "
+                                    "in the README (man vendol)";
+  return line + "; " + action + "; then the next run reduces it";
+}
+
 namespace {
 
 bool Opens(FileSystem& fs, const std::string& hostPath, OpenKind kind) {

@@ -16,6 +16,19 @@ std::string CauseText(FileSystem& fs, IoCause cause);
 // Notes the cause of a failure, its path made absolute
 // ("/srv/bbs/STATUS.DAT: open: Permission denied"); `fallback` when it is empty.
 void NoteCause(FileSystem& fs, Console& console, const IoCause& cause, const std::string& fallback);
+// "this will not mend itself: ", which starts every line's advice that the next run
+// cannot mend without the sysop.
+inline constexpr char kWillNotMendPrefix[] = "this will not mend itself: ";
+// The host's trouble as the operator reads it ("the disk is full"); "" for None.
+const char* TroubleText(HostTrouble trouble);
+// What the sysop does about it before the next run; "" when there is nothing to do
+// but run again. Starts with kWillNotMendPrefix where the trouble stays until then.
+std::string TroubleAction(HostTrouble trouble);
+
+// The line about a log that could not be reduced to its size limit, with cause
+// (empty when none is known): what failed, that the log is whole, and what to do.
+std::string LogNotReducedLine(FileSystem& fs, const IoCause& cause, const std::string& logPath);
+
 // When the configuration file at dosPath can be opened for reading but not for
 // reading and writing, notes that Vendol opens it for both, as the BBS does.
 void NoteWriteAccessHint(FileSystem& fs, Console& console, const std::string& dosPath);

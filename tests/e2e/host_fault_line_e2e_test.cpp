@@ -63,13 +63,15 @@ struct HostFaultCase {
   Next next;
 };
 
-class HostFaultLineE2eTest : public ::testing::TestWithParam<HostFaultCase> {
+class InjectedFaultTest : public ::testing::Test {
  protected:
   std::string Shown(const std::string& relative) const {
     return fs::canonical(dir.path()).string() + "/" + relative;
   }
   fixture::TempDir dir;
 };
+
+class HostFaultLineE2eTest : public InjectedFaultTest, public ::testing::WithParamInterface<HostFaultCase> {};
 
 TEST_P(HostFaultLineE2eTest, TheLineTellsWhatHappenedAndTheNextRunDoesWhatItSaid) {
   if (::access(e2e::kStrace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
@@ -192,6 +194,68 @@ INSTANTIATE_TEST_SUITE_P(
                       true,
                       0,
                       Next::Packed}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The log's reduction failing at a step the host fails: its line gives the cause
+// and what to do, the log is whole, no copy is left beside it, and the next run
+// reduces it.
+struct LogFaultCase {
+  const char* name;
+  std::vector<std::string> strace;
+  std::vector<std::string> said;
+};
+
+class LogFaultLineE2eTest : public InjectedFaultTest, public ::testing::WithParamInterface<LogFaultCase> {};
+
+TEST_P(LogFaultLineE2eTest, TheLineGivesTheCauseAndTheLogIsWhole) {
+  if (::access(e2e::kStrace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const LogFaultCase& row = GetParam();
+  fixture::Bbs bbs;
+  bbs.bases = {PackableBase()};
+  fixture::WriteBbs(dir.path(), bbs);
+  const std::vector<std::string> args = {"0", "/L:run.log", "/S:1"};
+  const std::string separator(79, '-');
+  std::string log;
+  for (int record = 0; record < 30; ++record) log += separator + "\r\n" + std::string(150, static_cast<char>('a' + record % 26)) + "\r\n";
+  fixture::WriteFile(dir.Path("run.log"), log);
+
+  std::vector<std::string> strace;
+  for (const std::string& option : row.strace) strace.push_back(WithDirectory(option, Shown("")));
+  const e2e::RunOutput faulty = e2e::RunVendolUnderStrace(dir.path(), strace, args);
+  std::cout << "[ line     ] " << row.name << ": exit " << faulty.exitCode << ": " << faulty.errors;
+  EXPECT_EQ(faulty.exitCode, 13) << faulty.errors;
+  for (const std::string& part : row.said) {
+    const std::string shown = WithDirectory(part, Shown(""));
+    EXPECT_NE(faulty.errors.find(shown), std::string::npos) << "missing: " << shown << "\nin: " << faulty.errors;
+  }
+  EXPECT_FALSE(fs::exists(dir.Path("LOGSIZE.$$$")));
+  const std::string after = ReadFile(dir.Path("run.log"));
+  // The old log, or the copy that took its name: either begins with records of the old.
+  EXPECT_NE(log.find(after.substr(0, 300)), std::string::npos) << after;
+
+  const e2e::RunOutput next = e2e::RunVendol(dir.path(), args);
+  std::cout << "[ next run ] " << row.name << ": exit " << next.exitCode << ": " << next.errors << "\n";
+  EXPECT_EQ(next.exitCode, 0) << next.errors;
+  EXPECT_LE(ReadFile(dir.Path("run.log")).size(), 1024u + 1024u);  // within the limit and this run's lines
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LogFaultLineE2eTest,
+    ::testing::Values(
+        LogFaultCase{"RenameOnAFullDisk",
+                     Inject("rename,renameat,renameat2", "ENOSPC", "1"),
+                     {"vendol: {dir}run.log: cannot be reduced to its size limit: the disk is full (",
+                      "{dir}run.log: rename: No space left on device); the log is whole",
+                      "; make room on that file system; then the next run reduces it\n"}},
+        LogFaultCase{"SyncOfItsDirectory",
+                     Inject("fsync", "EIO", "2"),
+                     {"vendol: {dir}run.log: cannot be reduced to its size limit: an I/O error from the disk (",
+                      ": sync: Input/output error); the log is whole",
+                      "; check the disk (`dmesg`); then the next run reduces it\n"}},
+        LogFaultCase{"WriteOfTheCopyOnAFullDisk",
+                     InjectAt("{dir}LOGSIZE.$$$", "write,pwrite64", "ENOSPC", "1"),
+                     {"vendol: {dir}run.log: cannot be reduced to its size limit: the disk is full (",
+                      "LOGSIZE.$$$: write: No space left on device); the log is whole"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

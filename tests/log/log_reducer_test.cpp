@@ -228,13 +228,16 @@ INSTANTIATE_TEST_SUITE_P(Operations, ReducerFaultLoopTest,
                                            FsOp::Sync, FsOp::Close, FsOp::Remove, FsOp::Rename, FsOp::Stat,
                                            FsOp::SyncDirectory, FsOp::CopyPermissions));
 
-TEST_F(ReducerFaultTest, FailedRenameKeepsTheOldLogAndLeavesTheCopy) {
+// The copy that could not take the log's name is not left beside it: on a full
+// disk it would keep the space the next run needs.
+TEST_F(ReducerFaultTest, FailedRenameKeepsTheOldLogAndRemovesTheCopy) {
   Open();
   fs_.AddFault({FsOp::Rename, "", 0, -1});
   EXPECT_FALSE(ReduceLogSize(log_, 4));
   fs_.ClearFaults();
   EXPECT_EQ(ReadFile(path_), kOriginal);
-  EXPECT_EQ(ReadFile(tempPath_), kShortened);
+  EXPECT_FALSE(stdfs::exists(tempPath_));
+  EXPECT_EQ(log_.Io().TakeCause().operation, "rename");
 }
 
 TEST_F(ReducerFaultTest, UnwritableCopyKeepsTheOldLog) {
