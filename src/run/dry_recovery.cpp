@@ -40,6 +40,7 @@ std::optional<ExitCode> ReportPendingReplace(RunState& run) {
              finished.textPath + ": " + Steps(planner.Planned()) + ".";
       break;
     case RecoveryOutcome::Failed:
+    case RecoveryOutcome::Untrusted:
       line = "Pending: " + record + "; a real run could not follow it (" + CauseText(run.platform.fs, io.TakeCause()) +
              ") and would pack no base, exit code 10.";
       break;
@@ -47,13 +48,14 @@ std::optional<ExitCode> ReportPendingReplace(RunState& run) {
   run.platform.console.WriteWholeLine(line);
   ReplaceRecord pending;
   IoStatus reread;
-  if (outcome != RecoveryOutcome::Failed &&
+  const bool followed = outcome != RecoveryOutcome::Failed && outcome != RecoveryOutcome::Untrusted;
+  if (followed &&
       ReadReplaceRecord(run.platform.fs, reread, directory, &pending) == RecordState::Complete) {
     for (const std::string& path : {pending.indexPath, pending.textPath}) {
       run.pendingMoves[path] = planner.WouldHold(path);
     }
   }
-  return outcome == RecoveryOutcome::Failed ? std::optional<ExitCode>(ExitCode::BaseIoError) : std::nullopt;
+  return followed ? std::nullopt : std::optional<ExitCode>(ExitCode::BaseIoError);
 }
 
 }  // namespace vendol
