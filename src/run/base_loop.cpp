@@ -184,7 +184,10 @@ BaseLoop::Next BaseLoop::HoldAndPack() {
   PackContext pack = Pack();
   if (!NamesFilesOfItsOwn(pack)) return Next::NextBase;
   files_.SetPaths(run_.status.messagePath, board_.fileName);
-  if (!resumed && LeaveAloneForGain(run_, files_.indexPath, files_.textPath, board_.messageLimit, Result(), screen_)) {
+  // A base tried again after its repair is packed whatever it frees: the repair was
+  // made for the pack.
+  const bool firstTry = !resumed && Result().firstError == BaseError::None;
+  if (firstTry && LeaveAloneForGain(run_, files_.indexPath, files_.textPath, board_.messageLimit, Result(), screen_)) {
     FinishBase();
     return Next::NextBase;
   }

@@ -30,6 +30,7 @@ struct MinGainCase {
   std::vector<std::string> args;
   bool badMessage;  // the kept first message's header lies past the end of the file
   bool packed;
+  int exitCode = 0;
 };
 
 class MinGainE2eTest : public ::testing::TestWithParam<MinGainCase> {
@@ -55,7 +56,8 @@ TEST_P(MinGainE2eTest, LeavesAloneOnlyWhatFreesLessThanTheMinimum) {
     return withDry;
   }());
   const e2e::RunOutput run = e2e::RunVendol(dir.path(), args);
-  EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.output << run.errors;
+  EXPECT_EQ(dry.exitCode, GetParam().exitCode) << dry.output << dry.errors;
   const std::string log = ReadFile(dir.Path("pack.log"));
   if (GetParam().packed) {
     EXPECT_NE(ReadFile(Msgs("GAIN.BRD")), brd);
@@ -84,6 +86,9 @@ const MinGainCase kMinGainCases[] = {
     // The check marks the bad message, which forces the pack: the base then frees
     // 2048 bytes and the bad message's record besides.
     {"BadMessagesForceThePack", {"0", "/F", "--min-gain=3"}, true, true},
+    // The pack fails on the bad message, the repair marks it, and the base tried
+    // again is packed, as the repair was made for it; the first error's code stays.
+    {"ARepairedBaseIsPackedOnItsSecondTry", {"0", "/A", "--min-gain=3"}, true, true, 10},
 };
 
 INSTANTIATE_TEST_SUITE_P(Minimums, MinGainE2eTest, ::testing::ValuesIn(kMinGainCases),
