@@ -57,7 +57,7 @@ TEST_P(CronLineE2eTest, MailsOnlyWhatNeedsTheSysop) {
   GetParam().spoil(dir);
   const std::string where = GetParam().missingDirectory ? Path("NO-SUCH-BBS") : dir.path();
   const std::string line = "cd " + e2e::ShellQuote(where) + " && " + e2e::ShellQuote(VENDOL_BINARY) +
-                           " = /A /L:" + e2e::ShellQuote(Path("pack.log")) +
+                           " = /A --min-gain=64 /L:" + e2e::ShellQuote(Path("pack.log")) +
                            " /S:64 2>&1 >/dev/null | grep -v 'no action needed'";
   const std::string cron = "env -i PATH=/usr/bin:/bin SHELL=/bin/sh /bin/sh -c " + e2e::ShellQuote(line) + " >" +
                            e2e::ShellQuote(Path("mail")) + " 2>&1";
