@@ -12,11 +12,14 @@
 namespace vendol {
 namespace {
 
-bool IsLink(int fd, uid_t* owner) {
+// A link is told by the descriptor opened for it; what else it is, is kept for the
+// caller.
+bool IsLink(int fd, uid_t* owner, mode_t* mode) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  if (::fstat(fd, &st) != 0) return false;
+  *mode = st.st_mode;
   *owner = st.st_uid;
-  return true;
+  return S_ISLNK(st.st_mode);
 }
 
 uid_t OwnerOf(int fd) {
@@ -48,6 +51,7 @@ IoResult FollowLink(DirectoryTable& table, const Leaf& leaf, int linkFd, uid_t l
   followed->viaLink = true;
   followed->linkUid = linkUid;
   followed->reached = inner.reached;
+  followed->mode = inner.mode;
   FileInfo seen;
   seen.isSymlink = true;
   seen.linkUid = linkUid;
@@ -87,11 +91,11 @@ IoResult OpenLeaf(DirectoryTable& table, const Leaf& leaf, int flags, bool enfor
       if (!opened.Reset(::openat(leaf.dir->fd, leaf.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC))) {
         return DescriptorFailure();
       }
-      if (!IsLink(opened.Get(), &linkUid)) {
+      if (!IsLink(opened.Get(), &linkUid, &followed->mode)) {
         if (++*links > kMaxLinksFollowed) return IoResult::System("open", "", ELOOP);
         continue;  // the name was changed meanwhile: look again
       }
-    } else if (!IsLink(opened.Get(), &linkUid)) {
+    } else if (!IsLink(opened.Get(), &linkUid, &followed->mode)) {
       *fd = opened.Release();
       return {};
     }

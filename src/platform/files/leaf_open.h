@@ -23,6 +23,7 @@ struct Followed {
   bool viaLink = false;
   uid_t linkUid = 0;  // the owner of the first link, where there is one
   Leaf reached;       // the last name that led to the file itself
+  mode_t mode = 0;    // the type and permission bits of the file opened
 };
 
 // Opens the leaf with `flags` (O_PATH for a look only), never blocking and never

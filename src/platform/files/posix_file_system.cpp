@@ -71,15 +71,12 @@ IoResult PosixFileSystem::Open(const std::string& path, OpenKind kind, int* fd) 
   }
   // Opened without waiting, so that a FIFO or a device put under the name cannot
   // hold the run; only a regular file is kept.
-  struct stat st {};
   IoResult kept;
-  if (::fstat(*fd, &st) != 0) {
-    kept = Failed("stat", path);
-  } else if (S_ISDIR(st.st_mode)) {
+  if (S_ISDIR(followed.mode)) {
     kept = IoResult::System("open", path, EISDIR);
-  } else if (!S_ISREG(st.st_mode)) {
+  } else if (!S_ISREG(followed.mode)) {
     kept = IoResult::Failure("open", path, "not a regular file");
-  } else if (::fcntl(*fd, F_SETFL, ::fcntl(*fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  } else if (::fcntl(*fd, F_SETFL, 0) != 0) {  // O_NONBLOCK was the one status flag set
     kept = Failed("open", path);
   }
   if (kept) return kept;
