@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/run_binary.h"
 #include "fixture/bbs_fixture.h"
@@ -102,20 +103,62 @@ TEST_F(PlantedNamesE2eTest, BoardsDatAsALinkToAnotherUsersFileIsNotRead) {
   EXPECT_EQ(LookAt(decoy), before);
 }
 
-TEST_F(PlantedNamesE2eTest, AMessageDirectoryThatIsALinkToAnotherUsersDirectoryIsNotEntered) {
-  fixture::WriteBase(dir.Path("decoy"),
-                     MakeBase("Other", "GENERAL", {Msg("private", kDeleted), Msg("kept")}));
-  for (const char* name : {"decoy", "decoy/GENERAL.MIX", "decoy/GENERAL.BRD"}) {
-    ASSERT_EQ(::chown(dir.Path(name).c_str(), kOther, kOther), 0);
+// A directory the run works in, put by the node as a link of its own to another
+// user's directory that holds files named like the BBS's.
+struct DirectoryLinkCase {
+  const char* name;
+  const char* linked;    // the BBS's name that becomes the link
+  const char* inDecoy;   // where in the decoy directory the files named like the BBS's lie
+  bool boards;           // those files are a BOARDS.DAT, else a base
+  bool drive;            // STATUS.DAT names the message directory on drive D:, the link
+};
+
+void PrintTo(const DirectoryLinkCase& c, std::ostream* out) { *out << c.name; }
+
+class PlantedDirectoryLink : public PlantedNamesE2eTest, public ::testing::WithParamInterface<DirectoryLinkCase> {};
+
+TEST_P(PlantedDirectoryLink, IsNotEnteredAndNothingOfItsFilesIsChangedOrShown) {
+  const DirectoryLinkCase& c = GetParam();
+  const std::string decoy = dir.Path(std::string("decoy") + c.inDecoy);
+  if (decoy != dir.Path("decoy")) {
+    ASSERT_EQ(::mkdir(decoy.c_str(), 0700), 0);
   }
-  const Look index = LookAt(dir.Path("decoy/GENERAL.MIX")), text = LookAt(dir.Path("decoy/GENERAL.BRD"));
-  ASSERT_EQ(::rename(dir.Path("MSGS").c_str(), dir.Path("REAL").c_str()), 0);
-  ASSERT_TRUE(LinkOfTheNode(dir.Path("decoy"), dir.Path("MSGS")));
-  const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0"});
-  EXPECT_EQ(LookAt(dir.Path("decoy/GENERAL.MIX")), index) << run.output << run.errors;
-  EXPECT_EQ(LookAt(dir.Path("decoy/GENERAL.BRD")), text);
-  EXPECT_FALSE(fixture::FileExists(dir.Path("decoy/TEMP$$$$.IDX")));
+  if (c.boards) {
+    fixture::WriteFile(decoy + "/BOARDS.DAT", fixture::BoardRecordBytes("SECRETBOARD", "GENERAL", 0));
+  } else {
+    fixture::WriteBase(decoy, MakeBase("SECRET", "GENERAL", {Msg("private", kDeleted), Msg("kept")}));
+  }
+  const std::vector<std::string> files = c.boards ? std::vector<std::string>{"BOARDS.DAT"}
+                                                  : std::vector<std::string>{"GENERAL.MIX", "GENERAL.BRD"};
+  std::vector<Look> before;
+  for (const std::string& file : files) {
+    ASSERT_EQ(::chown((decoy + "/" + file).c_str(), kOther, kOther), 0);
+    before.push_back(LookAt(decoy + "/" + file));
+  }
+  ASSERT_EQ(::chown(dir.Path("decoy").c_str(), kOther, kOther), 0);
+  if (c.drive) {
+    fixture::WriteFile(dir.Path("STATUS.DAT"), fixture::StatusRecordBytes(dir.Path("DATA/"), "D:\\MSGS\\"));
+    ::setenv("VENDOL_DRIVE_D", dir.Path(c.linked).c_str(), 1);
+  } else {
+    ASSERT_EQ(::rename(dir.Path(c.linked).c_str(), dir.Path(std::string(c.linked) + ".real").c_str()), 0);
+  }
+  ASSERT_TRUE(LinkOfTheNode(dir.Path("decoy"), dir.Path(c.linked)));
+  const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0", "/L:vendol.log"});
+  ::unsetenv("VENDOL_DRIVE_D");
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(LookAt(decoy + "/" + files[i]), before[i]) << files[i];
+  EXPECT_FALSE(fixture::FileExists(decoy + "/TEMP$$$$.IDX"));
+  EXPECT_EQ(run.output.find("SECRET"), std::string::npos) << run.output;
+  EXPECT_EQ(run.errors.find("SECRET"), std::string::npos) << run.errors;
+  if (fixture::FileExists(dir.Path("vendol.log"))) {
+    EXPECT_EQ(ReadFile(dir.Path("vendol.log")).find("SECRET"), std::string::npos);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Directories, PlantedDirectoryLink,
+                         ::testing::Values(DirectoryLinkCase{"messages", "MSGS", "", false, false},
+                                           DirectoryLinkCase{"data", "DATA", "", true, false},
+                                           DirectoryLinkCase{"drive", "drive", "/MSGS", false, true}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // Flips `name` between what the run put there and a link of the node's to `target`
 // for as long as it lives.

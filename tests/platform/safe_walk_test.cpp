@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ostream>
 #include <string>
 
 #include "fixture/bbs_fixture.h"
@@ -58,6 +59,8 @@ struct DirectoryLinkCase {
   uid_t link, directory, target;
   bool followed;
 };
+
+void PrintTo(const DirectoryLinkCase& c, std::ostream* out) { *out << c.name; }
 
 class DirectoryLinkRule : public SafeWalkTest, public ::testing::WithParamInterface<DirectoryLinkCase> {};
 
