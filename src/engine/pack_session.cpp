@@ -56,7 +56,10 @@ PackSession::PackSession(PackContext& context, IndexTable& table)
       context_(context),
       table_(table),
       files_(context.files),
-      space_(context.files.tempText, context.files.text, SurvivingShare(context.base, table.messageCount)) {}
+      space_(context.files.tempText, context.files.text, SurvivingShare(context.base, table.messageCount)) {
+  // The writer reads the old message file once, in the order of its messages.
+  files_.text.DropBehindReads();
+}
 
 bool PackSession::Check(bool ok, WriteTarget target) {
   return CheckWriteResult(context_, table_, ok, target, written, total);

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fixture/bbs_fixture.h"
+#include "platform/files/forwarding_file_system.h"
 #include "platform/files/io_status.h"
 #include "platform/files/posix_file_system.h"
 
@@ -139,6 +142,73 @@ TEST_F(RecordFileTest, AnAbandonedFileKeepsOnlyWhatWasWrittenOut) {
   EXPECT_TRUE(file.Abandon());
   EXPECT_EQ(ReadFile(dir.Path("gone")), "kept");
   EXPECT_TRUE(file.Abandon()) << "abandoning a closed file";
+}
+
+// Records what a file asks to let go of from memory: never what its next read
+// reads.
+class DropRecorder final : public ForwardingFileSystem {
+ public:
+  explicit DropRecorder(FileSystem& inner) : ForwardingFileSystem(inner) {}
+  IoResult ReadAt(int fd, void* buffer, size_t n, int64_t offset, int64_t* got) override {
+    if (droppedUpTo_ >= 0) {
+      EXPECT_LE(droppedUpTo_, offset) << "let go of what is read next";
+    }
+    droppedUpTo_ = -1;
+    return inner().ReadAt(fd, buffer, n, offset, got);
+  }
+  void DropCache(int fd, int64_t offset, int64_t length) override {
+    drops.emplace_back(offset, length);
+    droppedUpTo_ = offset + length;
+    inner().DropCache(fd, offset, length);
+  }
+  std::vector<std::pair<int64_t, int64_t>> drops;
+
+ private:
+  int64_t droppedUpTo_ = -1;
+};
+
+// Reads the file from `from` to its end in blocks of `block` bytes; the bytes read.
+std::string ReadToEnd(RecordFile& file, int64_t from, size_t block) {
+  std::string all;
+  std::string buffer(block, '\0');
+  EXPECT_TRUE(file.Seek(from));
+  for (int64_t got = 1; got > 0;) {
+    if (!file.ReadBlock(buffer.data(), block, &got)) return "";
+    all.append(buffer.data(), static_cast<size_t>(got));
+  }
+  return all;
+}
+
+TEST_F(RecordFileTest, AReaderThatMovesForwardLetsGoOfWhatItLeftBehindInSteps) {
+  constexpr int64_t kMiB = int64_t{1} << 20;
+  std::string bytes(static_cast<size_t>(20 * kMiB), 'b');
+  for (size_t i = 0; i < bytes.size(); i += 4099) bytes[i] = static_cast<char>('a' + i % 26);
+  WriteFile(dir.Path("OLD.BRD"), bytes);
+  for (size_t block : {size_t{300}, size_t{1} << 20}) {  // through the windows, and past them
+    SCOPED_TRACE(block);
+    DropRecorder recorder(fs);
+    RecordFile file(recorder, 1, io);
+    ASSERT_TRUE(file.OpenForReading(dir.Path("OLD.BRD")));
+    file.DropBehindReads();
+    EXPECT_TRUE(ReadToEnd(file, 0, block) == bytes);
+    ASSERT_EQ(recorder.drops.size(), 2u);
+    EXPECT_EQ(recorder.drops[0].first, 0);
+    EXPECT_EQ(recorder.drops[1].first, recorder.drops[0].second);
+    EXPECT_GE(recorder.drops[0].second, 8 * kMiB);
+    // Gone back to the start, it reads the same bytes, from the disk.
+    recorder.drops.clear();
+    EXPECT_TRUE(ReadToEnd(file, 0, block) == bytes);
+    EXPECT_TRUE(recorder.drops.empty() || recorder.drops.front().first >= 16 * kMiB);
+  }
+}
+
+TEST_F(RecordFileTest, AFileNotToldToLetGoKeepsEverything) {
+  WriteFile(dir.Path("OLD.BRD"), std::string(size_t{20} << 20, 'k'));
+  DropRecorder recorder(fs);
+  RecordFile file(recorder, 1, io);
+  ASSERT_TRUE(file.OpenForReading(dir.Path("OLD.BRD")));
+  EXPECT_EQ(ReadToEnd(file, 0, size_t{1} << 20).size(), size_t{20} << 20);
+  EXPECT_TRUE(recorder.drops.empty());
 }
 
 }  // namespace

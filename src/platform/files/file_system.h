@@ -133,6 +133,10 @@ class FileSystem {
   // A hint: start writing this range of the file to disk now, without waiting, so
   // that a later Sync has little left to do. Changes nothing a reader can see.
   virtual void StartWriteback(int /*fd*/, int64_t /*offset*/, int64_t /*length*/) {}
+  // A hint: this range of the open file will not be read again soon, so its pages
+  // may leave memory now rather than all at once when the file is freed. Changes
+  // nothing a reader can see.
+  virtual void DropCache(int /*fd*/, int64_t /*offset*/, int64_t /*length*/) {}
   // Sets disk space aside for this range of the open file without changing its size,
   // so that writing into it later finds its blocks ready. Refusal NotHere where the
   // file system does not do it or gains nothing by it, being in memory (nothing

@@ -51,6 +51,7 @@ class ForwardingFileSystem : public FileSystem {
   void StartWriteback(int fd, int64_t offset, int64_t length) override {
     inner_.StartWriteback(fd, offset, length);
   }
+  void DropCache(int fd, int64_t offset, int64_t length) override { inner_.DropCache(fd, offset, length); }
   IoResult Preallocate(int fd, int64_t offset, int64_t length) override {
     return inner_.Preallocate(fd, offset, length);
   }

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/files/cache_dropper.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/file_lease.h"
 #include "platform/files/owned_descriptor.h"
@@ -139,6 +140,7 @@ IoResult PosixFileSystem::Truncate(int fd, int64_t length) {
 IoResult PosixFileSystem::Sync(int fd) { return Checked(::fsync(fd) == 0, "sync"); }
 
 IoResult PosixFileSystem::Close(int fd) {
+  ForgetCacheDrops(fd);  // no later file given this number may have its pages let go of
   (void)TheHostLeases().EndLease(fd);  // the lease goes with the descriptor; its slot must too
   return Checked(::close(fd) == 0, "close");
 }
@@ -372,6 +374,8 @@ void PosixFileSystem::StartWriteback(int fd, int64_t offset, int64_t length) {
   (void)length;
 #endif
 }
+
+void PosixFileSystem::DropCache(int fd, int64_t offset, int64_t length) { DropCacheLater(fd, offset, length); }
 
 namespace {
 

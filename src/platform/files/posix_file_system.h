@@ -42,6 +42,7 @@ class PosixFileSystem final : public FileSystem {
   IoResult UnlockFile(int fd) override;
   void StartWriteback(int fd, int64_t offset, int64_t length) override;
   IoResult Preallocate(int fd, int64_t offset, int64_t length) override;
+  void DropCache(int fd, int64_t offset, int64_t length) override;
   IoResult Exchange(const std::string& a, const std::string& b) override;
   IoResult TakeLease(int fd, Lease* lease) override;
 

@@ -17,6 +17,8 @@ constexpr size_t kJumpReadBytes = size_t{16} << 10;
 // Written data is handed to the disk in steps of this size while writing goes on,
 // so the disk works alongside the program instead of all at the final sync.
 constexpr int64_t kWritebackStep = int64_t{8} << 20;
+// What a reader leaves behind is let go of in steps of this size.
+constexpr int64_t kDropStep = int64_t{8} << 20;
 }  // namespace
 
 RecordFile::RecordFile(FileSystem& fs, size_t recordSize, IoStatus& status)
@@ -38,6 +40,7 @@ void RecordFile::Begin(const std::string& hostPath) {
   CloseQuietly();
   hostPath_ = hostPath;
   pos_ = 0;
+  dropFrom_ = -1;
   DropReadWindows();
   writeBuffer_.clear();
 }
@@ -92,6 +95,12 @@ void RecordFile::NoteWritten(int64_t offset, int64_t length) {
   }
 }
 
+void RecordFile::NoteRead(int64_t offset) {
+  if (dropFrom_ < 0 || offset - dropFrom_ < kDropStep) return;
+  fs_.DropCache(fd_, dropFrom_, offset - dropFrom_);
+  dropFrom_ = offset;
+}
+
 void RecordFile::DropReadWindows() {
   for (ReadWindow& window : windows_) window.length = 0;
 }
@@ -113,6 +122,7 @@ IoResult RecordFile::FillWindow() {
   target->start = pos_;
   target->length = 0;
   target->lastUse = ++useCount_;
+  NoteRead(pos_);
   int64_t got = 0;
   if (const IoResult read = fs_.ReadAt(fd_, target->data.get(), size, pos_, &got); !read) return Fail("read", read);
   target->length = static_cast<size_t>(got);
@@ -138,6 +148,7 @@ IoResult RecordFile::ReadBlock(void* buffer, size_t bytes, int64_t* got) {
       continue;
     }
     if (wanted >= kBufferBytes) {  // large blocks go straight to the caller's buffer
+      NoteRead(pos_);
       int64_t read = 0;
       if (const IoResult result = fs_.ReadAt(fd_, out + copied, wanted, pos_, &read); !result) {
         return Fail("read", result);

@@ -69,6 +69,9 @@ class RecordFile final {
   IoResult TakePermissions(const FileInfo& like);
   // Cuts the file at the current position.
   IoResult Truncate();
+  // From now on, what a forward-moving reader has left behind is let go of from
+  // memory in steps (FileSystem::DropCache), for a file read once from start to end.
+  void DropBehindReads() { dropFrom_ = 0; }
   // Sets disk space aside for bytes [offset, offset + length) without changing the
   // file's size. A refusal by the file system (NotHere) is returned and not kept as
   // the file's failure; any other failure is.
@@ -109,6 +112,8 @@ class RecordFile final {
   void DropReadWindows();
   // Hands long runs of written data to the disk early.
   void NoteWritten(int64_t offset, int64_t length);
+  // Lets go of what lies behind a read at offset, once that is a step's worth.
+  void NoteRead(int64_t offset);
 
   FileSystem& fs_;
   IoStatus& status_;
@@ -123,6 +128,7 @@ class RecordFile final {
   int64_t writeStart_ = 0;  // file offset of writeBuffer_[0]
   int64_t writebackFrom_ = -1;  // start of the written range not yet handed to the disk
   int64_t writebackEnd_ = -1;
+  int64_t dropFrom_ = -1;  // start of what a reader left behind and was not let go of (-1: kept)
 };
 
 }  // namespace vendol
