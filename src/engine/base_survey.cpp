@@ -121,8 +121,7 @@ bool Survey::Process(IndexTable& table) {
 
 bool Survey::MeasureSurvivors(IndexTable& table) {
   int64_t packed = 0;
-  int32_t place = 0;
-  for (IndexEntry* entry = table.First(); entry != nullptr; entry = table.Next(*entry), ++place) {
+  for (IndexEntry* entry = table.First(); entry != nullptr; entry = table.Next(*entry)) {
     MessageHeaderBytes bytes{};
     int64_t got = 0;
     const int32_t headerPos = entry->record.headerPos;
@@ -131,11 +130,16 @@ bool Survey::MeasureSurvivors(IndexTable& table) {
     }
     const MessageHeader header = DecodeMessageHeader(bytes);
     const int64_t textEnd = int64_t{header.textPos} + header.textLength;
-    if (got != static_cast<int64_t>(kHeaderSize) || header.textPos < 0 || textEnd > result_.textBytes) {
-      const std::string where = "message " + std::to_string(place + 1) + " of the packed base";
-      return Fail(BaseError::MessageFileDamaged,
-                  {"read", text_.HostPath(), where + ": its header or text lies past the end of the file"});
+    // Said as the writer says where it stops.
+    std::string where;
+    if (got != static_cast<int64_t>(kHeaderSize)) {
+      where = "a message header at byte " + std::to_string(headerPos) + " reaches past the end of the file";
+    } else if (header.textPos < 0) {
+      where = "a message text at byte " + std::to_string(header.textPos) + " lies before the start of the file";
+    } else if (textEnd > result_.textBytes) {
+      where = "a message text at byte " + std::to_string(header.textPos) + " reaches past the end of the file";
     }
+    if (!where.empty()) return Fail(BaseError::MessageFileDamaged, {"read", text_.HostPath(), where});
     packed += static_cast<int64_t>(kHeaderSize) + header.textLength;
   }
   result_.packedIndexBytes = int64_t{result_.kept} * static_cast<int64_t>(kIndexRecordSize);

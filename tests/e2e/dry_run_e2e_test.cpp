@@ -100,7 +100,7 @@ std::vector<DryLine> DryLines(const std::string& output) {
 
 // A BBS shape of the table: where STATUS.DAT says the directories are, and what
 // the run is to meet there.
-enum class DryShape { Absolute, Relative, DosDrive, PendingReplace, BadWithCheck, OverLimit, InUse, NotWritable };
+enum class DryShape { Absolute, Relative, DosDrive, PendingReplace, BadMessage, OverLimit, InUse, NotWritable };
 
 struct DryCase {
   const char* label;
@@ -127,7 +127,7 @@ class DryRunE2eTest : public ::testing::TestWithParam<DryCase> {
     if (GetParam().shape == DryShape::OverLimit) limited.messageLimit = 3;
     bbs.bases.push_back(limited);
     Base bad = MakeBase("Bad", "BAD", {Msg("a", fixture::kDeleted), Msg("b"), Msg("c"), Msg("d", 0, 1)});
-    if (GetParam().shape == DryShape::BadWithCheck) bad.messages[2].headerPos = 900000;
+    if (GetParam().shape == DryShape::BadMessage) bad.messages[2].headerPos = 900000;
     bbs.bases.push_back(bad);
     std::filesystem::create_directories(Root());
     fixture::WriteBbs(Root(), bbs);
@@ -250,7 +250,9 @@ const DryCase kDryCases[] = {
     {"Relative", DryShape::Relative, {"="}, 0},
     {"DosDrive", DryShape::DosDrive, {"="}, 0},
     {"PendingReplace", DryShape::PendingReplace, {"="}, 0},
-    {"BadWithCheck", DryShape::BadWithCheck, {"=", "/F"}, 0},
+    {"BadMessageWithCheck", DryShape::BadMessage, {"=", "/F"}, 0},
+    {"BadMessageWithRepairOnFailure", DryShape::BadMessage, {"=", "/A"}, 10},
+    {"BadMessageWithoutCheck", DryShape::BadMessage, {"="}, 10},
     {"OverLimit", DryShape::OverLimit, {"="}, 0},
     {"InUse", DryShape::InUse, {"="}, 11},
     {"NotWritableAsTheOwner", DryShape::NotWritable, {"="}, 11},

@@ -92,6 +92,7 @@ TEST(BaseSurveyFailureTest, AHeaderPastTheEndIsWhereThePackWouldFail) {
   const BaseSurvey survey =
       SurveyBase(DefaultFileSystem(), memory, dir.Path("BAD.MIX"), dir.Path("BAD.BRD"), 0, nullptr);
   EXPECT_EQ(survey.error, BaseError::MessageFileDamaged);
+  EXPECT_EQ(survey.cause.reason, "a message header at byte 900000 reaches past the end of the file");
   EXPECT_EQ(survey.deleted, 1);
   EXPECT_EQ(survey.kept, 2);
 }
