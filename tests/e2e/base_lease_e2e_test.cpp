@@ -247,6 +247,37 @@ TEST_F(BaseLeaseE2eTest, WithoutLeasesABaseHeldOpenAtTheSwapIsLeft) {
   ExpectNoTempFiles();
 }
 
+// Holds the pack back at its first write of the new message file until the reader
+// has opened the base `more` times since: the question is whether a node's opens go
+// on while the base is held, however fast the pack is. A reader that the held base
+// starves never gets there; the pack goes on after a while, and the count tells.
+class PacedByReader final : public ForwardingFileSystem {
+ public:
+  PacedByReader(const std::atomic<int>& opens, int more) : opens_(opens), more_(more) {}
+  IoResult Open(const std::string& path, OpenKind kind, int* fd) override {
+    const IoResult opened = ForwardingFileSystem::Open(path, kind, fd);
+    if (opened && path.find("TEMP$$$$.MSG") != std::string::npos) newText_ = *fd;
+    return opened;
+  }
+  IoResult WriteAt(int fd, const void* buffer, size_t n, int64_t offset) override {
+    if (fd == newText_ && !paced_) {
+      paced_ = true;
+      const int from = opens_.load();
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (opens_.load() - from < more_ && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    return ForwardingFileSystem::WriteAt(fd, buffer, n, offset);
+  }
+
+ private:
+  const std::atomic<int>& opens_;
+  const int more_;
+  int newText_ = -1;
+  bool paced_ = false;
+};
+
 // A node that only reads opens the base every few moments, as the nodes of a busy
 // BBS do: each open gets the file at once, and the base is packed all the same.
 TEST_F(BaseLeaseE2eTest, ABaseThatANodeKeepsReadingIsPacked) {
@@ -267,13 +298,15 @@ TEST_F(BaseLeaseE2eTest, ABaseThatANodeKeepsReadingIsPacked) {
       ::usleep(10000);
     }
   }
+  constexpr int kOpensDuringThePack = 3;
+  fs = std::make_unique<PacedByReader>(*opens, kOpensDuringThePack);
   const int before = opens->load();
-  const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0"});
+  const int code = RunInChild([](Platform& platform) { _exit(ExitStatus(RunProgram(platform, {"0"}))); });
   const int during = opens->load() - before;
   StopHolder(reader);
   ::munmap(opens, sizeof(std::atomic<int>));
-  EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
-  EXPECT_GE(during, 3) << "the reader hardly ran during the pack";
+  EXPECT_EQ(code, 0) << notes;
+  EXPECT_GE(during, kOpensDuringThePack) << "the reader hardly ran during the pack";
   const fixture::PackedBytes packed = fixture::ExpectedPack(base);
   EXPECT_EQ(ReadFile(Msgs("BIG.MIX")), packed.index);
   EXPECT_EQ(ReadFile(Msgs("BIG.BRD")), packed.text);
