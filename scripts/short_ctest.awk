@@ -4,7 +4,10 @@
 # With overwrite=1 (standard output is a terminal) passed tests share one line that
 # is rewritten, and only failures stay on the screen.
 #
-# usage: ctest ... | awk -v overwrite=0|1 -f short_ctest.awk
+# With counts=FILE, the numbers of passed, failed and skipped tests go to FILE as
+# one line "PASSED FAILED SKIPPED", and the names of the failed tests after it.
+#
+# usage: ctest ... | awk -v overwrite=0|1 [-v counts=FILE] -f short_ctest.awk
 function flush() {
   if (pending) printf "\n"
   pending = 0
@@ -15,6 +18,9 @@ function flush() {
   sub(/^.*\.\.\.+ */, "", status)        # after the run of dots
   sub(/ +[0-9.]+ sec$/, "", status)     # without the time
   line = substr($1 " " status " " $4, 1, 79)
+  if (status == "Passed") passed++
+  else if (status ~ /Skipped|Not Run/) skipped++
+  else { failed++; failedNames[failed] = $4 }
   if (overwrite && status == "Passed") {
     printf "\r%-79s", line
     pending = 1
@@ -27,4 +33,10 @@ function flush() {
   next
 }
 { flush(); print; fflush() }
-END { flush() }
+END {
+  flush()
+  if (counts != "") {
+    printf "%d %d %d\n", passed, failed, skipped > counts
+    for (i = 1; i <= failed; i++) print failedNames[i] > counts
+  }
+}
