@@ -4,6 +4,11 @@
 include(GNUInstallDirs)
 
 install(TARGETS vendol RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The compilers' and libraries' version notes (.comment) are of no use at run time.
+if(CMAKE_OBJCOPY)
+  install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vendol\" COMMAND_ERROR_IS_FATAL ANY)")
+endif()
 
 # Debian keeps manual pages gzipped, without a time stamp in the gzip header (-n),
 # so that two builds of the package hold the same bytes.

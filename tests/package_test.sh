@@ -41,6 +41,16 @@ maintainer=$(dpkg-deb --field "$deb" Maintainer)
 [[ $maintainer == *" <"*@*">" && $maintainer != *localhost* ]] || { echo "the Maintainer is not a name and address: $maintainer"; exit 1; }
 
 dpkg-deb --extract "$deb" "$out/root"
+# Hardened as Debian's packages are, without the build tools' notes.
+if command -v readelf >/dev/null; then
+  program="$out/root/usr/bin/vendol"
+  dynamic=$(readelf -d "$program") segments=$(readelf -l "$program") symbols=$(readelf -W --dyn-syms "$program")
+  sections=$(readelf -S "$program")
+  [[ $dynamic == *BIND_NOW* ]] || { echo "the program is not bound at start-up (-z now)"; exit 1; }
+  [[ $segments == *GNU_RELRO* ]] || { echo "the program has no read-only relocations (-z relro)"; exit 1; }
+  [[ $symbols =~ __[a-z]+_chk ]] || { echo "the program has no checked functions (_FORTIFY_SOURCE)"; exit 1; }
+  [[ $sections != *.comment* ]] || { echo "the program keeps its .comment section"; exit 1; }
+fi
 version=$("$out/root/usr/bin/vendol" --version)
 [ "$version" = "Vendol v1.1" ] || { echo "the packaged program answers --version with: $version"; exit 1; }
 gzip -t "$out/root/usr/share/man/man1/vendol.1.gz"

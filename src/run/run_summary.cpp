@@ -95,7 +95,7 @@ void NoteStop(const RunResults& results, Console& console, bool bySignal) {
     return;
   }
   const BaseResult& base = results.Base(results.stoppedBase);
-  console.Note(how + " during the pack of base #" + std::to_string(results.stoppedBase) + " \"" + base.name +
+  console.Note(how + " while it packed base #" + std::to_string(results.stoppedBase) + " \"" + base.name +
                "\": that pack was dropped and the base is left as it was" +
                (base.markedBadCount > 0 ? " but for the bad messages the check marked" : "") +
                "; no further base was started");

@@ -77,7 +77,7 @@ TEST_P(SignalE2eTest, StopsLikeEscAndLeavesEveryBaseWhole) {
   EXPECT_TRUE(untouched || whole) << "LARGE is neither as it was nor packed";
   // Without a terminal nobody saw the stop: standard error, which a job keeps, says
   // it, and which base it left as it was.
-  EXPECT_EQ(output.errors, untouched ? "vendol: the run was stopped by a signal (such as SIGTERM) during the pack of "
+  EXPECT_EQ(output.errors, untouched ? "vendol: the run was stopped by a signal (such as SIGTERM) while it packed "
                                        "base #0 \"LARGE\": that pack was dropped and the base is left as it was; no "
                                        "further base was started\n"
                                      : "vendol: the run was stopped by a signal (such as SIGTERM), so no further base "

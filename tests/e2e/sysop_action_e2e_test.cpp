@@ -65,10 +65,10 @@ class SysopActionE2eTest : public ::testing::Test {
   // directories writable by the group.
   void GiveBbs(uid_t uid, gid_t gid, fs::perms fileMode) {
     for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
-      (void)::chown(entry.path().c_str(), uid, gid);
+      EXPECT_EQ(::chown(entry.path().c_str(), uid, gid), 0);
       fs::permissions(entry.path(), entry.is_directory() ? fs::perms(0775) : fileMode);
     }
-    (void)::chown(dir.path().c_str(), uid, gid);
+    EXPECT_EQ(::chown(dir.path().c_str(), uid, gid), 0);
     fs::permissions(dir.path(), fs::perms(0775));
   }
 
@@ -202,8 +202,8 @@ TEST_F(SysopActionE2eTest, RootActsWithTheBbsOwnersRights) {
   };
   const ino_t before = inode();
   GiveBbs(kNobody, kNobody, fs::perms(0664));
-  (void)::chown(Path("ROOTONLY").c_str(), 0, 0);
-  (void)::chown(Path("ROOTONLY/SECRET").c_str(), 0, 0);
+  EXPECT_EQ(::chown(Path("ROOTONLY").c_str(), 0, 0), 0);
+  EXPECT_EQ(::chown(Path("ROOTONLY/SECRET").c_str(), 0, 0), 0);
   fs::permissions(Path("ROOTONLY"), fs::perms(0700));
   fs::create_symlink(Path("ROOTONLY/SECRET"), Path("MSGS/GENERAL.BRD"));
 
@@ -290,7 +290,7 @@ TEST_P(LinkOwnerE2eTest, ALinkIsFollowedOnlyForTheOwnerOfItsFileOrRoot) {
   } else {
     fs::rename(name, target);
   }
-  (void)::chown(target.c_str(), kNobody, kNobody);
+  EXPECT_EQ(::chown(target.c_str(), kNobody, kNobody), 0);
   fs::permissions(target, fs::perms(0666));
   fs::create_symlink(target, name);
   ASSERT_EQ(::lchown(name.c_str(), link.linkOwner, link.linkOwner), 0);

@@ -324,7 +324,7 @@ TEST_F(TerminalE2eTest, EscAbortsThePackAndGivesTheTerminalBack) {
   ASSERT_GE(exitRow, 5) << screen.Dump();
   EXPECT_EQ(screen.Row(exitRow - 1), "") << screen.Dump();
   EXPECT_EQ(screen.Row(exitRow - 3) + screen.Row(exitRow - 2),
-            "vendol: Esc stopped the run during the pack of base #0 \"Big Base\": that pack was dropped and the base "
+            "vendol: Esc stopped the run while it packed base #0 \"Big Base\": that pack was dropped and the base "
             "is left as it was; no further base was started")
       << screen.Dump();
   EXPECT_EQ(screen.Row(exitRow - 4), "Vendol v1.1") << screen.Dump();
