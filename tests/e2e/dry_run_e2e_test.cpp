@@ -40,6 +40,12 @@ struct DryEntryState {
 };
 using DryTreeState = std::map<std::string, DryEntryState>;
 
+// A changed entry reads as what changed.
+void PrintTo(const DryEntryState& entry, std::ostream* out) {
+  *out << entry.bytes.size() << " bytes, mode " << std::oct << entry.mode << std::dec << ", modified "
+       << entry.modifiedNs << ", changed " << entry.changedNs;
+}
+
 int64_t DryNs(const timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
 
 DryTreeState DrySnapshot(const std::string& root) {
