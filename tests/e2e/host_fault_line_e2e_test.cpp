@@ -196,6 +196,22 @@ INSTANTIATE_TEST_SUITE_P(
                       Next::Packed}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// A base of more records than the 16-bit positions can number fails every night:
+// its line says so and what to do, and the base is left as it was.
+TEST_F(InjectedFaultTest, AnIndexTooLongForItsPositionsSaysWhatToDo) {
+  fixture::Bbs bbs;
+  bbs.bases = {PackableBase()};
+  fixture::WriteBbs(dir.path(), bbs);
+  ASSERT_EQ(::truncate(dir.Path("MSGS/BIG.MIX").c_str(), 65536 * 25), 0);  // sparse
+  const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0"});
+  std::cout << "[ line     ] IndexTooLong: exit " << run.exitCode << ": " << run.errors;
+  EXPECT_EQ(run.exitCode, 10);
+  EXPECT_EQ(run.errors, "vendol: base #0 \"Big\": Index file is damaged. (" + Shown("MSGS/BIG.MIX") +
+                            ": more than 65,535 records); this will not mend itself: the base has more messages "
+                            "than its index can number (65,535): have the BBS remove old messages from it until it "
+                            "has fewer; the base is left as it was\n");
+}
+
 // The log's reduction failing at a step the host fails: its line gives the cause
 // and what to do, the log is whole, no copy is left beside it, and the next run
 // reduces it.

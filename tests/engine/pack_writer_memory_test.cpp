@@ -104,7 +104,8 @@ TEST(FastWriterMemoryTest, BatchesCutBySizeWriteTheSameBytes) {
 }
 
 // The writer cannot copy any text without a byte of buffer: the base fails for lack
-// of memory instead of looping.
+// of memory instead of looping, with a cause, and the base left as it was counts no
+// removed message.
 TEST(LeanWriterMemoryTest, NoMemoryForTheCopyBufferFailsTheBase) {
   PackHarness harness(LongTexts());
   ASSERT_TRUE(harness.Process());
@@ -113,6 +114,8 @@ TEST(LeanWriterMemoryTest, NoMemoryForTheCopyBufferFailsTheBase) {
   EXPECT_EQ(harness.result().firstError, BaseError::NoMemory);
   EXPECT_EQ(harness.results().Code(), ExitCode::NoMemory);
   EXPECT_EQ(harness.view().LastError(), "Insufficient memory to process index.");
+  EXPECT_EQ(harness.result().firstCause.reason, "the system refused memory for the packing buffers");
+  EXPECT_EQ(harness.result().removedCount, -1);
   EXPECT_TRUE(harness.table().Empty());
   EXPECT_FALSE(fixture::FileExists(harness.TempIndexPath()));
   EXPECT_FALSE(fixture::FileExists(harness.TempTextPath()));
