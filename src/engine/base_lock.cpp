@@ -151,7 +151,7 @@ BaseLockOutcome BaseLock::Failed(const char* operation, const std::string& path,
 }
 
 BaseLockOutcome BaseLock::Failed(const char* operation, const std::string& path, const IoResult& result) {
-  (void)io_.Noted(result, operation, path);
+  (void)io_.Passed(result, operation, path);
   return BaseLockOutcome::Failed;
 }
 
@@ -173,7 +173,7 @@ BaseLockOutcome BaseLock::Take(const std::string& indexPath, const std::string& 
 }
 
 bool BaseLock::Describe(int fd, const std::string& target, FileInfo* info) {
-  return io_.Noted(fs_.StatOpen(fd, info), "stat", target);
+  return io_.Passed(fs_.StatOpen(fd, info), "stat", target);
 }
 
 bool BaseLock::Snapshot() {
@@ -183,7 +183,7 @@ bool BaseLock::Snapshot() {
 bool BaseLock::StillTheSame(int fd, const std::string& target, const FileInfo& snapshot) {
   FileInfo now, named;
   if (!Describe(fd, target, &now)) return false;
-  if (!io_.Noted(fs_.Stat(target, &named), "stat", target)) return false;
+  if (!io_.Passed(fs_.Stat(target, &named), "stat", target)) return false;
   if (SameFileUnchanged(now, snapshot) && SameFile(named, snapshot)) return true;
   io_.Note("replace", target, 0, "changed by another program while the base was packed");
   return false;

@@ -65,7 +65,7 @@ bool PackSession::Check(bool ok, WriteTarget target) {
   return CheckWriteResult(context_, table_, ok, target, written, total);
 }
 
-bool PackSession::EscPressed() {
+bool PackSession::StopOrEscPressed() {
   if (StopRequested()) {
     stop_ = WriterEnd::Stop;
   } else if (vendol::EscPressed(context_.platform.keyboard)) {

@@ -46,7 +46,7 @@ class PackSession final {
 
   // True when the writer is to stop: a stop from the terminal waits, or a key was
   // waiting and it was Esc (any other key is consumed).
-  bool EscPressed();
+  bool StopOrEscPressed();
   // Releases the table and discards the temporary files; after Esc also asks the
   // run to stop. Returns false, the writer's result.
   bool Abort();

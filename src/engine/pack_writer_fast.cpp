@@ -114,7 +114,7 @@ Load LoadMessage(PackSession& session, const IndexRecord& record, Batch& batch) 
 bool FillBatch(PackSession& session, MemoryBudget& memory, IndexTable& table, IndexRecord& record,
                bool& haveRecord, Batch& batch) {
   while (haveRecord && (batch.empty() || (MemoryAllowsLoad(memory) && batch.bytes.size() < kBatchBytes))) {
-    if (session.EscPressed()) return session.Abort();
+    if (session.StopOrEscPressed()) return session.Abort();
     const Load load = LoadMessage(session, record, batch);
     if (load == Load::Failed) return false;
     if (load == Load::NoMemory) return session.FailForMemory();
@@ -131,7 +131,7 @@ bool WriteBatch(PackSession& session, Batch& batch) {
   const int64_t start = session.NewTextPosition();
   const int32_t writtenBefore = session.written;
   for (BatchEntry& entry : batch.entries) {
-    if (session.EscPressed()) return session.Abort();
+    if (session.StopOrEscPressed()) return session.Abort();
     if (!session.AppendRecord(entry.record, start + static_cast<int64_t>(entry.offset), entry.header)) {
       return false;
     }

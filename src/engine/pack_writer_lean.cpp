@@ -80,7 +80,7 @@ bool WriteLean(PackSession& session, PackContext& context, IndexTable& table) {
     return session.FailForMemory();
   }
   while (haveRecord) {
-    if (session.EscPressed()) return session.Abort();
+    if (session.StopOrEscPressed()) return session.Abort();
     if (session.written % 2 == 0) session.ShowProgress();
     MessageHeader header;
     if (!session.ReadHeader(record, header) || !session.AppendRecordAndHeader(record, header) ||

@@ -18,7 +18,7 @@ namespace {
 // in place.
 bool TakePermissions(FileSystem& fs, IoStatus& io, RecordFile& file, int oldFd, const std::string& oldPath) {
   FileInfo old, made;
-  if (!io.Noted(fs.StatOpen(oldFd, &old), "stat", oldPath)) return false;
+  if (!io.Passed(fs.StatOpen(oldFd, &old), "stat", oldPath)) return false;
   if (!file.TakePermissions(old) || !file.Describe(&made)) return false;
   if (made.uid == old.uid && made.gid == old.gid && made.mode == old.mode) return true;
   const std::string reason = "cannot be given the owner and group of " + oldPath + " (user " +
@@ -43,7 +43,7 @@ Finished FinishNewFile(FileSystem& fs, IoStatus& io, RecordFile& file, int oldFd
 // (Its change time moved when it took the old file's permissions.)
 bool StillOurs(FileSystem& fs, IoStatus& io, const std::string& path, const FileInfo& written) {
   FileInfo named;
-  if (!io.Noted(fs.Stat(path, &named), "stat", path)) return false;
+  if (!io.Passed(fs.Stat(path, &named), "stat", path)) return false;
   if (!named.isSymlink && SameFile(named, written) && named.size == written.size) return true;
   io.Note("rename", path, 0, "no longer the file the pack wrote");
   return false;
@@ -51,7 +51,7 @@ bool StillOurs(FileSystem& fs, IoStatus& io, const std::string& path, const File
 
 bool Identify(FileSystem& fs, IoStatus& io, int fd, const std::string& path, FileIdentity* identity) {
   FileInfo info;
-  if (!io.Noted(fs.StatOpen(fd, &info), "stat", path)) return false;
+  if (!io.Passed(fs.StatOpen(fd, &info), "stat", path)) return false;
   *identity = FileIdentity::Of(info);
   return true;
 }
@@ -94,7 +94,7 @@ ReplaceOutcome WithdrawRecord(FileSystem& fs, IoStatus& io, const std::string& d
                               ReplaceFailure& failure) {
   FileInfo record;
   const std::string path = PathIn(directory, kReplaceRecordName);
-  bool withdrawn = io.Noted(fs.Stat(path, &record), "stat", path);
+  bool withdrawn = io.Passed(fs.Stat(path, &record), "stat", path);
   withdrawn = withdrawn && (!record.exists || RemoveReplaceRecord(fs, io, directory));
   if (withdrawn) return notBegun;
   failure.left = BaseLeft::RecordLeft;

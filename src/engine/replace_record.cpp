@@ -92,12 +92,12 @@ bool WriteReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& directo
   ok = ok && file.WriteBlock(text.data(), text.size());
   ok = ok && file.Sync();
   ok = file.Close() && ok;
-  return ok && io.Noted(fs.SyncDirectory(directory), "sync", directory);
+  return ok && io.Passed(fs.SyncDirectory(directory), "sync", directory);
 }
 
 bool RemoveReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& directory) {
   const std::string path = PathIn(directory, kReplaceRecordName);
-  return io.Noted(fs.Remove(path), "remove", path) && io.Noted(fs.SyncDirectory(directory), "sync", directory);
+  return io.Passed(fs.Remove(path), "remove", path) && io.Passed(fs.SyncDirectory(directory), "sync", directory);
 }
 
 bool SyncSwap(FileSystem& fs, IoStatus& io, const std::string& directory, const std::string& indexPath,
@@ -105,7 +105,7 @@ bool SyncSwap(FileSystem& fs, IoStatus& io, const std::string& directory, const 
   std::vector<std::string> synced;
   for (const std::string& changed : {DirectoryOf(indexPath), DirectoryOf(textPath), directory}) {
     if (std::find(synced.begin(), synced.end(), changed) != synced.end()) continue;
-    if (!io.Noted(fs.SyncDirectory(changed), "sync", changed)) return false;
+    if (!io.Passed(fs.SyncDirectory(changed), "sync", changed)) return false;
     synced.push_back(changed);
   }
   return true;
@@ -115,15 +115,15 @@ bool RemoveOldFiles(FileSystem& fs, IoStatus& io, const std::string& directory) 
   for (const char* name : {kTempIndexName, kTempTextName}) {
     const std::string path = PathIn(directory, name);
     FileInfo info;
-    if (!io.Noted(fs.Stat(path, &info), "stat", path)) return false;
-    if (info.exists && !io.Noted(fs.Remove(path), "remove", path)) return false;
+    if (!io.Passed(fs.Stat(path, &info), "stat", path)) return false;
+    if (info.exists && !io.Passed(fs.Remove(path), "remove", path)) return false;
   }
   const std::string record = PathIn(directory, kReplaceRecordName);
-  return io.Noted(fs.Remove(record), "remove", record);
+  return io.Passed(fs.Remove(record), "remove", record);
 }
 
 bool DropOldFiles(FileSystem& fs, IoStatus& io, const std::string& directory) {
-  return RemoveOldFiles(fs, io, directory) && io.Noted(fs.SyncDirectory(directory), "sync", directory);
+  return RemoveOldFiles(fs, io, directory) && io.Passed(fs.SyncDirectory(directory), "sync", directory);
 }
 
 RecordState ReadReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& directory, ReplaceRecord* record) {

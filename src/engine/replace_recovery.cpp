@@ -24,7 +24,7 @@ struct Place {
 bool Look(FileSystem& fs, IoStatus& io, const std::string& path, const FileIdentity& old, const FileIdentity& fresh,
           Place* place) {
   place->path = path;
-  if (!io.Noted(fs.Stat(path, &place->info), "stat", path)) return false;
+  if (!io.Passed(fs.Stat(path, &place->info), "stat", path)) return false;
   const FileInfo& info = place->info;
   if (!info.exists) {
     place->found = Found::Missing;
@@ -60,26 +60,26 @@ bool ReadAddedRecords(FileSystem& fs, IoStatus& io, const Pair& index, std::stri
   if (count == 0) return true;
   records->resize(static_cast<size_t>(count * kIndexRecordBytes));
   int fd = -1;
-  if (!io.Noted(fs.Open(index.base.path, OpenKind::ReadOnly, &fd), "open", index.base.path)) return false;
+  if (!io.Passed(fs.Open(index.base.path, OpenKind::ReadOnly, &fd), "open", index.base.path)) return false;
   int64_t got = 0;
   IoResult read = fs.ReadAt(fd, records->data(), records->size(), index.fresh->size, &got);
   if (read && got != static_cast<int64_t>(records->size())) {
     read = IoResult::Failure("read", index.base.path, "unexpected end of file");
   }
   (void)fs.Close(fd);  // only read
-  return io.Noted(read, "read", index.base.path);
+  return io.Passed(read, "read", index.base.path);
 }
 
 // Puts the records after the old index's own, durably, before the new index goes.
 bool AppendRecords(FileSystem& fs, IoStatus& io, const std::string& path, const std::string& records) {
   if (records.empty()) return true;
   int fd = -1;
-  if (!io.Noted(fs.Open(path, OpenKind::ReadWrite, &fd), "open", path)) return false;
+  if (!io.Passed(fs.Open(path, OpenKind::ReadWrite, &fd), "open", path)) return false;
   int64_t end = 0;
   IoResult written = fs.Size(fd, &end);
   if (written) written = fs.WriteAt(fd, records.data(), records.size(), end);
   if (written) written = fs.Sync(fd);
-  const bool ok = io.Noted(written, "write", path);
+  const bool ok = io.Passed(written, "write", path);
   return fs.Close(fd).ok() && ok;
 }
 
@@ -93,7 +93,7 @@ bool CanPutBack(const Pair& pair) { return pair.base.found == Found::Old || pair
 
 bool PutBack(FileSystem& fs, IoStatus& io, const Pair& pair) {
   if (pair.base.found == Found::Old) return true;
-  return io.Noted(fs.Exchange(pair.temp.path, pair.base.path), "swap back", pair.base.path);
+  return io.Passed(fs.Exchange(pair.temp.path, pair.base.path), "swap back", pair.base.path);
 }
 
 // The new file is under the base name, or the rename that was not made can be: only
@@ -106,7 +106,7 @@ bool CanMoveForward(const Pair& pair) {
 
 bool MoveForward(FileSystem& fs, IoStatus& io, const Pair& pair) {
   if (pair.base.found == Found::New) return true;
-  return io.Noted(fs.Rename(pair.temp.path, pair.base.path), "rename", pair.base.path);
+  return io.Passed(fs.Rename(pair.temp.path, pair.base.path), "rename", pair.base.path);
 }
 
 RecoveryOutcome Settle(FileSystem& fs, IoStatus& io, const std::string& directory, const Pair& index,

@@ -42,7 +42,7 @@ class NewFileLeases final {
 
  private:
   Leasing LeaseFile(IoStatus& io, const std::string& path, int i) {
-    if (!io.Noted(fs_.Open(path, OpenKind::ReadWrite, &fds_[i]), "open", path)) {
+    if (!io.Passed(fs_.Open(path, OpenKind::ReadWrite, &fds_[i]), "open", path)) {
       failed_ = i;
       return Leasing::Failed;
     }
@@ -79,10 +79,10 @@ SwapOutcome Synced(FileSystem& fs, IoStatus& io, const Names& names, SwapFailure
 // For file systems that cannot swap two names: a rename replaces each old file.
 SwapOutcome RenameOver(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& lock, SwapFailure& failure) {
   if (lock.Broken()) return SwapOutcome::OpenedElsewhere;
-  if (!io.Noted(fs.Rename(names.newIndex, names.index), "rename", names.index)) {
+  if (!io.Passed(fs.Rename(names.newIndex, names.index), "rename", names.index)) {
     return Failing(failure, SwapOutcome::NotBegun, ReplacedFile::Index, BaseLeft::AsItWas);
   }
-  if (!io.Noted(fs.Rename(names.newText, names.text), "rename", names.text)) {
+  if (!io.Passed(fs.Rename(names.newText, names.text), "rename", names.text)) {
     return Failing(failure, SwapOutcome::Halfway, ReplacedFile::Text, BaseLeft::HalfReplaced);
   }
   return Synced(fs, io, names, failure, SwapOutcome::Swapped, BaseLeft::Packed);
@@ -91,10 +91,10 @@ SwapOutcome RenameOver(FileSystem& fs, IoStatus& io, const Names& names, BaseLoc
 // The swaps made so far undone, the last first, and made durable before any opener
 // goes on.
 SwapOutcome SwapBack(FileSystem& fs, IoStatus& io, const Names& names, bool textSwapped, SwapFailure& failure) {
-  if (textSwapped && !io.Noted(fs.Exchange(names.newText, names.text), "swap back", names.text)) {
+  if (textSwapped && !io.Passed(fs.Exchange(names.newText, names.text), "swap back", names.text)) {
     return Failing(failure, SwapOutcome::Halfway, ReplacedFile::Text, BaseLeft::Packed);
   }
-  if (!io.Noted(fs.Exchange(names.newIndex, names.index), "swap back", names.index)) {
+  if (!io.Passed(fs.Exchange(names.newIndex, names.index), "swap back", names.index)) {
     return Failing(failure, SwapOutcome::Halfway, ReplacedFile::Index, BaseLeft::HalfReplaced);
   }
   return Synced(fs, io, names, failure, SwapOutcome::OpenedElsewhere, BaseLeft::RecordLeft);
@@ -119,12 +119,12 @@ SwapOutcome Swap(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& loc
       held.reset();  // an opener must not wait on a rename it cannot be saved from
       return RenameOver(fs, io, names, lock, failure);
     }
-    (void)io.Noted(swapped, "swap", names.index);
+    (void)io.Passed(swapped, "swap", names.index);
     return Failing(failure, SwapOutcome::NotBegun, ReplacedFile::Index, BaseLeft::AsItWas);
   }
   if (lock.Broken()) return SwapBack(fs, io, names, false, failure);
-  if (!io.Noted(fs.Exchange(names.newText, names.text), "swap", names.text)) {
-    const bool undone = io.Noted(fs.Exchange(names.newIndex, names.index), "swap back", names.index);
+  if (!io.Passed(fs.Exchange(names.newText, names.text), "swap", names.text)) {
+    const bool undone = io.Passed(fs.Exchange(names.newIndex, names.index), "swap back", names.index);
     return undone ? Failing(failure, SwapOutcome::NotBegun, ReplacedFile::Text, BaseLeft::AsItWas)
                   : Failing(failure, SwapOutcome::Halfway, ReplacedFile::Text, BaseLeft::HalfReplaced);
   }

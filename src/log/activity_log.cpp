@@ -28,7 +28,7 @@ ActivityLog::~ActivityLog() {
 // or a dangling link named as the log must not be removed.
 bool ActivityLog::OpenOrCreate() {
   FileInfo info;
-  if (!io_.Noted(fs_.Stat(path_, &info), "stat", path_)) return false;
+  if (!io_.Passed(fs_.Stat(path_, &info), "stat", path_)) return false;
   if (!LinkMayBeFollowed(info)) {
     io_.Note("open", path_, 0, LinkRefusal(info).c_str());
     return false;
@@ -43,7 +43,7 @@ bool ActivityLog::OpenOrCreate() {
 
 bool ActivityLog::Open(const std::string& title, const std::string& path) {
   title_ = LogTitle(title);
-  if (!io_.Noted(AbsolutePath(fs_, path, &path_), "getcwd", path)) return false;
+  if (!io_.Passed(AbsolutePath(fs_, path, &path_), "getcwd", path)) return false;
   // Written now, so that a full disk is noticed now, and so that the size the
   // reduction measures next includes this run's own record.
   if (OpenOrCreate() && Hold() && BeginRunRecord()) return true;

@@ -18,11 +18,11 @@ constexpr int kMostFollows = 16;
 // sysop moved the log away. The lines go where the name leads now.
 bool ActivityLog::Hold() {
   for (int follows = 0; follows < kMostFollows; ++follows) {
-    if (!io_.Noted(fs_.WaitForFileLock(file_.Descriptor()), "lock", path_)) return false;
+    if (!io_.Passed(fs_.WaitForFileLock(file_.Descriptor()), "lock", path_)) return false;
     FileInfo held;
     FileInfo named;
-    if (!io_.Noted(fs_.StatOpen(file_.Descriptor(), &held), "stat", path_) ||
-        !io_.Noted(fs_.Stat(path_, &named), "stat", path_)) {
+    if (!io_.Passed(fs_.StatOpen(file_.Descriptor(), &held), "stat", path_) ||
+        !io_.Passed(fs_.Stat(path_, &named), "stat", path_)) {
       (void)fs_.UnlockFile(file_.Descriptor());
       return false;
     }

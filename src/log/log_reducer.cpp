@@ -79,7 +79,7 @@ bool WriteKeptRecords(FileSystem& fs, IoStatus& io, const std::string& logPath, 
 // program put under it meanwhile, which the log would then be appended to.
 bool NamesWritten(FileSystem& fs, IoStatus& io, const std::string& target, const FileInfo& written) {
   FileInfo named;
-  if (!io.Noted(fs.Stat(target, &named), "stat", target)) return false;
+  if (!io.Passed(fs.Stat(target, &named), "stat", target)) return false;
   if (!named.isSymlink && SameFile(named, written)) return true;
   io.Note("rename", target, 0, "replaced by another program while the log was reduced");
   return false;
@@ -96,9 +96,9 @@ bool ReplaceLog(FileSystem& fs, IoStatus& io, TextWriter& kept, const std::strin
                 const std::string& target, const FileInfo& oldLog, FileInfo& written, bool& renamed) {
   const bool ready = kept.Sync() && kept.TakePermissions(oldLog) && kept.Describe(&written);
   if (!kept.Close() || !ready) return false;
-  renamed = io.Noted(fs.Rename(tempPath, target), "rename", target);
+  renamed = io.Passed(fs.Rename(tempPath, target), "rename", target);
   const std::string directory = DirectoryOf(target);
-  return renamed && io.Noted(fs.SyncDirectory(directory), "sync", directory) && NamesWritten(fs, io, target, written);
+  return renamed && io.Passed(fs.SyncDirectory(directory), "sync", directory) && NamesWritten(fs, io, target, written);
 }
 
 // Puts a copy without the oldest `excess` bytes' records in the log's place. The
@@ -108,7 +108,7 @@ bool ShortenLog(ActivityLog& log, int64_t excess) {
   FileSystem& fs = log.Files();
   IoStatus& io = log.Io();
   std::string target;
-  if (!io.Noted(fs.ResolvePath(log.Path(), &target), "resolve", log.Path())) return false;
+  if (!io.Passed(fs.ResolvePath(log.Path(), &target), "resolve", log.Path())) return false;
   const std::string tempPath = TempPathFor(fs, target);
   // A log that is itself named LOGSIZE.$$$ would be emptied by creating the copy.
   if (tempPath == target) {

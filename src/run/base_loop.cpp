@@ -97,7 +97,7 @@ void BaseLoop::Run() {
 void BaseLoop::SyncRemovals() {
   if (unsynced_.empty()) return;
   IoStatus io;  // this failure belongs to no base
-  if (!io.Noted(run_.platform.fs.SyncDirectory(unsynced_), "sync", unsynced_)) {
+  if (!io.Passed(run_.platform.fs.SyncDirectory(unsynced_), "sync", unsynced_)) {
     run_.platform.console.Note(UnsyncedRemovalsLine(run_.platform.fs, io.TakeCause()));
     run_.results.RecordRunFailure(ExitCode::BaseIoError);
   }

@@ -17,7 +17,7 @@ void IoStatus::NoteRefused(const char* operation, const std::string& path, const
   Note(operation, path, EPERM, reason);
 }
 
-bool IoStatus::Noted(const IoResult& result, const char* operation, const std::string& path) {
+bool IoStatus::Passed(const IoResult& result, const char* operation, const std::string& path) {
   if (result) return true;
   const int error = result.errorNumber();
   Note(operation, path, error, error == 0 ? result.cause().reason.c_str() : nullptr);
@@ -26,7 +26,7 @@ bool IoStatus::Noted(const IoResult& result, const char* operation, const std::s
 
 IoResult IoStatus::Failed(const IoResult& result, const char* operation, const std::string& path) {
   const IoResult failure = result.As(operation, path);
-  (void)Noted(failure, operation, path);
+  (void)Passed(failure, operation, path);
   return failure;
 }
 

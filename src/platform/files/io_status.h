@@ -21,7 +21,7 @@ class IoStatus final {
   void NoteRefused(const char* operation, const std::string& path, const char* reason);
   // True when the result is a success; otherwise keeps the cause of the failure,
   // told as `operation` on `path`, and returns false.
-  bool Noted(const IoResult& result, const char* operation, const std::string& path);
+  bool Passed(const IoResult& result, const char* operation, const std::string& path);
   // The failure of `result`, told as `operation` on `path`, its cause kept; for
   // calls that return their failure.
   IoResult Failed(const IoResult& result, const char* operation, const std::string& path);

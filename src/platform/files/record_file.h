@@ -62,10 +62,11 @@ class RecordFile final {
   // Sets the buffers aside now, for reading or for writing, so that no later read or
   // write needs memory. False when the system refuses it.
   [[nodiscard]] bool ReserveBuffers(bool forWriting);
-  // Information on the open file (its buffer written out first). False on failure.
+  // Information on the open file (its buffer written out first); a failure keeps
+  // its cause, as every failure below does.
   IoResult Describe(FileInfo* info);
   // Gives the open file the permission bits, owner and group of `like` (as
-  // FileSystem::CopyPermissions). False on failure.
+  // FileSystem::CopyPermissions).
   IoResult TakePermissions(const FileInfo& like);
   // Cuts the file at the current position.
   IoResult Truncate();
@@ -79,10 +80,10 @@ class RecordFile final {
   // Writes out the user-space buffer; Sync also forces it to stable storage.
   IoResult Flush();
   IoResult Sync();
-  // Flushes and closes; false when either fails. Closing a closed file succeeds.
+  // Flushes and closes; the first failure of the two. Closing a closed file succeeds.
   IoResult Close();
   // Closes a file that is about to be removed: what its buffers still hold is
-  // dropped, not written. False when the close fails.
+  // dropped, not written; the close's failure, if any.
   IoResult Abandon();
   // Closes without testing anything and without keeping a cause.
   void CloseQuietly();
@@ -107,7 +108,7 @@ class RecordFile final {
   IoResult Fail(const char* operation, const char* reason);
   IoResult Fail(const char* operation, const IoResult& result);
   IoResult FailClosed(const char* operation);
-  // Reads a window's worth at the position; false on a read failure.
+  // Reads a window's worth at the position; the read's failure, if any.
   IoResult FillWindow();
   void DropReadWindows();
   // Hands long runs of written data to the disk early.
