@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<Console> console = MakeStandardConsole();
   InitScreen(*console, versionOnly ? FirstLines::VersionLine : FirstLines::TitleRow);
   if (versionOnly) return ExitStatus(ExitCode::Ok);
-  // A mistyped option (--dry-run, say) must not be taken for a real run.
+  // A mistyped option (--dryrun for --dry-run, say) must not be taken for a real run.
   if (!unknown.empty()) {
     console->Note("unknown option \"" + unknown + "\", so nothing was done; the options are --help, --version, "
                   "--user=NAME, --dry-run and --min-gain=KB, the switches /F, /A, /T, /L: and /S: (vendol --help)");
