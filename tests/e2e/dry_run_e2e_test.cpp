@@ -267,5 +267,50 @@ const DryCase kDryCases[] = {
 INSTANTIATE_TEST_SUITE_P(Shapes, DryRunE2eTest, ::testing::ValuesIn(kDryCases),
                          [](const ::testing::TestParamInfo<DryCase>& shape) { return shape.param.label; });
 
+// What the real run cannot read ends the dry run the same way, with the same exit
+// code, and the dry run still changes nothing.
+struct DryStartCase {
+  const char* label;
+  const char* spoiled;  // the file below the BBS replaced (empty text: removed)
+  const char* text;
+  int exitCode;
+  const char* dryLine;  // a line of the dry run's output
+};
+
+class DryRunStartE2eTest : public ::testing::TestWithParam<DryStartCase> {};
+
+TEST_P(DryRunStartE2eTest, EndsWhereTheRealRunEnds) {
+  TempDir dir;
+  Bbs bbs;
+  bbs.bases.push_back(MakeBase("General", "GENERAL", {Msg("one", fixture::kDeleted), Msg("two")}));
+  fixture::WriteBbs(dir.path(), bbs);
+  const std::string spoiled = dir.Path(GetParam().spoiled);
+  if (std::string(GetParam().text).empty()) {
+    std::filesystem::remove(spoiled);
+  } else {
+    WriteFile(spoiled, GetParam().text);
+  }
+  const DryTreeState before = DrySnapshot(dir.path());
+  const e2e::RunOutput dry = e2e::RunVendol(dir.path(), {"=", "--dry-run", "/L:pack.log"});
+  EXPECT_EQ(DrySnapshot(dir.path()), before) << dry.output;
+  EXPECT_EQ(dry.exitCode, GetParam().exitCode) << dry.output << dry.errors;
+  EXPECT_NE(dry.output.find(GetParam().dryLine), std::string::npos) << dry.output;
+  const e2e::RunOutput real = e2e::RunVendol(dir.path(), {"=", "/L:pack.log"});
+  EXPECT_EQ(real.exitCode, GetParam().exitCode) << real.output << real.errors;
+}
+
+const DryStartCase kDryStartCases[] = {
+    {"NoStatusFile", "STATUS.DAT", "", 2, "STATUS.DAT"},
+    {"NoBoardsFile", "DATA/BOARDS.DAT", "", 5, "Error reading BOARDS.DAT."},
+    // Cut short while it was written: the real run removes it, and packs.
+    {"ARecordCutShort", "MSGS/TEMP$$$$.RPL", "VENDOL REPLACE 3\n/x\n", 0,
+     "a real run would first end that replace: remove "},
+    {"ARecordNotToFollow", "MSGS/TEMP$$$$.RPL", "not a replace record\n", 10,
+     "a real run could not follow it"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Failures, DryRunStartE2eTest, ::testing::ValuesIn(kDryStartCases),
+                         [](const ::testing::TestParamInfo<DryStartCase>& start) { return start.param.label; });
+
 }  // namespace
 }  // namespace vendol
