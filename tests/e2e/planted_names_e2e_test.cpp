@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e/run_binary.h"
+#include "e2e/node_attack.h"
 #include "fixture/bbs_fixture.h"
 
 namespace vendol {
@@ -28,34 +29,10 @@ using fixture::MakeBase;
 using fixture::Msg;
 using fixture::ReadFile;
 
-constexpr uid_t kNode = 54321;
-constexpr uid_t kOther = 54322;  // the decoys' owner
+using e2e::kNode;
+using e2e::kOther;
+using e2e::LinkOfTheNode;
 
-// Puts a link of the node's to `target` under `name` in one step, as the node would
-// make it: never for a moment a link of root's.
-bool LinkOfTheNode(const std::string& target, const std::string& name) {
-  const std::string made = name + ".link";
-  return ::symlink(target.c_str(), made.c_str()) == 0 && ::lchown(made.c_str(), kNode, kNode) == 0 &&
-         ::rename(made.c_str(), name.c_str()) == 0;
-}
-
-struct Look {
-  std::string bytes;
-  uid_t uid = 0;
-  mode_t mode = 0;
-  bool operator==(const Look&) const = default;
-};
-
-void PrintTo(const Look& look, std::ostream* out) {
-  *out << "user " << look.uid << ", mode " << std::oct << look.mode << std::dec << ", " << look.bytes.size()
-       << " bytes";
-}
-
-Look LookAt(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return {ReadFile(path), st.st_uid, st.st_mode & 07777};
-}
 
 class PlantedNamesE2eTest : public ::testing::Test {
  protected:
@@ -91,7 +68,7 @@ TEST_F(PlantedNamesE2eTest, AFifoAsTheReplaceRecordIsRefusedAtOnce) {
 
 TEST_F(PlantedNamesE2eTest, BoardsDatAsALinkToAnotherUsersFileIsNotRead) {
   const std::string decoy = Decoy("boards", fixture::BoardRecordBytes("SECRETBOARD", "SECRET", 0));
-  const Look before = LookAt(decoy);
+  const e2e::FileLook before = e2e::LookAt(decoy);
   ASSERT_EQ(::unlink(dir.Path("DATA/BOARDS.DAT").c_str()), 0);
   ASSERT_TRUE(LinkOfTheNode(decoy, dir.Path("DATA/BOARDS.DAT")));
   const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0", "/L:vendol.log"});
@@ -100,12 +77,12 @@ TEST_F(PlantedNamesE2eTest, BoardsDatAsALinkToAnotherUsersFileIsNotRead) {
   if (fixture::FileExists(dir.Path("vendol.log"))) {
     EXPECT_EQ(ReadFile(dir.Path("vendol.log")).find("SECRET"), std::string::npos);
   }
-  EXPECT_EQ(LookAt(decoy), before);
+  EXPECT_EQ(e2e::LookAt(decoy), before);
 }
 
 // A directory the run works in, put by the node as a link of its own to another
 // user's directory that holds files named like the BBS's.
-struct DirectoryLinkCase {
+struct PlantedLinkCase {
   const char* name;
   const char* linked;    // the BBS's name that becomes the link
   const char* inDecoy;   // where in the decoy directory the files named like the BBS's lie
@@ -113,12 +90,12 @@ struct DirectoryLinkCase {
   bool drive;            // STATUS.DAT names the message directory on drive D:, the link
 };
 
-void PrintTo(const DirectoryLinkCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PlantedLinkCase& c, std::ostream* out) { *out << c.name; }
 
-class PlantedDirectoryLink : public PlantedNamesE2eTest, public ::testing::WithParamInterface<DirectoryLinkCase> {};
+class PlantedDirectoryLink : public PlantedNamesE2eTest, public ::testing::WithParamInterface<PlantedLinkCase> {};
 
 TEST_P(PlantedDirectoryLink, IsNotEnteredAndNothingOfItsFilesIsChangedOrShown) {
-  const DirectoryLinkCase& c = GetParam();
+  const PlantedLinkCase& c = GetParam();
   const std::string decoy = dir.Path(std::string("decoy") + c.inDecoy);
   if (decoy != dir.Path("decoy")) {
     ASSERT_EQ(::mkdir(decoy.c_str(), 0700), 0);
@@ -130,10 +107,10 @@ TEST_P(PlantedDirectoryLink, IsNotEnteredAndNothingOfItsFilesIsChangedOrShown) {
   }
   const std::vector<std::string> files = c.boards ? std::vector<std::string>{"BOARDS.DAT"}
                                                   : std::vector<std::string>{"GENERAL.MIX", "GENERAL.BRD"};
-  std::vector<Look> before;
+  std::vector<e2e::FileLook> before;
   for (const std::string& file : files) {
     ASSERT_EQ(::chown((decoy + "/" + file).c_str(), kOther, kOther), 0);
-    before.push_back(LookAt(decoy + "/" + file));
+    before.push_back(e2e::LookAt(decoy + "/" + file));
   }
   ASSERT_EQ(::chown(dir.Path("decoy").c_str(), kOther, kOther), 0);
   if (c.drive) {
@@ -145,7 +122,7 @@ TEST_P(PlantedDirectoryLink, IsNotEnteredAndNothingOfItsFilesIsChangedOrShown) {
   ASSERT_TRUE(LinkOfTheNode(dir.Path("decoy"), dir.Path(c.linked)));
   const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0", "/L:vendol.log"});
   ::unsetenv("VENDOL_DRIVE_D");
-  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(LookAt(decoy + "/" + files[i]), before[i]) << files[i];
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(e2e::LookAt(decoy + "/" + files[i]), before[i]) << files[i];
   EXPECT_FALSE(fixture::FileExists(decoy + "/TEMP$$$$.IDX"));
   EXPECT_EQ(run.output.find("SECRET"), std::string::npos) << run.output;
   EXPECT_EQ(run.errors.find("SECRET"), std::string::npos) << run.errors;
@@ -155,9 +132,9 @@ TEST_P(PlantedDirectoryLink, IsNotEnteredAndNothingOfItsFilesIsChangedOrShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Directories, PlantedDirectoryLink,
-                         ::testing::Values(DirectoryLinkCase{"messages", "MSGS", "", false, false},
-                                           DirectoryLinkCase{"data", "DATA", "", true, false},
-                                           DirectoryLinkCase{"drive", "drive", "/MSGS", false, true}),
+                         ::testing::Values(PlantedLinkCase{"messages", "MSGS", "", false, false},
+                                           PlantedLinkCase{"data", "DATA", "", true, false},
+                                           PlantedLinkCase{"drive", "drive", "/MSGS", false, true}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // Flips `name` between what the run put there and a link of the node's to `target`
@@ -200,7 +177,7 @@ constexpr int kRaceRuns = 40;
 
 TEST_F(PlantedNamesE2eTest, ATemporaryFileFlippedToALinkWhileRunsGoOnLeavesTheLinksTargetAlone) {
   const std::string decoy = Decoy("secret", "another user's own bytes");
-  const Look before = LookAt(decoy);
+  const e2e::FileLook before = e2e::LookAt(decoy);
   long flips = 0;
   for (int i = 0; i < kRaceRuns; ++i) {
     Bbs bbs;
@@ -212,12 +189,12 @@ TEST_F(PlantedNamesE2eTest, ATemporaryFileFlippedToALinkWhileRunsGoOnLeavesTheLi
     (void)::unlink(dir.Path("MSGS/TEMP$$$$.IDX").c_str());
   }
   EXPECT_GT(flips, 0) << "the name was never flipped";
-  EXPECT_EQ(LookAt(decoy), before) << "after " << flips << " flips";
+  EXPECT_EQ(e2e::LookAt(decoy), before) << "after " << flips << " flips";
 }
 
 TEST_F(PlantedNamesE2eTest, TheLogFlippedToALinkWhileRunsGoOnLeavesTheLinksTargetAlone) {
   const std::string decoy = Decoy("secret", "another user's own bytes\x1a and their end");
-  const Look before = LookAt(decoy);
+  const e2e::FileLook before = e2e::LookAt(decoy);
   fixture::WriteFile(dir.Path("vendol.log"), std::string(79, '-') + "\r\n");
   long flips = 0;
   {
@@ -226,7 +203,7 @@ TEST_F(PlantedNamesE2eTest, TheLogFlippedToALinkWhileRunsGoOnLeavesTheLinksTarge
     flips = flipper.flips();
   }
   EXPECT_GT(flips, 0) << "the name was never flipped";
-  EXPECT_EQ(LookAt(decoy), before) << "after " << flips << " flips";
+  EXPECT_EQ(e2e::LookAt(decoy), before) << "after " << flips << " flips";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "e2e/program_in_child.h"
+#include "e2e/node_attack.h"
 #include "fixture/bbs_fixture.h"
 #include "fixture/expected_pack.h"
 #include "platform/files/forwarding_file_system.h"
@@ -30,16 +31,8 @@ using fixture::MakeBase;
 using fixture::Msg;
 using fixture::ReadFile;
 
-constexpr uid_t kNode = 54321;  // the one who changes the names; no account needed
-
-// A link of the node's to `target` under `name`, made in one step as the node would
-// make it: never for a moment a link of root's.
-void LinkOfTheNode(const std::string& target, const std::string& name) {
-  const std::string made = name + ".link";
-  ASSERT_EQ(::symlink(target.c_str(), made.c_str()), 0);
-  ASSERT_EQ(::lchown(made.c_str(), kNode, kNode), 0);
-  ASSERT_EQ(::rename(made.c_str(), name.c_str()), 0);
-}
+using e2e::kNode;
+using e2e::kOther;
 
 // The step at which the change is made: just before or just after the first call of
 // a kind on a path ending as given.
@@ -86,24 +79,6 @@ class ChangedAtTheStep final : public ForwardingFileSystem {
   bool done_ = false;
 };
 
-struct Look {
-  std::string bytes;
-  uid_t uid = 0;
-  gid_t gid = 0;
-  mode_t mode = 0;
-  bool operator==(const Look&) const = default;
-};
-
-void PrintTo(const Look& look, std::ostream* out) {
-  *out << "user " << look.uid << ", group " << look.gid << ", mode " << std::oct << look.mode << std::dec << ", "
-       << look.bytes.size() << " bytes";
-}
-
-Look LookAt(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return {ReadFile(path), st.st_uid, st.st_gid, st.st_mode & 07777};
-}
 
 class SteeredRunE2eTest : public ::testing::Test {
  protected:
@@ -123,7 +98,7 @@ class SteeredRunE2eTest : public ::testing::Test {
   std::string Decoy(const std::string& name, const std::string& bytes) {
     const std::string path = dir.Path("decoy/" + name);
     fixture::WriteFile(path, bytes);
-    EXPECT_EQ(::chown(path.c_str(), kNode + 1, kNode + 1), 0);
+    EXPECT_EQ(::chown(path.c_str(), kOther, kOther), 0);
     EXPECT_EQ(::chmod(path.c_str(), 0600), 0);
     return path;
   }
@@ -131,7 +106,7 @@ class SteeredRunE2eTest : public ::testing::Test {
   // What the node does: the name moved aside, a link of its own in its place.
   static void PutLink(const std::string& name, const std::string& target) {
     (void)::rename(name.c_str(), (name + ".moved").c_str());
-    LinkOfTheNode(target, name);
+    EXPECT_TRUE(e2e::LinkOfTheNode(target, name));
   }
 
   int Run(FileSystem& fs, std::vector<std::string> args) {
@@ -156,11 +131,11 @@ TEST_F(SteeredRunE2eTest, ATemporaryFileReplacedByALinkRightAfterItIsMadeLeavesT
   for (const char* temp : {"TEMP$$$$.IDX", "TEMP$$$$.MSG"}) {
     SCOPED_TRACE(temp);
     const std::string decoy = Decoy(std::string("secret") + temp, "another user's own bytes");
-    const Look before = LookAt(decoy);
+    const e2e::FileLook before = e2e::LookAt(decoy);
     const std::string name = Msgs(temp);
     ChangedAtTheStep fs({Call::Create, temp, true}, [&] { PutLink(name, decoy); });
     const int code = Run(fs, {"0"});
-    EXPECT_EQ(LookAt(decoy), before) << "exit code " << code;
+    EXPECT_EQ(e2e::LookAt(decoy), before) << "exit code " << code;
     ExpectBaseWhole();
     (void)::unlink(name.c_str());
     (void)::unlink((name + ".moved").c_str());
@@ -172,11 +147,11 @@ TEST_F(SteeredRunE2eTest, TheLogsCopyReplacedByALinkRightAfterItIsMadeLeavesTheL
   for (int i = 0; i < 40; ++i) log += std::string(79, '-') + "\r\n" + std::string(60, 'x') + "\r\n";
   fixture::WriteFile(dir.Path("vendol.log"), log);
   const std::string decoy = Decoy("secret", "another user's own bytes");
-  const Look before = LookAt(decoy);
+  const e2e::FileLook before = e2e::LookAt(decoy);
   const std::string name = dir.Path("LOGSIZE.$$$");
   ChangedAtTheStep fs({Call::Create, "LOGSIZE.$$$", true}, [&] { PutLink(name, decoy); });
   const int code = Run(fs, {"0", "/L:vendol.log", "/S:1"});
-  EXPECT_EQ(LookAt(decoy), before) << "exit code " << code;
+  EXPECT_EQ(e2e::LookAt(decoy), before) << "exit code " << code;
   ExpectBaseWhole();
 }
 
@@ -184,39 +159,39 @@ TEST_F(SteeredRunE2eTest, ABaseNameTurnedIntoALinkBetweenItsLookAndItsOpenLeaves
   // The other user's index; the node's own copy of the message file that goes with it.
   const Base other = MakeBase("Other", "GENERAL", {Msg("private", kDeleted), Msg("kept")});
   fixture::WriteBase(dir.Path("decoy"), other);
-  ASSERT_EQ(::chown(dir.Path("decoy/GENERAL.MIX").c_str(), kNode + 1, kNode + 1), 0);
+  ASSERT_EQ(::chown(dir.Path("decoy/GENERAL.MIX").c_str(), kOther, kOther), 0);
   ASSERT_EQ(::chown(dir.Path("decoy/GENERAL.BRD").c_str(), kNode, kNode), 0);
-  const Look index = LookAt(dir.Path("decoy/GENERAL.MIX"));
+  const e2e::FileLook index = e2e::LookAt(dir.Path("decoy/GENERAL.MIX"));
   ChangedAtTheStep fs({Call::Resolve, "GENERAL.MIX", false}, [&] {
     PutLink(Msgs("GENERAL.MIX"), dir.Path("decoy/GENERAL.MIX"));
     PutLink(Msgs("GENERAL.BRD"), dir.Path("decoy/GENERAL.BRD"));
   });
   const int code = Run(fs, {"0"});
-  EXPECT_EQ(LookAt(dir.Path("decoy/GENERAL.MIX")), index) << "exit code " << code;
+  EXPECT_EQ(e2e::LookAt(dir.Path("decoy/GENERAL.MIX")), index) << "exit code " << code;
 }
 
 TEST_F(SteeredRunE2eTest, TheLogsNameTurnedIntoALinkBetweenItsLookAndItsOpenLeavesTheLinksTargetAlone) {
   fixture::WriteFile(dir.Path("vendol.log"), std::string(79, '-') + "\r\n");
   const std::string decoy = Decoy("secret", "another user's own bytes\x1a and their end");
-  const Look before = LookAt(decoy);
+  const e2e::FileLook before = e2e::LookAt(decoy);
   ChangedAtTheStep fs({Call::OpenExisting, "vendol.log", false}, [&] { PutLink(dir.Path("vendol.log"), decoy); });
   const int code = Run(fs, {"0", "/L:vendol.log"});
-  EXPECT_EQ(LookAt(decoy), before) << "exit code " << code;
+  EXPECT_EQ(e2e::LookAt(decoy), before) << "exit code " << code;
   ExpectBaseWhole();
 }
 
 TEST_F(SteeredRunE2eTest, AMessageDirectoryTurnedIntoALinkAfterItIsFirstReachedLeavesTheOtherDirectoryAlone) {
   const Base other = MakeBase("Other", "GENERAL", {Msg("private", kDeleted), Msg("kept")});
   fixture::WriteBase(dir.Path("decoy"), other);
-  const Look index = LookAt(dir.Path("decoy/GENERAL.MIX")), text = LookAt(dir.Path("decoy/GENERAL.BRD"));
+  const e2e::FileLook index = e2e::LookAt(dir.Path("decoy/GENERAL.MIX")), text = e2e::LookAt(dir.Path("decoy/GENERAL.BRD"));
   const std::string msgs = dir.Path("MSGS");
   ChangedAtTheStep fs({Call::LockDirectory, "MSGS", true}, [&] {
     ASSERT_EQ(::rename(msgs.c_str(), dir.Path("REAL").c_str()), 0);
-    LinkOfTheNode(dir.Path("decoy"), msgs);
+    EXPECT_TRUE(e2e::LinkOfTheNode(dir.Path("decoy"), msgs));
   });
   const int code = Run(fs, {"0"});
-  EXPECT_EQ(LookAt(dir.Path("decoy/GENERAL.MIX")), index) << "exit code " << code;
-  EXPECT_EQ(LookAt(dir.Path("decoy/GENERAL.BRD")), text);
+  EXPECT_EQ(e2e::LookAt(dir.Path("decoy/GENERAL.MIX")), index) << "exit code " << code;
+  EXPECT_EQ(e2e::LookAt(dir.Path("decoy/GENERAL.BRD")), text);
   EXPECT_FALSE(fixture::FileExists(dir.Path("decoy/TEMP$$$$.IDX")));
 }
 
