@@ -3,7 +3,14 @@
 # scratch directory, packs every base there with the bad-message check and a log,
 # and shows what the pack did: each base's size before and after, and the log.
 #
-# usage: demo.sh [DIR]   (default ./demo-bbs in the source tree)
+# With --dos, DIR stands for a DOS emulator's drive C: the BBS is DIR/BBS and its
+# STATUS.DAT names C:\BBS\DATA\ and C:\BBS\MSGS\, as a BBS that runs under the
+# emulator has it. That demo is not packed: it shows the dry run with the drive
+# mapped (VENDOL_DRIVE_C=DIR), and the README's steps for a BBS on a DOS drive can be
+# followed on it as written.
+#
+# usage: demo.sh [DIR]         (default ./demo-bbs in the source tree)
+#        demo.sh --dos [DIR]   (default ./demo-dos)
 #
 # DIR may be new, empty, or a demo this script made before (it holds the marker file
 # below); any other directory is refused, never emptied. Missing Debian packages
@@ -12,7 +19,14 @@
 set -euo pipefail
 marker=.vendol-demo-bbs
 root="$(cd "$(dirname "$0")/.." && pwd)"
-demo="$(realpath -m -- "${1:-$root/demo-bbs}")"
+dos=0
+if [ "${1:-}" = --dos ]; then
+  dos=1
+  shift
+fi
+default=demo-bbs
+[ "$dos" -eq 1 ] && default=demo-dos
+demo="$(realpath -m -- "${1:-$root/$default}")"
 build="$root/build-demo"
 
 if [ -e "$demo" ] && [ ! -d "$demo" ]; then
@@ -35,6 +49,20 @@ if [ -f "$demo/$marker" ]; then
 fi
 mkdir -p "$demo"
 echo "A demo BBS made by Vendol's scripts/demo.sh, which may delete and remake this directory." >"$demo/$marker"
+if [ "$dos" -eq 1 ]; then
+  "$build/tools/vendol_demo" --dos "$demo"
+  echo
+  echo "The dry run, with drive C: mapped to $demo:"
+  echo "  cd $demo/BBS && VENDOL_DRIVE_C=$demo vendol = /F --dry-run"
+  (cd "$demo/BBS" && VENDOL_DRIVE_C="$demo" "$build/src/vendol" = /F --dry-run) || true
+  echo
+  echo "Each line must say \"in $demo/BBS/MSGS\". The program is $build/src/vendol"
+  echo "(or vendol, once installed). Next, as in the README (A first run on your BBS):"
+  echo "  cp -a $demo $demo-try"
+  echo "  cd $demo-try/BBS && VENDOL_DRIVE_C=$demo-try vendol = /F --dry-run"
+  echo "  cd $demo-try/BBS && VENDOL_DRIVE_C=$demo-try vendol = /F /L:vendol.log"
+  exit 0
+fi
 "$build/tools/vendol_demo" "$demo"
 cd "$demo"
 

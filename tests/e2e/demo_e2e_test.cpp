@@ -2,6 +2,7 @@
 // elsewhere, the copy packs its own bases and leaves the original's alone.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -53,6 +54,29 @@ TEST(DemoE2eTest, ACopyOfTheDemoPacksItsOwnBasesAndLeavesTheOriginalAlone) {
   const e2e::RunOutput own = e2e::RunVendol(original.string(), {"=", "/F"});
   EXPECT_EQ(own.exitCode, 0) << own.output;
   EXPECT_EQ(FilesThatDiffer(packedCopy, ReadTree(original)), 0);
+}
+
+// The demo on a DOS drive: its STATUS.DAT names C:, so the bases are found only
+// with the drive mapped, and a copy of the drive with the variable pointed at the
+// copy packs the copy alone.
+TEST(DemoE2eTest, TheDosDemoPacksWhereItsDriveVariableLeads) {
+  fixture::TempDir here;
+  ASSERT_TRUE(e2e::RunTool("vendol_demo", "--dos drive", here.path())) << "vendol_demo must be built next to vendol";
+  const fs::path drive = here.Path("drive");
+  const Files before = ReadTree(drive);
+  const e2e::RunOutput unmapped = e2e::RunVendol((drive / "BBS").string(), {"=", "/F"});
+  EXPECT_EQ(unmapped.exitCode, 5) << unmapped.output;
+  EXPECT_NE(unmapped.errors.find("VENDOL_DRIVE_C is not set"), std::string::npos) << unmapped.errors;
+
+  const fs::path copy = here.Path("drive-try");
+  fs::copy(drive, copy, fs::copy_options::recursive);
+  const std::string mapped = copy.string();
+  e2e::StartedRun started = e2e::StartVendol((copy / "BBS").string(), {"=", "/F"},
+                                             [&mapped] { ::setenv("VENDOL_DRIVE_C", mapped.c_str(), 1); });
+  const e2e::RunOutput run = e2e::FinishVendol(started);
+  EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+  EXPECT_EQ(ReadTree(drive), before) << "the original drive changed";
+  EXPECT_GT(FilesThatDiffer(ReadTree(copy), before), 0) << "the copy packed nothing";
 }
 
 }  // namespace

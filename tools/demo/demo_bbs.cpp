@@ -1,7 +1,9 @@
 // Generates a small demo BBS: STATUS.DAT (with paths relative to the BBS's own
 // directory), BOARDS.DAT and a handful of message bases with deleted, protected and
 // cross-referencing messages, one base that is already packed and one with a bad
-// message.
+// message. With --dos, DIRECTORY stands for a DOS emulator's drive C:, the BBS lies
+// in its BBS directory, and STATUS.DAT names C:\BBS\DATA\ and C:\BBS\MSGS\, as a
+// BBS that runs under the emulator has it.
 #include <cstdio>
 #include <string>
 
@@ -47,10 +49,13 @@ Base MakeBase(int number, const std::string& name, const std::string& file, int 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+  const bool dos = argc == 3 && std::string(argv[1]) == "--dos";
+  if (argc != 2 && !dos) {
+    std::fprintf(stderr, "usage: %s [--dos] DIRECTORY\n", argv[0]);
     return 2;
   }
+  const std::string directory = argv[argc - 1];
+  const std::string root = dos ? directory + "/BBS" : directory;
   Bbs bbs;
   // A copy of the demo, wherever it goes, packs its own bases.
   bbs.relativeStatusPaths = true;
@@ -77,7 +82,12 @@ int main(int argc, char** argv) {
   for (size_t n = 1; n < mail.messages.size(); n += 2) mail.messages[n].status = kDeleted;
   bbs.bases.push_back(mail);
 
-  vendol::fixture::WriteBbs(argv[1], bbs);
-  std::printf("Demo BBS with %zu message bases written to %s\n", bbs.bases.size(), argv[1]);
+  vendol::fixture::WriteBbs(root, bbs);
+  if (dos) {
+    vendol::fixture::WriteFile(root + "/STATUS.DAT",
+                               vendol::fixture::StatusRecordBytes("C:\\BBS\\DATA\\", "C:\\BBS\\MSGS\\"));
+  }
+  std::printf("Demo BBS with %zu message bases written to %s%s\n", bbs.bases.size(), root.c_str(),
+              dos ? " (STATUS.DAT names drive C:)" : "");
   return 0;
 }
