@@ -48,7 +48,10 @@ if command -v readelf >/dev/null; then
   sections=$(readelf -S "$program")
   [[ $dynamic == *BIND_NOW* ]] || { echo "the program is not bound at start-up (-z now)"; exit 1; }
   [[ $segments == *GNU_RELRO* ]] || { echo "the program has no read-only relocations (-z relro)"; exit 1; }
-  [[ $symbols =~ __[a-z]+_chk ]] || { echo "the program has no checked functions (_FORTIFY_SOURCE)"; exit 1; }
+  # Checked functions come with the optimiser, and not with the sanitizers.
+  if ! grep -Eq '^(CMAKE_BUILD_TYPE:STRING=Debug|VENDOL_SANITIZE:BOOL=ON|VENDOL_FUZZ:BOOL=ON)$' "$build/CMakeCache.txt"; then
+    [[ $symbols =~ __[a-z]+_chk ]] || { echo "the program has no checked functions (_FORTIFY_SOURCE)"; exit 1; }
+  fi
   [[ $sections != *.comment* ]] || { echo "the program keeps its .comment section"; exit 1; }
 fi
 version=$("$out/root/usr/bin/vendol" --version)
