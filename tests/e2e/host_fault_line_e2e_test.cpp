@@ -4,6 +4,7 @@
 // says "this will not mend itself" only where the next run cannot mend it. The next
 // run, with the fault gone, does what the line said. strace makes the faults.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "e2e/run_binary.h"
+#include "e2e/tmux_session.h"
+#include "e2e/tool_binary.h"
 #include "fixture/bbs_fixture.h"
 #include "fixture/expected_pack.h"
 
@@ -240,6 +243,40 @@ TEST_F(InjectedFaultTest, AnIndexTooLongForItsPositionsSaysWhatToDo) {
                             ": more than 65,535 records); this will not mend itself: the base has more messages "
                             "than its index can number (65,535): have the BBS remove old messages from it until it "
                             "has fewer; the base is left as it was\n");
+}
+
+// Memory that runs out for the packing writer's buffers, under an address-space
+// limit (ulimit -v): the line gives the cause, the base is left as it was, and the
+// log counts no removed messages for it. The limit at which the writer, and not an
+// earlier step, is the one refused depends on the build: the lowest one is searched
+// for, upward.
+TEST_F(InjectedFaultTest, MemoryRunningOutForThePackingBuffersGivesItsCause) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer cannot run under an address-space limit";
+#else
+  ASSERT_TRUE(e2e::RunTool("vendol_bigbase", e2e::ShellQuote(dir.path()) + " 20000 2000 30"));
+  const std::string mix = ReadFile(dir.Path("MSGS/BIG.MIX"));
+  for (rlim_t kb = 9000; kb <= 16000; kb += 250) {
+    e2e::StartedRun started = e2e::StartVendol(dir.path(), {"=", "/L:run.log"}, [kb] {
+      const rlimit limit{kb * 1024, kb * 1024};
+      ::setrlimit(RLIMIT_AS, &limit);
+    });
+    const e2e::RunOutput run = e2e::FinishVendol(started);
+    ASSERT_NE(run.exitCode, 0) << "packed at " << kb << " KB before the writer was refused memory";
+    if (run.errors.find("the system refused memory for the packing buffers") == std::string::npos) continue;
+    std::cout << "[ line     ] NoMemoryForTheWriter at " << kb << " KB: exit " << run.exitCode << ": " << run.errors;
+    EXPECT_EQ(run.exitCode, 9);
+    EXPECT_NE(run.errors.find("vendol: base #0 \"Big Base\": Insufficient memory to process index. (the system "
+                              "refused memory for the packing buffers); the base is left as it was; free memory, "
+                              "or raise the run's memory limit (ulimit -v); then the next run packs it\n"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(ReadFile(dir.Path("run.log")).find("Removed"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir.Path("MSGS/BIG.MIX")), mix);
+    return;
+  }
+  GTEST_SKIP() << "no limit between 9000 and 16000 KB refused the writer alone";
+#endif
 }
 
 // The log's reduction failing at a step the host fails: its line gives the cause
