@@ -4,6 +4,7 @@
 // says "this will not mend itself" only where the next run cannot mend it. The next
 // run, with the fault gone, does what the line said. strace makes the faults.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -243,6 +244,59 @@ TEST_F(InjectedFaultTest, AnIndexTooLongForItsPositionsSaysWhatToDo) {
                             ": more than 65,535 records); this will not mend itself: the base has more messages "
                             "than its index can number (65,535): have the BBS remove old messages from it until it "
                             "has fewer; the base is left as it was\n");
+}
+
+// A file bind-mounted over another for a test, taken away at its end whatever the
+// test found.
+class BindMount final {
+ public:
+  BindMount(const std::string& source, const std::string& target) : target_(target) {
+    mounted_ = ::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  }
+  ~BindMount() { Remove(); }
+  BindMount(const BindMount&) = delete;
+  BindMount& operator=(const BindMount&) = delete;
+  bool mounted() const { return mounted_; }
+  bool Remove() {
+    if (mounted_) mounted_ = ::umount(target_.c_str()) != 0;
+    return !mounted_;
+  }
+
+ private:
+  std::string target_;
+  bool mounted_ = false;
+};
+
+// A base file that another file is bind-mounted over (from the same file system, so
+// its device is the directory's): the swap is refused, the base fails as one whose
+// files cannot be replaced here, and it fails so on every run until the mount goes;
+// then the next run packs it.
+TEST_F(InjectedFaultTest, ABindMountedBaseFileCannotBeReplacedUntilTheMountGoes) {
+  fixture::Bbs bbs;
+  const Base base = PackableBase();
+  bbs.bases = {base};
+  fixture::WriteBbs(dir.path(), bbs);
+  const std::string brd = ReadFile(dir.Path("MSGS/BIG.BRD"));
+  fixture::WriteFile(dir.Path("BIG.BRD.mounted"), brd);
+  BindMount mount(dir.Path("BIG.BRD.mounted"), dir.Path("MSGS/BIG.BRD"));
+  if (!mount.mounted()) GTEST_SKIP() << "no bind mount can be made here (needs root)";
+  const std::string line = "vendol: base #0 \"Big\": putting the packed base in place failed: the name cannot be "
+                           "replaced here (a mount point) (" + Shown("MSGS/BIG.BRD") +
+                           ": swap: Device or resource busy); the screen and the log say \"Unable to create temporary "
+                           "files.\", but the base is left as it was; this will not mend itself: keep the base's "
+                           "files on the message directory's own file system, not mounted over (a bind mount) or on "
+                           "another; then the next run packs it\n";
+  for (int night = 1; night <= 2; ++night) {
+    const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0"});
+    std::cout << "[ line     ] BindMount night " << night << ": exit " << run.exitCode << ": " << run.errors;
+    EXPECT_EQ(run.exitCode, 11);
+    EXPECT_EQ(run.errors, line);
+    EXPECT_EQ(ReadFile(dir.Path("MSGS/BIG.BRD")), brd);
+  }
+  ASSERT_TRUE(mount.Remove());
+  const e2e::RunOutput mended = e2e::RunVendol(dir.path(), {"0"});
+  EXPECT_EQ(mended.exitCode, 0) << mended.errors;
+  EXPECT_EQ(ReadFile(dir.Path("MSGS/BIG.BRD")), fixture::ExpectedPack(base).text);
 }
 
 // Memory that runs out for the packing writer's buffers, under an address-space
