@@ -122,6 +122,20 @@ std::optional<ExitCode> TakeRunLock(RunState& run, RunLock& lock) {
   return ExitCode::RunLocked;
 }
 
+// A dry run takes no lock, yet ends as a real run would end where another run holds
+// the message directory: what it would read is that run's work in the middle.
+std::optional<ExitCode> LookForOtherRun(RunState& run) {
+  std::string directory = HostPath(run.platform.fs, run.status.messagePath);
+  if (directory.empty()) directory = ".";
+  const std::string holder = Holder(run.platform.fs, directory);
+  if (holder.empty()) return std::nullopt;
+  const std::string line = "Another Vendol run is working on this BBS.  Program aborted!";
+  run.platform.console.WriteLine(line);
+  NoteCause(run.platform.fs, run.platform.console,
+            {"lock", directory, "held by another Vendol run" + holder + "; this run touched nothing"}, line);
+  return ExitCode::RunLocked;
+}
+
 // Start-up up to the full screen. Returns nothing to go on, or the exit code that
 // ends the program here.
 std::optional<ExitCode> StartUp(RunState& run, RunLock& lock, std::unique_ptr<ActivityLog>& log) {
@@ -144,9 +158,7 @@ std::optional<ExitCode> StartUp(RunState& run, RunLock& lock, std::unique_ptr<Ac
   // Before anything is written anywhere, the log included: a run that finds
   // another at work leaves everything as it found it. A dry run changes nothing,
   // so it keeps no other run out.
-  if (!dry) {
-    if (const auto locked = TakeRunLock(run, lock)) return locked;
-  }
+  if (const auto locked = dry ? LookForOtherRun(run) : TakeRunLock(run, lock)) return locked;
   if (dry && !run.options.logPath.empty()) {
     platform.console.Note("a dry run writes no log: " + run.options.logPath + " is neither opened nor changed");
   } else if (!run.options.logPath.empty()) {

@@ -3,6 +3,7 @@
 // what a real run then does.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -311,6 +312,30 @@ const DryStartCase kDryStartCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Failures, DryRunStartE2eTest, ::testing::ValuesIn(kDryStartCases),
                          [](const ::testing::TestParamInfo<DryStartCase>& start) { return start.param.label; });
+
+// A run at work holds the message directory: a real run would end at once, and so
+// does the dry run, which would otherwise read that run's work half done.
+TEST(DryRunOtherRunE2eTest, EndsAsTheRealRunWouldWhereAnotherRunIsAtWork) {
+  TempDir dir;
+  Bbs bbs;
+  bbs.bases.push_back(MakeBase("General", "GENERAL", {Msg("one", fixture::kDeleted), Msg("two")}));
+  fixture::WriteBbs(dir.path(), bbs);
+  const int held = ::open(dir.Path("MSGS").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const DryTreeState before = DrySnapshot(dir.path());
+  const e2e::RunOutput dry = e2e::RunVendol(dir.path(), {"=", "--dry-run"});
+  const e2e::RunOutput real = e2e::RunVendol(dir.path(), {"=", "/L:pack.log"});
+  ::close(held);
+  EXPECT_EQ(dry.exitCode, 15) << dry.output << dry.errors;
+  EXPECT_EQ(real.exitCode, 15) << real.output << real.errors;
+  EXPECT_NE(dry.output.find("Another Vendol run is working on this BBS.  Program aborted!"), std::string::npos)
+      << dry.output;
+  EXPECT_NE(dry.errors.find("held by another Vendol run (process " + std::to_string(::getpid())), std::string::npos)
+      << dry.errors;
+  EXPECT_EQ(dry.output.find("Base #"), std::string::npos) << dry.output;
+  EXPECT_EQ(DrySnapshot(dir.path()), before);
+}
 
 }  // namespace
 }  // namespace vendol
