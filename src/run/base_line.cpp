@@ -1,5 +1,7 @@
 #include "run/base_line.h"
 
+#include <initializer_list>
+
 #include "engine/base_files.h"
 #include "support/operator_notes.h"
 #include "support/text_helpers.h"
@@ -39,13 +41,23 @@ Role RoleOf(const IoCause& cause) {
   return cause.operation == "sync" ? Role::Directory : Role::BaseFile;
 }
 
-// The steps of a replace that act on a base file's name or its attributes, never
-// on its bytes.
-bool NamesOnly(const std::string& operation) {
-  for (const char* step : {"swap", "swap back", "rename", "stat", "chmod", "chown"}) {
+bool OneOf(const std::string& operation, std::initializer_list<const char*> steps) {
+  for (const char* step : steps) {
     if (operation == step) return true;
   }
   return false;
+}
+
+// The steps of a replace that put a new file under a base file's name or give it
+// the old one's attributes.
+bool PutsInPlace(const std::string& operation) {
+  return OneOf(operation, {"swap", "swap back", "rename", "chmod", "chown"});
+}
+
+// The steps that act on a base file's name, its attributes or its opening, never on
+// its bytes.
+bool NamesOnly(const std::string& operation) {
+  return PutsInPlace(operation) || OneOf(operation, {"stat", "open", "resolve", "lease", "lock"});
 }
 
 // A damage error the base's own bytes did not earn: a step on the files the pack
@@ -77,7 +89,8 @@ std::string WhatFailed(const IoCause& cause) {
     case Role::Directory: return "syncing the directory failed";
     case Role::BaseFile: break;
   }
-  return cause.operation == "stat" ? "looking at the base's file failed" : "putting the packed base in place failed";
+  if (PutsInPlace(cause.operation)) return "putting the packed base in place failed";
+  return cause.operation == "stat" ? "looking at the base's file failed" : "opening the base's file failed";
 }
 
 const char* LeftText(BaseLeft left) {
