@@ -160,7 +160,7 @@ std::optional<ExitCode> StartUp(RunState& run, RunLock& lock, std::unique_ptr<Ac
   // so it keeps no other run out.
   if (const auto locked = dry ? LookForOtherRun(run) : TakeRunLock(run, lock)) return locked;
   if (dry && !run.options.logPath.empty()) {
-    platform.console.Note("a dry run writes no log: " + run.options.logPath + " is neither opened nor changed");
+    platform.console.Note("a dry run keeps no log: " + run.options.logPath + " is not opened, and stays as it is");
   } else if (!run.options.logPath.empty()) {
     SetFaultPlace("opening the log");
     log = std::make_unique<ActivityLog>(platform.fs, platform.clock);

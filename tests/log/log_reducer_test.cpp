@@ -226,7 +226,8 @@ TEST_P(ReducerFaultLoopTest, EveryFailingStepLeavesAWholeLog) {
 INSTANTIATE_TEST_SUITE_P(Operations, ReducerFaultLoopTest,
                          ::testing::Values(FsOp::Open, FsOp::Read, FsOp::Write, FsOp::Size, FsOp::Truncate,
                                            FsOp::Sync, FsOp::Close, FsOp::Remove, FsOp::Rename, FsOp::Stat,
-                                           FsOp::SyncDirectory, FsOp::CopyPermissions));
+                                           FsOp::SyncDirectory, FsOp::CopyPermissions, FsOp::WaitForFileLock,
+                                           FsOp::UnlockFile));
 
 // The copy that could not take the log's name is not left beside it: on a full
 // disk it would keep the space the next run needs.

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "fixture/bbs_fixture.h"
+#include "fixture/faulty_file_system.h"
 #include "fixture/fixed_clock.h"
 #include "log/activity_log.h"
 #include "log/log_test_support.h"
-#include "platform/files/posix_file_system.h"
 
 namespace vendol {
 namespace {
@@ -37,23 +37,28 @@ const std::string kOld = "old\r\n";
 const std::string kOther = "other run\r\n";
 const std::string kLine = " Base #1:  \"General\"\r\n";
 
-class SharedLogTest : public ::testing::TestWithParam<MeanwhileCase> {};
+// A log that holds one line of an earlier run.
+class SharedLogFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteFile(path_, kOld); }
+  fixture::FaultyFileSystem fs_;  // without faults, the host's file system
+  FixedClock clock_{kRunStart};
+  TempDir dir_;
+  const std::string path_ = dir_.Path("pack.log");
+  ActivityLog log_{fs_, clock_};
+};
+
+class SharedLogTest : public SharedLogFixture, public ::testing::WithParamInterface<MeanwhileCase> {};
 
 TEST_P(SharedLogTest, LinesGoWhereTheLogIsNow) {
-  PosixFileSystem fs;
-  FixedClock clock(kRunStart);
-  TempDir dir;
-  const std::string path = dir.Path("pack.log");
-  WriteFile(path, kOld);
-  ActivityLog log(fs, clock);
-  ASSERT_TRUE(log.Open("Vendol v1.1", path));
-  log.LetGo();
-  GetParam().meanwhile(path);
-  log.WriteLine("Base #1:  \"General\"");
-  clock.Set(kRunEnd);
-  log.Close();
-  EXPECT_EQ(ReadFile(path), GetParam().expected);
-  EXPECT_FALSE(log.Io().HasCause());
+  ASSERT_TRUE(log_.Open("Vendol v1.1", path_));
+  log_.LetGo();
+  GetParam().meanwhile(path_);
+  log_.WriteLine("Base #1:  \"General\"");
+  clock_.Set(kRunEnd);
+  log_.Close();
+  EXPECT_EQ(ReadFile(path_), GetParam().expected);
+  EXPECT_FALSE(log_.Io().HasCause());
 }
 
 void AppendTo(const std::string& path, const std::string& text) { WriteFile(path, ReadFile(path) + text); }
@@ -75,6 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const std::string& path) { std::filesystem::rename(path, path + ".1"); },
                       kCurrentRecord + kLine + kEndLine}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A log this run cannot lock is not written to: another run may be at its end.
+TEST_F(SharedLogFixture, ALogThatCannotBeLockedIsLeftAsItWas) {
+  fs_.AddFault({fixture::FsOp::WaitForFileLock, "", 0, -1});
+  EXPECT_FALSE(log_.Open("Vendol v1.1", path_));
+  EXPECT_EQ(ReadFile(path_), kOld);
+  EXPECT_EQ(log_.Io().TakeCause().operation, "lock");
+}
 
 }  // namespace
 }  // namespace vendol
