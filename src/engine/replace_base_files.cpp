@@ -125,6 +125,9 @@ ReplaceOutcome SwapWhenHeld(FileSystem& fs, BaseFiles& files, BaseLock& lock, Re
         if (attempt < kSwapTries) continue;
         lock.NoteOpener();
         return ReplaceOutcome::BaseChanged;
+      case SwapOutcome::PutBack:
+        lock.NoteOpener();
+        return ReplaceOutcome::BaseChanged;
       case SwapOutcome::Halfway:
         return ReplaceOutcome::FailedHalfway;
     }

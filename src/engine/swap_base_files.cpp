@@ -1,18 +1,16 @@
 #include "engine/swap_base_files.h"
 
-#include <optional>
 #include <string>
 
 #include "platform/files/file_lease.h"
 #include "platform/files/io_status.h"
+#include "engine/rename_base_files.h"
 #include "engine/replace_record.h"
 
 namespace vendol {
 namespace {
 
-struct Names {
-  std::string newIndex, newText, index, text, directory;
-};
+using Names = SwapNames;
 
 enum class Leasing { Leased, OpenElsewhere, Failed };
 
@@ -37,6 +35,7 @@ class NewFileLeases final {
     const Leasing index = LeaseFile(io, names.newIndex, 0);
     return index == Leasing::Leased ? LeaseFile(io, names.newText, 1) : index;
   }
+  int IndexFd() const { return fds_[0]; }
   // The file whose new file could not be opened (Take gave Failed).
   ReplacedFile FailedFile() const { return failed_ == 0 ? ReplacedFile::Index : ReplacedFile::Text; }
 
@@ -76,18 +75,6 @@ SwapOutcome Synced(FileSystem& fs, IoStatus& io, const Names& names, SwapFailure
   return Failing(failure, SwapOutcome::Halfway, ReplacedFile::Other, unsynced);
 }
 
-// For file systems that cannot swap two names: a rename replaces each old file.
-SwapOutcome RenameOver(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& lock, SwapFailure& failure) {
-  if (lock.Broken()) return SwapOutcome::OpenedElsewhere;
-  if (!io.Passed(fs.Rename(names.newIndex, names.index), "rename", names.index)) {
-    return Failing(failure, SwapOutcome::NotBegun, ReplacedFile::Index, BaseLeft::AsItWas);
-  }
-  if (!io.Passed(fs.Rename(names.newText, names.text), "rename", names.text)) {
-    return Failing(failure, SwapOutcome::Halfway, ReplacedFile::Text, BaseLeft::HalfReplaced);
-  }
-  return Synced(fs, io, names, failure, SwapOutcome::Swapped, BaseLeft::Packed);
-}
-
 // The swaps made so far undone, the last first, and made durable before any opener
 // goes on.
 SwapOutcome SwapBack(FileSystem& fs, IoStatus& io, const Names& names, bool textSwapped, SwapFailure& failure) {
@@ -101,7 +88,7 @@ SwapOutcome SwapBack(FileSystem& fs, IoStatus& io, const Names& names, bool text
 }
 
 SwapOutcome Swap(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& lock, SwapFailure& failure) {
-  std::optional<LeaseBreakHold> held(std::in_place);
+  const LeaseBreakHold held;
   // Ends before the breaks are let go: an opener waiting on a new file goes on
   // with it first.
   NewFileLeases fresh(fs);
@@ -115,10 +102,7 @@ SwapOutcome Swap(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& loc
   }
   if (lock.Broken()) return SwapOutcome::OpenedElsewhere;
   if (const IoResult swapped = fs.Exchange(names.newIndex, names.index); !swapped) {
-    if (swapped.refusal() == Refusal::NotHere) {
-      held.reset();  // an opener must not wait on a rename it cannot be saved from
-      return RenameOver(fs, io, names, lock, failure);
-    }
+    if (swapped.refusal() == Refusal::NotHere) return RenameBaseFiles(fs, io, names, lock, fresh.IndexFd(), failure);
     (void)io.Passed(swapped, "swap", names.index);
     return Failing(failure, SwapOutcome::NotBegun, ReplacedFile::Index, BaseLeft::AsItWas);
   }

@@ -38,8 +38,9 @@
 // are undone.
 //
 // Where a file system cannot swap names, the new files are renamed over the old
-// ones after a last test of the leases, and nothing is held back while they are.
+// ones under the same leases, their breaks held back (rename_base_files.h).
 #include <cstdint>
+#include <string>
 
 #include "core/run_results.h"
 #include "engine/base_files.h"
@@ -58,12 +59,21 @@ struct SwapFailure {
   BaseLeft left = BaseLeft::AsItWas;
 };
 
+// The names a swap acts on: the temporary files, the files the base names lead to,
+// and the directory of the temporary files.
+struct SwapNames {
+  std::string newIndex, newText, index, text, directory;
+};
+
 enum class SwapOutcome {
   Swapped,          // both base names lead to the new files, durably; the temporary
                     // names hold the old files (or nothing, after renames)
   NotBegun,         // nothing was changed (the cause is kept)
   OpenedElsewhere,  // another program opened the base: nothing is changed, or all was
                     // swapped back, durably (the caller names the opener)
+  PutBack,          // another program opened the base between two renames: the first
+                    // was undone, durably, with copies; the base names lead to files
+                    // other than the ones the base lock holds, so it is not tried again
   Halfway,          // a swap or its undoing failed part-way (the cause is kept)
 };
 

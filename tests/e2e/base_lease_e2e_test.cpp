@@ -167,7 +167,8 @@ TEST_P(NodeDuringSwapE2eTest, ThePostIsKeptWithEveryMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Opens, NodeDuringSwapE2eTest,
-                         ::testing::Values(e2e::kIndexFirstBetweenTheSwaps, e2e::kResolvedTextAfterBothSwaps),
+                         ::testing::Values(e2e::kIndexFirstBetweenTheSwaps, e2e::kResolvedTextAfterBothSwaps,
+                                           e2e::kIndexFirstBetweenTheRenames, e2e::kTextFirstBetweenTheRenames),
                          [](const ::testing::TestParamInfo<e2e::SwapOpen>& open) { return open.param.name; });
 
 // A file system that ends the process (as a kill would) just before the first swap,

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 #include "e2e/program_in_child.h"
@@ -57,12 +58,22 @@ IoResult NodeDuringSwap::TakeLease(int fd, Lease* lease) {
 }
 
 IoResult NodeDuringSwap::Exchange(const std::string& a, const std::string& b) {
+  if (open_.renames) return IoResult::System("swap", b, EINVAL, Refusal::NotHere);
   IoResult swapped = inner().Exchange(a, b);
-  if (swapped && node_ < 0 && b.ends_with(open_.after)) {
-    StartNode();
-    WaitForLeaseRequest();
-  }
+  if (swapped) StartNodeAfter(b);
   return swapped;
+}
+
+IoResult NodeDuringSwap::Rename(const std::string& from, const std::string& to) {
+  IoResult renamed = inner().Rename(from, to);
+  if (renamed && open_.renames) StartNodeAfter(to);
+  return renamed;
+}
+
+void NodeDuringSwap::StartNodeAfter(const std::string& to) {
+  if (node_ >= 0 || !to.ends_with(open_.after)) return;
+  StartNode();
+  WaitForLeaseRequest();
 }
 
 int NodeDuringSwap::WaitForNode() {

@@ -1,8 +1,9 @@
 #pragma once
 // A node that opens the base during the swap, started through the file-system
-// seam. The run is held at the exchange of the name that ends `after` (".MIX":
-// between the two swaps; ".BRD": after both) until the node's first open has asked
-// for a lease. The node then posts a whole message, header and text after the end
+// seam. The run is held at the exchange (or, where the seam refuses exchanges as
+// FUSE file systems do, the rename) of the name that ends `after` (".MIX": between
+// the two swaps; ".BRD": after both) until the node's first open has asked for a
+// lease. The node then posts a whole message, header and text after the end
 // of the .BRD and its record after the end of the .MIX, and keeps both open a
 // while; it writes a SwapNodeReport to `report`.
 #include <sys/types.h>
@@ -22,10 +23,14 @@ struct SwapOpen {
   // resolves nothing itself and reaches the file the name led to then), the .MIX by
   // name; otherwise the .MIX by name first, then the .BRD.
   bool textFirst;
+  // Exchanges refused: the run renames each new file over its base file.
+  bool renames = false;
 };
 
 inline constexpr SwapOpen kIndexFirstBetweenTheSwaps{"IndexFirstBetweenTheSwaps", ".MIX", false};
 inline constexpr SwapOpen kResolvedTextAfterBothSwaps{"ResolvedTextAfterBothSwaps", ".BRD", true};
+inline constexpr SwapOpen kIndexFirstBetweenTheRenames{"IndexFirstBetweenTheRenames", ".MIX", false, true};
+inline constexpr SwapOpen kTextFirstBetweenTheRenames{"TextFirstBetweenTheRenames", ".MIX", true, true};
 
 struct SwapNodeReport {
   int64_t position = -1;    // where the post's header went in the .BRD
@@ -47,6 +52,7 @@ class NodeDuringSwap final : public ForwardingFileSystem {
 
   IoResult TakeLease(int fd, Lease* lease) override;
   IoResult Exchange(const std::string& a, const std::string& b) override;
+  IoResult Rename(const std::string& from, const std::string& to) override;
   // The node's exit code: 0 when it opened both files and wrote its post; -1 when it
   // never started.
   int WaitForNode();
@@ -54,6 +60,8 @@ class NodeDuringSwap final : public ForwardingFileSystem {
  private:
   void StartNode();
   void WaitForLeaseRequest();
+  // After the step that put a new file under `to`.
+  void StartNodeAfter(const std::string& to);
 
   SwapOpen open_;
   std::string base_;
