@@ -61,9 +61,9 @@ struct Scene {
   KeptListings kept{counted};
 };
 
-bool CreateFresh(FileSystem& fs, const std::string& path) {
+bool CreateFresh(FileSystem& fs, const std::string& path, OpenKind kind = OpenKind::CreateFresh) {
   int fd = -1;
-  const bool made = fs.Open(path, OpenKind::CreateFresh, &fd).ok();
+  const bool made = fs.Open(path, kind, &fd).ok();
   return made && fs.Close(fd).ok();
 }
 
@@ -83,6 +83,9 @@ TEST(KeptListingsTest, ItsOwnChangesOfNamesKeepTheListingTrueWithoutReadingAgain
   const Case cases[] = {
       {"create", [](FileSystem& fs, const fixture::TempDir& d) { return CreateFresh(fs, d.Path("TEMP$$$$.MSG")); }},
       {"create over", [](FileSystem& fs, const fixture::TempDir& d) { return CreateFresh(fs, d.Path("B000.BRD")); }},
+      {"create the run's own", [](FileSystem& fs, const fixture::TempDir& d) {
+         return CreateFresh(fs, d.Path("TEMP$$$$.RPL"), OpenKind::CreatePrivate);
+       }},
       {"remove", [](FileSystem& fs, const fixture::TempDir& d) { return fs.Remove(d.Path("B000.MIX")).ok(); }},
       {"rename", [](FileSystem& fs, const fixture::TempDir& d) {
          return fs.Rename(d.Path("B000.MIX"), d.Path("b000.mix")).ok();

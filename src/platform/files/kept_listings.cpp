@@ -108,7 +108,7 @@ IoResult KeptListings::Changing(const std::string& path, const std::string& othe
 }
 
 IoResult KeptListings::Open(const std::string& path, OpenKind kind, int* fd) {
-  if (kind != OpenKind::CreateFresh) return inner().Open(path, kind, fd);
+  if (kind != OpenKind::CreateFresh && kind != OpenKind::CreatePrivate) return inner().Open(path, kind, fd);
   return Changing(path, "", Created, [&] { return inner().Open(path, kind, fd); });
 }
 
