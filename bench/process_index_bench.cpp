@@ -62,7 +62,7 @@ void BM_ProcessIndex(benchmark::State& state) {
       table->Add(records[static_cast<size_t>(i)], static_cast<uint16_t>(i + 1));
     }
     state.ResumeTiming();
-    benchmark::DoNotOptimize(ProcessIndex(*table, results.Current(), screen));
+    benchmark::DoNotOptimize(ProcessIndex(*table, results.Current().removedCount, screen));
     kept = table->messageCount;
     state.PauseTiming();
     table.reset();

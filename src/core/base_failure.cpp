@@ -34,4 +34,14 @@ void ApplyBaseFailure(RunResults& results, BaseResult& base, Progress& progress,
   progress.ShowActivity(failure.shown, failure.activity, failure.current, failure.total);
 }
 
+void ApplyBaseReport(RunResults& results, BaseResult& base, Progress& progress, const BaseReport& report) {
+  if (report.written) base.writtenCount = *report.written;
+  if (report.removed) base.removedCount = *report.removed;
+  if (report.left) base.left = *report.left;
+  if (report.alreadyPacked) base.alreadyPacked = true;
+  if (report.replaced) base.replaced = true;
+  if (report.failure) ApplyBaseFailure(results, base, progress, *report.failure);
+  if (report.userAbort) results.abort = AbortState::UserAbort;
+}
+
 }  // namespace vendol

@@ -1,8 +1,10 @@
 #pragma once
 // The one way a failure is applied to a base: the base's error with its cause, the
 // exit code of the failure and the base's line on the screen, all in one call, for
-// the pack and the bad-message check alike.
+// the pack and the bad-message check alike; and the one way what a step of a base's
+// work reports (its hold, its pack) is applied to the base's result.
 #include <cstdint>
+#include <optional>
 
 #include "core/progress.h"
 #include "core/run_results.h"
@@ -35,5 +37,21 @@ BaseFailure FailureOf(BaseError error, IoCause cause, Activity activity, int32_t
 
 // base is one of results' bases; progress shows the base's line.
 void ApplyBaseFailure(RunResults& results, BaseResult& base, Progress& progress, BaseFailure failure);
+
+// What a step of a base's work did to the base, as one value: the steps report,
+// the base loop applies (ApplyBaseReport), and nothing else writes the results.
+struct BaseReport {
+  std::optional<BaseFailure> failure;  // the base failed: applied by ApplyBaseFailure
+  std::optional<int32_t> written;      // the base's count of messages written (kNoCount:
+                                       // worked on without one); unset: as it was
+  std::optional<int32_t> removed;      // the base's count of messages removed; unset: as it was
+  std::optional<BaseLeft> left;        // what a failure left of the base's files
+  bool alreadyPacked = false;
+  bool replaced = false;
+  bool userAbort = false;  // the operator pressed Esc: the run is to stop
+};
+
+// Applies report to base, one of results' bases; progress shows a failure's line.
+void ApplyBaseReport(RunResults& results, BaseResult& base, Progress& progress, const BaseReport& report);
 
 }  // namespace vendol

@@ -90,6 +90,11 @@ class RecordedCode final {
   uint32_t order_ = 0;
 };
 
+// A base's count of messages written before it is worked on, and once it was worked
+// on without one.
+inline constexpr int32_t kNotWorkedOn = -1;
+inline constexpr int32_t kNoCount = -2;
+
 struct BaseResult {
   std::string name;  // up to 40 characters, colour codes removed
   bool alreadyPacked = false;
@@ -97,7 +102,7 @@ struct BaseResult {
   BaseError secondError = BaseError::None;
   int32_t elapsedSeconds = -1;
   int32_t removedCount = -1;
-  int32_t writtenCount = -1;  // -1 never worked on, -2 worked on without a count
+  int32_t writtenCount = kNotWorkedOn;  // or kNoCount: worked on without a count
   int32_t markedBadCount = -1;
   // Why each error came about, for the operator (write, MSGS/TRADE.BRD, No space
   // left on device); empty when nothing more is known than the error itself. The

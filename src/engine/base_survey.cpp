@@ -105,13 +105,13 @@ void Survey::Count(IndexTable& table) {
 }
 
 bool Survey::Process(IndexTable& table) {
-  BaseResult counts;
+  int32_t removed = -1;  // left so by an empty table
   NoProgress quiet;
-  const IndexProcessing processed = ProcessIndex(table, counts, quiet);
+  const IndexProcessing processed = ProcessIndex(table, removed, quiet);
   if (processed == IndexProcessing::NoMemory) {
     return Fail(BaseError::NoMemory, {"", "", "the system refused memory for processing the index"});
   }
-  result_.overLimit = counts.removedCount < 0 ? 0 : counts.removedCount - result_.deleted;
+  result_.overLimit = removed < 0 ? 0 : removed - result_.deleted;
   result_.kept = table.messageCount;
   result_.packable = processed == IndexProcessing::Packable;
   result_.packedIndexBytes = result_.indexBytes;

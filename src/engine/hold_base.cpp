@@ -47,7 +47,6 @@ bool TakeLock(PackContext& context, BaseLock& lock) {
   switch (lock.Take(files.indexPath, files.textPath, files.directory)) {
     case BaseLockOutcome::Held:
       context.files.held = &lock;
-      if (context.results.leaseRefusal.empty()) context.results.leaseRefusal = lock.LeaseRefusal();
       return true;
     case BaseLockOutcome::InUse:
       error = BaseError::BaseInUse;

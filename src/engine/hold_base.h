@@ -10,7 +10,7 @@
 namespace vendol {
 
 // The base of context.files, whose paths are set. False: the base failed early
-// (its error, cause and exit code recorded and shown) and nothing was read.
+// (its error, cause and exit code in context.report) and nothing was read.
 bool HoldBase(PackContext& context, BaseLock& lock);
 
 // Whether the file system of the message directory has room to pack a base.

@@ -37,15 +37,17 @@ constexpr size_t kFastWriterMemory = 150000;
 
 class BasePack {
  public:
-  BasePack(PackContext& context, BaseLock& lock) : context_(context), lock_(lock), files_(context.files) {}
+  BasePack(PackContext& context, BaseLock& lock)
+      : context_(context), lock_(lock), files_(context.files), report_(context.report) {}
 
-  PackResult Run(uint16_t messageLimit);
+  // The pack's outcome; what it did to the base is in context_.report.
+  PackOutcome Run(uint16_t messageLimit);
 
  private:
   bool OpenFiles();
   // The index's record count; false when the base's work ends here.
   bool CountRecords(int32_t& count);
-  // False when the base's work ends here; result_ then says how.
+  // False when the base's work ends here; outcome_ then says how.
   bool ReadIndex(IndexTable& table, int32_t count);
   void IndexReadFailed(int32_t position, int32_t count);
   void NoMemoryForIndex(int32_t count, IoCause cause);
@@ -53,7 +55,7 @@ class BasePack {
   PackOutcome Write(IndexTable& table);
   PackOutcome Replace();
   // A written pack that is not put in place: the temporary files go, the base's
-  // files stay as they were, no message of the pack counts as written, and error,
+  // files stay as they were, the base's count is as before the pack, and error,
   // with its exit code, says why.
   void DropWrittenPack(BaseError error);
   PackOutcome GiveWay();
@@ -65,32 +67,30 @@ class BasePack {
   // Until the replace record answers for them, a fault that ends the run removes the
   // temporary files; their discard leaves nothing for it to remove.
   TempFilesAtFault atFault_;
-  PackResult result_;
-  int32_t writtenBefore_ = 0;  // the base's count before this pack (a retry's is kept)
+  BaseReport& report_;  // context_.report: what the pack did to the base
+  PackOutcome outcome_ = PackOutcome::Failed;
 };
 
-PackResult BasePack::Run(uint16_t messageLimit) {
+PackOutcome BasePack::Run(uint16_t messageLimit) {
   SetFaultPlace("reading a message base index");
-  writtenBefore_ = context_.base.writtenCount;
   if (!OpenFiles()) {
     FailBaseEarly(context_, BaseError::TempFilesFailed, files_.io.TakeCause());
-    return result_;
+    return outcome_;
   }
   int32_t count = 0;
-  if (!CountRecords(count)) return result_;
+  if (!CountRecords(count)) return outcome_;
   if (!files_.ReserveBuffers()) {
     NoMemoryForIndex(count, {"", "", "the system refused memory for the file buffers"});
-    return result_;
+    return outcome_;
   }
   if (context_.platform.memory.TotalFree() < static_cast<size_t>(count) * kIndexRecordSize + 1024) {
     NoMemoryForIndex(count, IndexDoesNotFit(count));
-    return result_;
+    return outcome_;
   }
   IndexTable table(context_.platform.memory, count, messageLimit);
-  if (!ReadIndex(table, count)) return result_;
+  if (!ReadIndex(table, count)) return outcome_;
   context_.progress.ShowBarMessage(Bar::Reading, CountText(count, " message read.", " messages read."));
-  result_.outcome = Process(table, count);
-  return result_;
+  return Process(table, count);
 }
 
 bool BasePack::OpenFiles() {
@@ -132,14 +132,14 @@ bool BasePack::ReadIndex(IndexTable& table, int32_t count) {
     if (StopRequested()) {
       table.Free();
       Discard();
-      result_.outcome = GiveWay();
+      outcome_ = GiveWay();
       return false;
     }
     if (EscPressed(context_.platform.keyboard)) {
-      context_.results.abort = AbortState::UserAbort;
+      report_.userAbort = true;
       table.Free();
       Discard();
-      result_.outcome = PackOutcome::Aborted;
+      outcome_ = PackOutcome::Aborted;
       return false;
     }
     if (!read) {
@@ -158,32 +158,34 @@ bool BasePack::ReadIndex(IndexTable& table, int32_t count) {
 }
 
 void BasePack::IndexReadFailed(int32_t position, int32_t count) {
-  result_.outcome = PackOutcome::IndexUnreadable;
-  result_.readFailure = files_.io.TakeCause();
+  outcome_ = PackOutcome::IndexUnreadable;
+  IoCause cause = files_.io.TakeCause();
   Discard();
-  ApplyBaseFailure(context_.results, context_.base, context_.progress,
-                   FailureOf(BaseError::IndexDamaged, result_.readFailure, Activity::ReadingIndex, position, count,
-                             ErrorSlot::IfNone));
+  report_.failure = FailureOf(BaseError::IndexDamaged, std::move(cause), Activity::ReadingIndex, position, count,
+                              ErrorSlot::IfNone);
 }
 
 void BasePack::NoMemoryForIndex(int32_t count, IoCause cause) {
-  result_.outcome = PackOutcome::Failed;
+  outcome_ = PackOutcome::Failed;
   Discard();
-  context_.base.removedCount = -1;  // the base is left as it was
+  report_.removed = -1;  // the base is left as it was
   FailBaseEarly(context_, BaseError::NoMemory, std::move(cause));
-  context_.base.writtenCount = count;
+  report_.written = count;
 }
 
 PackOutcome BasePack::Process(IndexTable& table, int32_t count) {
   SetFaultPlace("processing a message base index");
-  switch (ProcessIndex(table, context_.base, context_.progress)) {
+  int32_t removed = -1;
+  const IndexProcessing processed = ProcessIndex(table, removed, context_.progress);
+  if (removed >= 0) report_.removed = removed;
+  switch (processed) {
     case IndexProcessing::NoMemory:
       NoMemoryForIndex(count, {"", "", "the system refused memory for processing the index"});
       return PackOutcome::Failed;
     case IndexProcessing::AlreadyPacked:
-      context_.base.alreadyPacked = true;
+      report_.alreadyPacked = true;
       Discard();
-      context_.base.writtenCount = count;
+      report_.written = count;
       context_.progress.ShowActivity(BaseError::AlreadyPacked, Activity::ProcessingIndex, count, count);
       return PackOutcome::AlreadyPacked;
     case IndexProcessing::Packable:
@@ -214,7 +216,7 @@ PackOutcome BasePack::Replace() {
   ReplaceFailure failure;
   switch (ReplaceBaseFiles(context_.platform.fs, files_, lock_, atFault_, failure)) {
     case ReplaceOutcome::Replaced:
-      context_.base.replaced = true;
+      report_.replaced = true;
       return PackOutcome::Replaced;
     case ReplaceOutcome::FailedBeforehand:
       if (failure.permissions) {
@@ -242,41 +244,42 @@ PackOutcome BasePack::Replace() {
   }
   // The temporary message file may hold the only copy of this base's texts, or a
   // record on disk may still name this base.
-  context_.base.left = failure.left;
+  report_.left = failure.left;
   FailBase(context_, ErrorOf(failure.file), files_.io.TakeCause(), Activity::WritingBase,
-           context_.base.writtenCount, -1);
+           report_.written.value_or(kNoCount), -1);
   return PackOutcome::StoppedHalfway;
 }
 
 void BasePack::DropWrittenPack(BaseError error) {
   Discard();
-  FailBase(context_, error, files_.io.TakeCause(), Activity::WritingBase, context_.base.writtenCount, -1);
-  context_.base.writtenCount = writtenBefore_;
+  FailBase(context_, error, files_.io.TakeCause(), Activity::WritingBase, report_.written.value_or(kNoCount), -1);
+  report_.written.reset();
 }
 
 // The pack, already dropped, leaves the base as it found it: its count as before,
 // and no error, since the base is taken up again once the run is continued.
 PackOutcome BasePack::GiveWay() {
-  context_.base.writtenCount = writtenBefore_;
+  report_.written.reset();
   return PackOutcome::GaveWay;
 }
 
 }  // namespace
 
 PackResult PackBase(PackContext& context, BaseLock& lock, uint16_t messageLimit) {
-  return BasePack(context, lock).Run(messageLimit);
+  PackResult result;
+  result.outcome = BasePack(context, lock).Run(messageLimit);
+  result.report = std::exchange(context.report, BaseReport{});
+  return result;
 }
 
 void FailBase(PackContext& context, BaseError error, IoCause cause, Activity activity, int32_t current,
               int32_t total) {
-  ApplyBaseFailure(context.results, context.base, context.progress,
-                   FailureOf(error, std::move(cause), activity, current, total));
+  context.report.failure = FailureOf(error, std::move(cause), activity, current, total);
 }
 
 void FailBaseEarly(PackContext& context, BaseError error, IoCause cause) {
-  context.base.writtenCount = -2;
-  ApplyBaseFailure(context.results, context.base, context.progress,
-                   FailureOf(error, std::move(cause), Activity::Preparing, 0, 0, ErrorSlot::Early));
+  context.report.written = kNoCount;
+  context.report.failure = FailureOf(error, std::move(cause), Activity::Preparing, 0, 0, ErrorSlot::Early);
 }
 
 }  // namespace vendol

@@ -1,8 +1,9 @@
 #pragma once
-// What the pack of a base works with: the host, the run's exit code and abort state,
-// the result of the base it writes, where it shows progress, and the base's four files.
+// What the pack of a base works with: the host, where it shows progress, the base's
+// four files, and the report of what it did to the base, which the base loop applies
+// (core/base_failure.h): the pack writes nothing of the run's results itself.
+#include "core/base_failure.h"
 #include "core/progress.h"
-#include "core/run_results.h"
 #include "engine/base_files.h"
 #include "platform/platform.h"
 
@@ -10,10 +11,9 @@ namespace vendol {
 
 struct PackContext {
   Platform& platform;
-  RunResults& results;
-  BaseResult& base;
   Progress& progress;
   BaseFiles& files;
+  BaseReport& report;
 };
 
 }  // namespace vendol

@@ -44,8 +44,8 @@ bool CheckWriteResult(PackContext& context, IndexTable& table, bool operationOk,
 namespace {
 
 // The surviving messages' share of the old index's.
-double SurvivingShare(const BaseResult& base, int32_t surviving) {
-  const int32_t removed = std::max(base.removedCount, 0);
+double SurvivingShare(const BaseReport& report, int32_t surviving) {
+  const int32_t removed = std::max(report.removed.value_or(0), 0);
   return surviving + removed > 0 ? static_cast<double>(surviving) / (surviving + removed) : 1.0;
 }
 
@@ -56,7 +56,7 @@ PackSession::PackSession(PackContext& context, IndexTable& table)
       context_(context),
       table_(table),
       files_(context.files),
-      space_(context.files.tempText, context.files.text, SurvivingShare(context.base, table.messageCount)) {
+      space_(context.files.tempText, context.files.text, SurvivingShare(context.report, table.messageCount)) {
   // The writer reads the old message file once, in the order of its messages.
   files_.text.DropBehindReads();
 }
@@ -78,7 +78,7 @@ bool PackSession::Abort() {
   DiscardTempFiles(context_);
   table_.Free();
   // A stop from the terminal drops only this pack; the base is taken up again.
-  if (stop_ == WriterEnd::Esc) context_.results.abort = AbortState::UserAbort;
+  if (stop_ == WriterEnd::Esc) context_.report.userAbort = true;
   return false;
 }
 
@@ -88,7 +88,7 @@ bool PackSession::FailForMemory() {
   IoCause cause = files_.io.TakeCause();
   if (cause.empty()) cause.reason = "the system refused memory for the packing buffers";
   // The base is left as it was: nothing the processing counted was removed.
-  context_.base.removedCount = -1;
+  context_.report.removed = -1;
   FailBase(context_, BaseError::NoMemory, std::move(cause), Activity::WritingBase, written, total);
   return false;
 }
@@ -155,7 +155,7 @@ bool PackSession::Finish() {
   if (!Check(files_.tempText.Flush(), WriteTarget::NewMessageFile)) return false;
   if (!Check(space_.Trim(), WriteTarget::NewMessageFile)) return false;
   ShowProgress();
-  context_.base.writtenCount = written;
+  context_.report.written = written;
   context_.progress.ShowBarMessage(Bar::Writing, "Wrote " + CountText(written, " message.", " messages."));
   return true;
 }

@@ -95,7 +95,7 @@ void Renumber(IndexTable& table, std::vector<int32_t>& numbers) {
 
 }  // namespace
 
-IndexProcessing ProcessIndex(IndexTable& table, BaseResult& base, Progress& progress) {
+IndexProcessing ProcessIndex(IndexTable& table, int32_t& removed, Progress& progress) {
   if (table.Empty()) return IndexProcessing::AlreadyPacked;
   // Taken before anything changes, so that a refusal leaves the table as it was;
   // one slot per key the table holds, as every reference kept leads to one of them.
@@ -115,7 +115,7 @@ IndexProcessing ProcessIndex(IndexTable& table, BaseResult& base, Progress& prog
   EnforceLimit(table, counters);
   CutDanglingReferences(table, counters);
   Renumber(table, numbers);
-  base.removedCount = counters.removed;
+  removed = counters.removed;
   progress.ShowActivity(BaseError::None, Activity::ProcessingIndex, table.messageCount, table.messageCount);
   progress.ShowBarMessage(Bar::Packing, "Removed " + CountText(counters.removed, " message.", " messages."));
   progress.ShowAbortHint(true);

@@ -3,8 +3,9 @@
 // between them into line: deleted messages go, then unprotected messages from the
 // start of the index while the base is above its message limit; references to
 // messages that are gone are cut, the others renumbered.
+#include <cstdint>
+
 #include "core/progress.h"
-#include "core/run_results.h"
 #include "engine/index_table.h"
 
 namespace vendol {
@@ -15,8 +16,8 @@ enum class IndexProcessing {
   NoMemory,       // the system refused the memory for the renumbering; the table is untouched
 };
 
-// Stores the removed count in the base's result and shows its progress.
-// Does not look at the keyboard.
-IndexProcessing ProcessIndex(IndexTable& table, BaseResult& base, Progress& progress);
+// Stores the removed count in removed once the table is processed (not for an empty
+// table, nor on NoMemory) and shows its progress. Does not look at the keyboard.
+IndexProcessing ProcessIndex(IndexTable& table, int32_t& removed, Progress& progress);
 
 }  // namespace vendol

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base_failure.h"
 #include "engine/base_lock.h"
 #include "engine/base_name.h"
 #include "engine/hold_base.h"
@@ -55,6 +56,8 @@ class BaseLoop {
   Next ProcessBase();
   Next HoldAndPack();
   bool NamesFilesOfItsOwn(PackContext& pack);
+  // The one place where what a step of the base's work reported becomes the base's.
+  void Apply(const BaseReport& report) { ApplyBaseReport(run_.results, Result(), screen_, report); }
   Next AfterPack(const PackResult& pack);
   Next AfterIndexReadFailure(const IoCause& cause);
   Next AfterWriterFailure();
@@ -63,8 +66,6 @@ class BaseLoop {
   void SyncRemovals();
   bool Repair();
   BaseResult& Result() { return run_.results.Current(); }
-  // The pack's view of the run for the base now processed.
-  PackContext Pack() { return PackContext{run_.platform, run_.results, Result(), screen_, files_}; }
 
   RunState& run_;
   StatusScreen& screen_;
@@ -181,7 +182,8 @@ BaseLoop::Next BaseLoop::HoldAndPack() {
   const bool resumed = std::exchange(gaveWay_, false);
   SetFaultPlace("checking a message base");
   screen_.ShowActivity(Result().firstError, Activity::Preparing, 0, 0);
-  PackContext pack = Pack();
+  BaseReport report;
+  PackContext pack{run_.platform, screen_, files_, report};
   if (!NamesFilesOfItsOwn(pack)) return Next::NextBase;
   files_.SetPaths(run_.status.messagePath, board_.fileName);
   // A base tried again after its repair is packed whatever it frees: the repair was
@@ -192,9 +194,15 @@ BaseLoop::Next BaseLoop::HoldAndPack() {
     return Next::NextBase;
   }
   BaseLock lock(run_.platform.fs, files_.io);
-  if (!HoldBase(pack, lock)) return Next::NextBase;
+  if (!HoldBase(pack, lock)) {
+    Apply(report);
+    return Next::NextBase;
+  }
+  if (run_.results.leaseRefusal.empty()) run_.results.leaseRefusal = lock.LeaseRefusal();
   if (run_.options.checkFirst && !resumed && !Repair()) return Next::NextBase;
-  return AfterPack(PackBase(pack, lock, board_.messageLimit));
+  const PackResult packed = PackBase(pack, lock, board_.messageLimit);
+  Apply(packed.report);
+  return AfterPack(packed);
 }
 
 // A base whose file name is a path fails as one whose files cannot be opened,
@@ -206,6 +214,7 @@ bool BaseLoop::NamesFilesOfItsOwn(PackContext& pack) {
                 {"", "", "BOARDS.DAT names its files \"" + board_.fileName + "\", which " + refusal +
                              "; a base's files are named in the message directory, never by a path, so none was "
                              "opened"});
+  Apply(pack.report);
   return false;
 }
 
@@ -224,7 +233,7 @@ BaseLoop::Next BaseLoop::AfterPack(const PackResult& pack) {
       gaveWay_ = true;
       return Next::SameBase;
     case PackOutcome::IndexUnreadable:
-      return AfterIndexReadFailure(pack.readFailure);
+      return AfterIndexReadFailure(pack.report.failure ? pack.report.failure->cause : IoCause{});
     case PackOutcome::WriteFailed:
       return AfterWriterFailure();
     case PackOutcome::StoppedHalfway:
@@ -242,7 +251,7 @@ BaseLoop::Next BaseLoop::AfterPack(const PackResult& pack) {
 BaseLoop::Next BaseLoop::AfterIndexReadFailure(const IoCause& cause) {
   BaseResult& result = Result();
   if (result.secondError != BaseError::None || !run_.options.repairOnError || !Repair()) {
-    result.writtenCount = -2;
+    result.writtenCount = kNoCount;
     RecordBaseError(result, BaseError::IndexDamaged, cause);
     return Next::NextBase;
   }

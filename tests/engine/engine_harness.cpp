@@ -1,6 +1,7 @@
 #include "engine_harness.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "engine/base_records.h"
 #include "engine/process_index.h"
@@ -29,7 +30,7 @@ PackHarness::PackHarness(const fixture::Base& base, HarnessOptions options)
       platform_{options.fs != nullptr ? *options.fs : DefaultFileSystem(), clock_, memory_,
                 options.keyboard != nullptr ? *options.keyboard : noKeys_, headless_.console()},
       files_(platform_.fs),
-      context_{platform_, results_, results_.Base(1), headless_.screen(), files_},
+      context_{platform_, headless_.screen(), files_, report_},
       table_(memory_, 0, base.messageLimit) {
   fixture::WriteBase(dir_.path(), base_);
   results_.currentBase = 1;
@@ -56,7 +57,17 @@ void PackHarness::ReadIndex() {
   }
 }
 
-bool PackHarness::Process() { return ProcessIndex(table_, results_.Base(1), headless_.screen()) == IndexProcessing::Packable; }
+bool PackHarness::Process() {
+  int32_t& removed = results_.Base(1).removedCount;
+  const bool packable = ProcessIndex(table_, removed, headless_.screen()) == IndexProcessing::Packable;
+  if (removed >= 0) report_.removed = removed;
+  return packable;
+}
+
+WriterEnd PackHarness::Applied(WriterEnd end) {
+  ApplyBaseReport(results_, results_.Base(1), headless_.screen(), std::exchange(report_, BaseReport{}));
+  return end;
+}
 
 void PackHarness::LeaveFree(size_t bytes) {
   if (memory_.TotalFree() > bytes) memory_.Take(memory_.TotalFree() - bytes);

@@ -67,8 +67,9 @@ class PackHarness {
 
   // Runs index processing on the table.
   bool Process();
-  bool WriteLean() { return WritePackedBaseLean(context_, table_) == WriterEnd::Done; }
-  bool WriteFast() { return WritePackedBaseFast(context_, table_) == WriterEnd::Done; }
+  // Each writes the table out and applies its report to the base, as the base loop does.
+  bool WriteLean() { return Applied(WritePackedBaseLean(context_, table_)) == WriterEnd::Done; }
+  bool WriteFast() { return Applied(WritePackedBaseFast(context_, table_)) == WriterEnd::Done; }
   // Leaves only `bytes` of the budget free, by taking the rest as ballast.
   void LeaveFree(size_t bytes);
 
@@ -92,6 +93,7 @@ class PackHarness {
 
  private:
   void ReadIndex();
+  WriterEnd Applied(WriterEnd end);
 
   fixture::TempDir dir_;
   fixture::Base base_;
@@ -102,6 +104,7 @@ class PackHarness {
   Platform platform_;
   RunResults results_;
   BaseFiles files_;
+  BaseReport report_;
   PackContext context_;
   IndexTable table_;
 };

@@ -115,9 +115,11 @@ TEST_P(OpenAfterStopTest, EndsAsTheStopSaid) {
   ASSERT_EQ(lock.Take(files.indexPath, files.textPath, kMessageDir), BaseLockOutcome::Held);
   ASSERT_TRUE(lock.Leased()) << "without leases no open could be seen";
   files.held = &lock;  // as the base is held for a run
-  PackContext context{platform, results, results.Current(), headless.screen(), files};
+  BaseReport report;
+  PackContext context{platform, headless.screen(), files, report};
 
   const PackResult packed = PackBase(context, lock, base.messageLimit);
+  ApplyBaseReport(results, results.Current(), headless.screen(), packed.report);  // as the base loop does
 
   // The node's open did land, within the pack.
   EXPECT_TRUE(lock.Broken());

@@ -72,9 +72,11 @@ TEST_P(PackBaseTest, EndsAsTheBaseAndTheMemoryAllow) {
   BaseLock lock(platform.fs, files.io);
   ASSERT_EQ(lock.Take(files.indexPath, files.textPath, dir.path()), BaseLockOutcome::Held);
   files.held = &lock;  // as the base is held for a run
-  PackContext context{platform, results, results.Current(), headless.screen(), files};
+  BaseReport report;
+  PackContext context{platform, headless.screen(), files, report};
 
   const PackResult packed = PackBase(context, lock, base.messageLimit);
+  ApplyBaseReport(results, results.Current(), headless.screen(), packed.report);  // as the base loop does
 
   EXPECT_EQ(packed.outcome, c.outcome);
   const BaseResult& result = results.Current();

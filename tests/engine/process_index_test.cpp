@@ -53,7 +53,7 @@ class ProcessIndexTest : public ::testing::Test {
   }
   bool Process() {
     results_.currentBase = 3;
-    return ProcessIndex(*table_, results_.Current(), headless_.screen()) == IndexProcessing::Packable;
+    return ProcessIndex(*table_, results_.Current().removedCount, headless_.screen()) == IndexProcessing::Packable;
   }
   std::vector<Survivor> Survivors() {
     std::vector<Survivor> out;
@@ -231,7 +231,7 @@ TEST(ProcessIndexModelTest, AgreesWithThePlainModel) {
     }
     RunResults results;
     HeadlessScreen headless;
-    const bool changed = ProcessIndex(table, results.Current(), headless.screen()) == IndexProcessing::Packable;
+    const bool changed = ProcessIndex(table, results.Current().removedCount, headless.screen()) == IndexProcessing::Packable;
     EXPECT_EQ(changed, count > 0 && expected.changed) << "round " << round;
     if (count > 0) {
       EXPECT_EQ(results.Current().removedCount, expected.removed) << "round " << round;
