@@ -5,6 +5,7 @@
 #include "platform/files/dos_path.h"
 #include "platform/process/fault_trap.h"
 #include "platform/files/io_status.h"
+#include "engine/file_digest.h"
 #include "engine/replace_record.h"
 #include "engine/swap_base_files.h"
 
@@ -56,6 +57,24 @@ bool Identify(FileSystem& fs, IoStatus& io, int fd, const std::string& path, Fil
   return true;
 }
 
+// Where the file system keeps no birth time, the digest of what the old file holds
+// as the pack read it (through the lock's descriptor) or of the new file as written.
+bool DigestOld(FileSystem& fs, IoStatus& io, int fd, const std::string& path, FileIdentity* identity) {
+  if (identity->bornNs != 0) return true;
+  identity->digested = io.Passed(DigestOpenFile(fs, fd, identity->size, &identity->digest), "read", path);
+  return identity->digested;
+}
+
+bool DigestNew(FileSystem& fs, IoStatus& io, const std::string& path, FileIdentity* identity) {
+  if (identity->bornNs != 0) return true;
+  bool whole = false;
+  const IoResult read = DigestFile(fs, path, identity->size, &identity->digest, &whole);
+  if (!io.Passed(read, "read", path)) return false;
+  if (!whole) io.Note("read", path, 0, "no longer the file the pack wrote");
+  identity->digested = whole;
+  return whole;
+}
+
 // A step's result; a failure names the file the step acted on.
 bool Step(bool done, ReplacedFile file, ReplaceFailure& failure) {
   if (!done) failure.file = file;
@@ -84,7 +103,11 @@ bool PrepareNewFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceRe
   return Step(StillOurs(fs, files.io, files.tempIndex.HostPath(), writtenIndex), kIndex, failure) &&
          Step(StillOurs(fs, files.io, files.tempText.HostPath(), writtenText), kText, failure) &&
          Step(Identify(fs, files.io, lock.IndexFd(), lock.IndexTarget(), &record->oldIndex), kIndex, failure) &&
-         Step(Identify(fs, files.io, lock.TextFd(), lock.TextTarget(), &record->oldText), kText, failure);
+         Step(Identify(fs, files.io, lock.TextFd(), lock.TextTarget(), &record->oldText), kText, failure) &&
+         Step(DigestNew(fs, files.io, files.tempIndex.HostPath(), &record->newIndex), kIndex, failure) &&
+         Step(DigestNew(fs, files.io, files.tempText.HostPath(), &record->newText), kText, failure) &&
+         Step(DigestOld(fs, files.io, lock.IndexFd(), lock.IndexTarget(), &record->oldIndex), kIndex, failure) &&
+         Step(DigestOld(fs, files.io, lock.TextFd(), lock.TextTarget(), &record->oldText), kText, failure);
 }
 
 // A replace that failed before its first step counts as not begun only once its

@@ -13,7 +13,8 @@
 namespace vendol {
 namespace {
 
-constexpr char kHeading[] = "VENDOL REPLACE 3";
+constexpr char kHeading[] = "VENDOL REPLACE 4";
+constexpr char kEarlierHeading[] = "VENDOL REPLACE 3";
 constexpr char kEnd[] = "END";
 constexpr size_t kMaxRecordBytes = 8192;
 
@@ -24,19 +25,22 @@ bool IsUsablePath(const std::string& path) {
 }
 
 bool ParseNumber(const std::string& text, uint64_t* number) {
-  if (text.empty() || text.size() > 19) return false;
+  if (text.empty() || text.size() > 20) return false;
   uint64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
+    const auto digit = static_cast<uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
   }
   *number = value;
   return true;
 }
 
-// "size device inode birth", or "size device inode" from a run that kept no birth
-// time (the birth time is then unknown).
-bool ParseIdentity(const std::string& line, FileIdentity* identity) {
+// "size device inode birth [digest]", or "size device inode" from a run that kept
+// no birth time (the birth time is then unknown). Digests only in records of this
+// version.
+bool ParseIdentity(const std::string& line, bool current, FileIdentity* identity) {
   std::vector<uint64_t> numbers;
   size_t start = 0;
   for (size_t space = line.find(' '); start <= line.size(); space = line.find(' ', start)) {
@@ -47,22 +51,29 @@ bool ParseIdentity(const std::string& line, FileIdentity* identity) {
     if (space == std::string::npos) break;
     start = space + 1;
   }
-  if (numbers.size() != 3 && numbers.size() != 4) return false;
-  if (numbers[0] > static_cast<uint64_t>(INT64_MAX)) return false;
-  *identity = {static_cast<int64_t>(numbers[0]), numbers[1], numbers[2], numbers.size() == 4 ? numbers[3] : 0};
+  const bool digested = current && numbers.size() == 5;
+  if (numbers.size() != 3 && numbers.size() != 4 && !digested) return false;
+  if (numbers[0] > static_cast<uint64_t>(INT64_MAX) || (digested && numbers[3] != 0)) return false;
+  *identity = {static_cast<int64_t>(numbers[0]), numbers[1], numbers[2], numbers.size() >= 4 ? numbers[3] : 0,
+               digested, digested ? numbers[4] : 0};
   return true;
 }
 
 std::string IdentityLine(const FileIdentity& identity) {
   return std::to_string(identity.size) + " " + std::to_string(identity.device) + " " +
-         std::to_string(identity.inode) + " " + std::to_string(identity.bornNs) + "\n";
+         std::to_string(identity.inode) + " " + std::to_string(identity.bornNs) +
+         (identity.digested ? " " + std::to_string(identity.digest) : std::string()) + "\n";
 }
 
 // A record the crash cut short while it was written: the start of one, with no end.
 bool IsCutShort(const std::string& bytes) {
-  const std::string heading = std::string(kHeading) + "\n";
-  const size_t n = std::min(bytes.size(), heading.size());
-  return bytes.compare(0, n, heading, 0, n) == 0 && bytes.find(std::string("\n") + kEnd + "\n") == std::string::npos;
+  if (bytes.find(std::string("\n") + kEnd + "\n") != std::string::npos) return false;
+  for (const char* version : {kHeading, kEarlierHeading}) {
+    const std::string heading = std::string(version) + "\n";
+    const size_t n = std::min(bytes.size(), heading.size());
+    if (bytes.compare(0, n, heading, 0, n) == 0) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> SplitLines(const std::string& bytes) {
@@ -152,10 +163,12 @@ RecordState ReadReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& d
   if (IsCutShort(bytes)) return RecordState::Incomplete;
   // Anything else that is not a whole record is left for the operator to look at.
   const std::vector<std::string> lines = SplitLines(bytes);
-  if (lines.size() != 8 || lines[0] != kHeading || lines[7] != kEnd) return RecordState::Unreadable;
+  if (lines.size() != 8 || lines[7] != kEnd) return RecordState::Unreadable;
+  const bool current = lines[0] == kHeading;
+  if (!current && lines[0] != kEarlierHeading) return RecordState::Unreadable;
   if (!IsUsablePath(lines[1]) || !IsUsablePath(lines[2])) return RecordState::Unreadable;
-  if (!ParseIdentity(lines[3], &record->newIndex) || !ParseIdentity(lines[4], &record->newText) ||
-      !ParseIdentity(lines[5], &record->oldIndex) || !ParseIdentity(lines[6], &record->oldText)) {
+  if (!ParseIdentity(lines[3], current, &record->newIndex) || !ParseIdentity(lines[4], current, &record->newText) ||
+      !ParseIdentity(lines[5], current, &record->oldIndex) || !ParseIdentity(lines[6], current, &record->oldText)) {
     return RecordState::Unreadable;
   }
   record->indexPath = lines[1];

@@ -4,23 +4,25 @@
 // belong together. So before the first step a small record is written and synced
 // beside the temporary files. It names the two files the replace swaps with the
 // temporary files and tells each of the four files apart by its identity (device,
-// inode and, where the file system keeps one, birth time) and size, so that a run that finds the record can tell, file by file,
+// inode and, where the file system keeps one, birth time) and size, and where the
+// file system keeps no birth time by a digest of its bytes (file_digest.h), so
+// that a run that finds the record, after a remount too, can tell, file by file,
 // whether the old or the new one lies under each name, and bring the base back to
 // one whole form before it starts any base: the old one while nothing or only what
 // the node-protection put back is new, the new one only where the first step was
 // made and the files it needs are still exactly as recorded.
 //
-//   VENDOL REPLACE 3
+//   VENDOL REPLACE 4
 //   <the .MIX file>                 (absolute, links resolved)
 //   <the .BRD file>                 (likewise)
-//   <size> <device> <inode> <birth> of the new index (TEMP$$$$.IDX as written)
-//   <size> <device> <inode> <birth> of the new message file (TEMP$$$$.MSG)
-//   <size> <device> <inode> <birth> of the old .MIX as the pack read it
-//   <size> <device> <inode> <birth> of the old .BRD as the pack read it
+//   <size> <device> <inode> <birth> [<digest>] of the new index (TEMP$$$$.IDX as written)
+//   <size> <device> <inode> <birth> [<digest>] of the new message file (TEMP$$$$.MSG)
+//   <size> <device> <inode> <birth> [<digest>] of the old .MIX as the pack read it
+//   <size> <device> <inode> <birth> [<digest>] of the old .BRD as the pack read it
 //   END
 // The birth time is in nanoseconds since the epoch, 0 where the file system keeps
-// none; a record of three numbers a line (an earlier version's) is read with the
-// birth times unknown.
+// none, and only then is the digest given. A record of an earlier version
+// ("VENDOL REPLACE 3", three or four numbers a line) is read without digests.
 #include <cstdint>
 #include <string>
 
@@ -35,9 +37,12 @@ struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;
   uint64_t bornNs = 0;  // 0 where the file system keeps no birth time
+  // Only where it keeps none: the digest of the file's `size` first bytes.
+  bool digested = false;
+  uint64_t digest = 0;
 
   static FileIdentity Of(const FileInfo& info) {
-    return {info.size, info.device, info.inode, static_cast<uint64_t>(info.bornNs)};
+    return {info.size, info.device, info.inode, static_cast<uint64_t>(info.bornNs), false, 0};
   }
   // Device and inode, and the birth time where both sides know one: an inode number
   // freed and given to a new file does not make that file the recorded one.

@@ -1,5 +1,9 @@
 #include "engine/replace_recovery.h"
 
+#include <initializer_list>
+#include <string>
+
+#include "engine/file_digest.h"
 #include "engine/record_trust.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/io_status.h"
@@ -7,8 +11,8 @@
 namespace vendol {
 namespace {
 
-RecoveryOutcome Refuse(IoStatus& io, const std::string& directory, const char* reason) {
-  io.Note("finish replace", PathIn(directory, kReplaceRecordName), 0, reason);
+RecoveryOutcome Refuse(IoStatus& io, const std::string& directory, const std::string& reason) {
+  io.Note("finish replace", PathIn(directory, kReplaceRecordName), 0, reason.c_str());
   return RecoveryOutcome::Failed;
 }
 
@@ -21,6 +25,30 @@ struct Place {
   Found found = Found::Other;
 };
 
+// True when the file at path begins with the bytes the digest was made of.
+bool BeginsAs(FileSystem& fs, IoStatus& io, const std::string& path, const FileIdentity& identity, bool* same) {
+  uint64_t digest = 0;
+  bool whole = false;
+  if (!io.Passed(DigestFile(fs, path, identity.size, &digest, &whole), "read", path)) return false;
+  *same = whole && digest == identity.digest;
+  return true;
+}
+
+// Where the file system keeps no birth time, an inode number tells nothing (a
+// remount may have given the recorded numbers to other files): the digests decide.
+// The old file is looked for first, as a new file is often the old one's start.
+bool LookAtBytes(FileSystem& fs, IoStatus& io, const FileIdentity& old, const FileIdentity& fresh, Place* place) {
+  bool same = false;
+  if (old.digested && !BeginsAs(fs, io, place->path, old, &same)) return false;
+  if (same) {
+    place->found = Found::Old;
+    return true;
+  }
+  if (fresh.digested && !BeginsAs(fs, io, place->path, fresh, &same)) return false;
+  place->found = same ? Found::New : Found::Other;
+  return true;
+}
+
 bool Look(FileSystem& fs, IoStatus& io, const std::string& path, const FileIdentity& old, const FileIdentity& fresh,
           Place* place) {
   place->path = path;
@@ -30,12 +58,38 @@ bool Look(FileSystem& fs, IoStatus& io, const std::string& path, const FileIdent
     place->found = Found::Missing;
   } else if (info.isSymlink || !info.isRegular) {
     place->found = Found::Other;
+  } else if (old.digested || fresh.digested) {
+    return LookAtBytes(fs, io, old, fresh, place);
   } else if (fresh.SameFileGrownOrNot(info)) {
     place->found = Found::New;
   } else if (old.SameFile(info)) {
     place->found = Found::Old;  // a node may have added to it since
   }
   return true;
+}
+
+const char* FoundText(Found found) {
+  switch (found) {
+    case Found::Missing:
+      return "missing";
+    case Found::Old:
+      return "the old file";
+    case Found::New:
+      return "the packed file";
+    case Found::Other:
+      break;
+  }
+  return "neither the old nor the packed file";
+}
+
+// What each of the four names was found to hold, for the sysop who puts the base
+// together by hand.
+std::string WhatWasFound(const std::initializer_list<const Place*>& places) {
+  std::string found;
+  for (const Place* place : places) {
+    found += (found.empty() ? "" : ", ") + place->path + ": " + FoundText(place->found);
+  }
+  return found;
 }
 
 // One file of the base: its name and its temporary name.
@@ -91,9 +145,15 @@ RecoveryOutcome Drop(FileSystem& fs, IoStatus& io, const std::string& directory)
 // The old file is under the base name, or can be swapped back from the temporary name.
 bool CanPutBack(const Pair& pair) { return pair.base.found == Found::Old || pair.temp.found == Found::Old; }
 
+// Where names cannot be swapped, the old file is renamed over the new one, whose
+// added records were read before.
 bool PutBack(FileSystem& fs, IoStatus& io, const Pair& pair) {
   if (pair.base.found == Found::Old) return true;
-  return io.Passed(fs.Exchange(pair.temp.path, pair.base.path), "swap back", pair.base.path);
+  const IoResult swapped = fs.Exchange(pair.temp.path, pair.base.path);
+  if (swapped.refusal() == Refusal::NotHere) {
+    return io.Passed(fs.Rename(pair.temp.path, pair.base.path), "rename back", pair.base.path);
+  }
+  return io.Passed(swapped, "swap back", pair.base.path);
 }
 
 // The new file is under the base name, or the rename that was not made can be: only
@@ -120,7 +180,8 @@ RecoveryOutcome Settle(FileSystem& fs, IoStatus& io, const std::string& director
   // Nothing was put in place, or all was put back: the pack is dropped.
   if (mix == Found::Old && brd == Found::Old) return Drop(fs, io, directory);
   const bool mixed = (mix == Found::New && brd == Found::Old) || (mix == Found::Old && brd == Found::New);
-  if (!mixed) return Refuse(io, directory, "the base's files are not the ones the record describes");
+  const std::string found = " (" + WhatWasFound({&index.base, &index.temp, &text.base, &text.temp}) + ")";
+  if (!mixed) return Refuse(io, directory, "the base's files are not the ones the record describes" + found);
   // A swap made or undone half-way goes back: the old files hold every message, and
   // the records nodes added to the new index since go with them. Texts added to a
   // new message file would have no place there: such a base is left to the sysop.
@@ -140,7 +201,7 @@ RecoveryOutcome Settle(FileSystem& fs, IoStatus& io, const std::string& director
     return CompleteReplace(fs, io, directory, index.base.path, text.base.path) ? RecoveryOutcome::Completed
                                                                           : RecoveryOutcome::Failed;
   }
-  return Refuse(io, directory, "neither the old nor the new files can be put together again");
+  return Refuse(io, directory, "neither the old nor the new files can be put together again" + found);
 }
 
 RecoveryOutcome Recover(FileSystem& fs, IoStatus& io, const std::string& directory, const ReplaceRecord& record) {

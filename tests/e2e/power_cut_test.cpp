@@ -37,7 +37,21 @@ bool EnvironmentSays(const char* name) {
 struct CrashMode {
   std::vector<std::string> args;
   Ordering ordering;
+  // The file system cannot exchange two names: the run renames.
+  bool renames = false;
+  // The disk is mounted again after the cut, as FUSE file systems number inodes:
+  // afresh, in the order the files are met.
+  bool remount = false;
 };
+
+// The file system the run after a cut finds.
+MemoryFileSystem AfterTheCut(const CrashState& state, const CrashMode& mode) {
+  fixture::FsImage image = state.image;
+  if (mode.remount) image.inodes.clear();
+  MemoryFileSystem fs(image, kMemoryRoot);
+  if (mode.renames) fs.RefuseExchanges();
+  return fs;
+}
 
 struct Cut {
   long at = 0;  // the operation after which the power went
@@ -71,7 +85,7 @@ class PowerCutTest : public ::testing::TestWithParam<CrashMode> {
 
   // Runs the program on the state and judges it; with `again`, cuts that run too.
   void RunAfter(const std::string& where, const CrashState& state, bool again) {
-    MemoryFileSystem fs(state.image, kMemoryRoot);
+    MemoryFileSystem fs = AfterTheCut(state, GetParam());
     if (!again) {
       Count(where + " " + state.how, JudgeNextRun(bbs_, fs, RunInMemory(fs, GetParam().args), ReducesLog()));
       return;
@@ -103,6 +117,7 @@ class PowerCutTest : public ::testing::TestWithParam<CrashMode> {
 TEST_P(PowerCutTest, EveryStateAPowerCutLeavesEndsOldOrPacked) {
   const bool full = EnvironmentSays("VENDOL_CRASH_FULL");
   MemoryFileSystem fs;
+  if (GetParam().renames) fs.RefuseExchanges();
   LoadInto(bbs_, fs);
   RunOutput output;
   long operations = 0;
@@ -113,9 +128,10 @@ TEST_P(PowerCutTest, EveryStateAPowerCutLeavesEndsOldOrPacked) {
   for (const Cut& cut : cuts) RunAfter("cut after operation " + std::to_string(cut.at), cut.state, full);
 
   const bool reordering = GetParam().ordering == Ordering::Reordering;
-  std::printf("%s%s: %ld cut points, %zu distinct crash states, %zu during recovery; sound %ld, stuck %ld, "
+  std::printf("%s%s%s%s: %ld cut points, %zu distinct crash states, %zu during recovery; sound %ld, stuck %ld, "
               "torn log %ld, lost or mixed %ld\n",
-              reordering ? "reordering" : "in order", ReducesLog() ? " (log reduced)" : "", operations, cuts.size(),
+              reordering ? "reordering" : "in order", ReducesLog() ? " (log reduced)" : "",
+              GetParam().renames ? " (renames)" : "", GetParam().remount ? " (remounted)" : "", operations, cuts.size(),
               recoveryStates_.size(), verdicts_[Verdict::Sound], verdicts_[Verdict::Stuck],
               verdicts_[Verdict::TornLog], verdicts_[Verdict::Lost]);
   for (const std::string& finding : findings_) std::printf("  %s\n", finding.c_str());
@@ -137,6 +153,10 @@ std::vector<CrashMode> Modes() {
   std::vector<CrashMode> modes;
   for (Ordering ordering : {Ordering::InOrder, Ordering::Reordering}) {
     for (const std::vector<std::string>& args : runs) modes.push_back({args, ordering});
+    // Where names cannot be exchanged, and where a remount numbers the files anew.
+    modes.push_back({runs[0], ordering, true, false});
+    modes.push_back({runs[0], ordering, false, true});
+    modes.push_back({runs[1], ordering, true, true});
   }
   return modes;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -79,6 +80,32 @@ TEST(ReplaceRecordTest, IdentitiesKeepTheirBirthTimesAndOlderRecordsStillRead) {
   for (const char* line : {"1 2", "1 2 3 4 5", "1  2 3", "1 2 x"}) {
     fixture::WriteFile(PathIn(dir.path(), kReplaceRecordName),
                        std::string("VENDOL REPLACE 3\n/bbs/MSGS/A.MIX\n/bbs/MSGS/A.BRD\n") + line +
+                           "\n4 5 6\n7 8 9\n10 11 12\nEND\n");
+    EXPECT_EQ(ReadReplaceRecord(fs, io, dir.path(), &read), RecordState::Unreadable) << line;
+  }
+}
+
+// Where the file system keeps no birth time, a file's digest is kept with it: the
+// largest digest too.
+TEST(ReplaceRecordTest, DigestsAreKeptWhereNoBirthTimeIs) {
+  fixture::TempDir dir;
+  PosixFileSystem fs;
+  IoStatus io;
+  const ReplaceRecord written{"/bbs/MSGS/A.MIX", "/bbs/MSGS/A.BRD", {1, 2, 3, 0, true, UINT64_MAX},
+                              {4, 5, 6, 0, true, 7}, {7, 8, 9, 41, false, 0}, {10, 11, 12, 0, true, 0}};
+  ASSERT_TRUE(WriteReplaceRecord(fs, io, dir.path(), written));
+  ReplaceRecord read;
+  ASSERT_EQ(ReadReplaceRecord(fs, io, dir.path(), &read), RecordState::Complete);
+  EXPECT_TRUE(read.newIndex.digested);
+  EXPECT_EQ(read.newIndex.digest, UINT64_MAX);
+  EXPECT_EQ(read.newText.digest, 7u);
+  EXPECT_FALSE(read.oldIndex.digested);
+  EXPECT_TRUE(read.oldText.digested);
+  EXPECT_EQ(read.oldText.digest, 0u);
+  // A digest beside a birth time, or one that does not fit, is not this program's.
+  for (const char* line : {"1 2 3 4 5", "1 2 3 0 18446744073709551616"}) {
+    fixture::WriteFile(PathIn(dir.path(), kReplaceRecordName),
+                       std::string("VENDOL REPLACE 4\n/bbs/MSGS/A.MIX\n/bbs/MSGS/A.BRD\n") + line +
                            "\n4 5 6\n7 8 9\n10 11 12\nEND\n");
     EXPECT_EQ(ReadReplaceRecord(fs, io, dir.path(), &read), RecordState::Unreadable) << line;
   }
