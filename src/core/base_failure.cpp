@@ -31,6 +31,9 @@ void ApplyBaseFailure(RunResults& results, BaseResult& base, Progress& progress,
     }
   }
   results.RecordBaseCode(base, failure.code);
+  if (failure.shownBefore != BaseError::None) {
+    progress.ShowActivity(failure.shownBefore, failure.activity, failure.current, failure.total);
+  }
   progress.ShowActivity(failure.shown, failure.activity, failure.current, failure.total);
 }
 
@@ -38,7 +41,11 @@ void ApplyBaseReport(RunResults& results, BaseResult& base, Progress& progress, 
   if (report.written) base.writtenCount = *report.written;
   if (report.removed) base.removedCount = *report.removed;
   if (report.left) base.left = *report.left;
-  if (report.alreadyPacked) base.alreadyPacked = true;
+  if (report.alreadyPacked) {
+    base.alreadyPacked = true;
+    const int32_t count = report.written.value_or(0);
+    progress.ShowActivity(BaseError::AlreadyPacked, Activity::ProcessingIndex, count, count);
+  }
   if (report.replaced) base.replaced = true;
   if (report.failure) ApplyBaseFailure(results, base, progress, *report.failure);
   if (report.userAbort) results.abort = AbortState::UserAbort;

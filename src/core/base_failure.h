@@ -25,6 +25,8 @@ struct BaseFailure {
   ErrorSlot slot = ErrorSlot::Next;
   IoCause cause{};                     // why, recorded with error
   BaseError shown = BaseError::None;   // the error on the base's line
+  BaseError shownBefore = BaseError::None;  // an error shown on the line just before
+                                            // (None: none), at the same point
   Activity activity = Activity::Preparing;
   int32_t current = 0;                 // how far the activity went, of total
   int32_t total = 0;
@@ -46,7 +48,7 @@ struct BaseReport {
                                        // worked on without one); unset: as it was
   std::optional<int32_t> removed;      // the base's count of messages removed; unset: as it was
   std::optional<BaseLeft> left;        // what a failure left of the base's files
-  bool alreadyPacked = false;
+  bool alreadyPacked = false;  // shown as such, at the processing of written of written
   bool replaced = false;
   bool userAbort = false;  // the operator pressed Esc: the run is to stop
 };

@@ -12,8 +12,6 @@
 #include "platform/files/dos_path.h"
 #include "platform/files/io_status.h"
 #include "platform/process/fault_trap.h"
-#include "platform/process/run_signals.h"
-#include "platform/terminal/keyboard.h"
 #include "support/text_helpers.h"
 
 namespace vendol {
@@ -44,11 +42,17 @@ class BasePack {
   PackOutcome Run(uint16_t messageLimit);
 
  private:
+  // The steps in order, each ending the pack where it fails: open, read the index,
+  // process, write, put in place.
+  PackOutcome Steps(uint16_t messageLimit);
   bool OpenFiles();
   // The index's record count; false when the base's work ends here.
   bool CountRecords(int32_t& count);
   // False when the base's work ends here; outcome_ then says how.
   bool ReadIndex(IndexTable& table, int32_t count);
+  // The operator's stop or Esc, asked between two records of the index; outcome_
+  // says which.
+  bool Halted();
   void IndexReadFailed(int32_t position, int32_t count);
   void NoMemoryForIndex(int32_t count, IoCause cause);
   PackOutcome Process(IndexTable& table, int32_t count);
@@ -59,19 +63,27 @@ class BasePack {
   // with its exit code, says why.
   void DropWrittenPack(BaseError error);
   PackOutcome GiveWay();
-  void Discard() { DiscardTempFiles(context_); }
 
   PackContext& context_;
   BaseLock& lock_;
   BaseFiles& files_;
   // Until the replace record answers for them, a fault that ends the run removes the
-  // temporary files; their discard leaves nothing for it to remove.
+  // temporary files; their discard at the pack's end leaves nothing for it to remove.
   TempFilesAtFault atFault_;
   BaseReport& report_;  // context_.report: what the pack did to the base
   PackOutcome outcome_ = PackOutcome::Failed;
 };
 
+// The temporary files are the pack's: whatever way it ends, they are removed here
+// (and the base's files closed), unless the replace put them in place or its
+// record answers for them.
 PackOutcome BasePack::Run(uint16_t messageLimit) {
+  const PackOutcome outcome = Steps(messageLimit);
+  if (outcome != PackOutcome::Replaced && outcome != PackOutcome::StoppedHalfway) DiscardTempFiles(context_);
+  return outcome;
+}
+
+PackOutcome BasePack::Steps(uint16_t messageLimit) {
   SetFaultPlace("reading a message base index");
   if (!OpenFiles()) {
     FailBaseEarly(context_, BaseError::TempFilesFailed, files_.io.TakeCause());
@@ -104,10 +116,9 @@ bool BasePack::OpenFiles() {
   opened = files_.tempText.CreateExactly(files_.tempTextPath) && opened;
   // The base as the pack reads it, to be found again just before the replace.
   const bool snapshot = lock_.Snapshot();
-  if (opened && snapshot) return true;
-  // Whatever did open is closed again; a temporary file that was made is removed.
-  Discard();
-  return false;
+  // Whatever did open is closed again, and a temporary file that was made removed,
+  // as the pack ends.
+  return opened && snapshot;
 }
 
 bool BasePack::CountRecords(int32_t& count) {
@@ -120,7 +131,6 @@ bool BasePack::CountRecords(int32_t& count) {
   // Record positions are 16-bit: a larger index cannot be packed without losing
   // messages, so the base is left as it is.
   IoCause cause = unreadable ? files_.io.TakeCause() : IoCause{"", files_.index.HostPath(), kIndexTooLong};
-  Discard();
   FailBaseEarly(context_, BaseError::IndexDamaged, std::move(cause));
   return false;
 }
@@ -129,26 +139,12 @@ bool BasePack::ReadIndex(IndexTable& table, int32_t count) {
   IndexRecordBytes raw{};
   for (int32_t i = 1; i <= count; ++i) {
     const bool read = files_.index.ReadRecord(raw.data()).ok();
-    if (StopRequested()) {
-      table.Free();
-      Discard();
-      outcome_ = GiveWay();
-      return false;
-    }
-    if (EscPressed(context_.platform.keyboard)) {
-      report_.userAbort = true;
-      table.Free();
-      Discard();
-      outcome_ = PackOutcome::Aborted;
-      return false;
-    }
+    if (Halted()) return false;
     if (!read) {
-      table.Free();
       IndexReadFailed(i, count);
       return false;
     }
     if (!table.Add(DecodeIndexRecord(raw), static_cast<uint16_t>(i))) {
-      table.Free();
       NoMemoryForIndex(count, IndexDoesNotFit(count));
       return false;
     }
@@ -157,17 +153,29 @@ bool BasePack::ReadIndex(IndexTable& table, int32_t count) {
   return true;
 }
 
+bool BasePack::Halted() {
+  switch (HaltAsked(context_.platform.keyboard)) {
+    case PackHalt::None:
+      return false;
+    case PackHalt::Stop:
+      outcome_ = GiveWay();
+      return true;
+    case PackHalt::Esc:
+      report_.userAbort = true;
+      outcome_ = PackOutcome::Aborted;
+      return true;
+  }
+  return false;
+}
+
 void BasePack::IndexReadFailed(int32_t position, int32_t count) {
   outcome_ = PackOutcome::IndexUnreadable;
-  IoCause cause = files_.io.TakeCause();
-  Discard();
-  report_.failure = FailureOf(BaseError::IndexDamaged, std::move(cause), Activity::ReadingIndex, position, count,
+  report_.failure = FailureOf(BaseError::IndexDamaged, files_.io.TakeCause(), Activity::ReadingIndex, position, count,
                               ErrorSlot::IfNone);
 }
 
 void BasePack::NoMemoryForIndex(int32_t count, IoCause cause) {
   outcome_ = PackOutcome::Failed;
-  Discard();
   report_.removed = -1;  // the base is left as it was
   FailBaseEarly(context_, BaseError::NoMemory, std::move(cause));
   report_.written = count;
@@ -183,10 +191,8 @@ PackOutcome BasePack::Process(IndexTable& table, int32_t count) {
       NoMemoryForIndex(count, {"", "", "the system refused memory for processing the index"});
       return PackOutcome::Failed;
     case IndexProcessing::AlreadyPacked:
-      report_.alreadyPacked = true;
-      Discard();
+      report_.alreadyPacked = true;  // shown once the temporary files are gone
       report_.written = count;
-      context_.progress.ShowActivity(BaseError::AlreadyPacked, Activity::ProcessingIndex, count, count);
       return PackOutcome::AlreadyPacked;
     case IndexProcessing::Packable:
       break;
@@ -251,7 +257,6 @@ PackOutcome BasePack::Replace() {
 }
 
 void BasePack::DropWrittenPack(BaseError error) {
-  Discard();
   FailBase(context_, error, files_.io.TakeCause(), Activity::WritingBase, report_.written.value_or(kNoCount), -1);
   report_.written.reset();
 }

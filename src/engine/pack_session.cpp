@@ -27,17 +27,19 @@ bool DiscardTempFiles(PackContext& context) {
   return ok;
 }
 
-bool CheckWriteResult(PackContext& context, IndexTable& table, bool operationOk, WriteTarget target,
-                      int32_t written, int32_t total) {
+PackHalt HaltAsked(Keyboard& keyboard) {
+  if (StopRequested()) return PackHalt::Stop;
+  return EscPressed(keyboard) ? PackHalt::Esc : PackHalt::None;
+}
+
+bool CheckWriteResult(PackContext& context, bool operationOk, WriteTarget target, int32_t written, int32_t total) {
   if (operationOk) return true;
   // The damaged message file is shown first even when the new index is the file
   // that failed; the base keeps the error of the file that failed.
   const bool inIndex = target == WriteTarget::NewIndexFile;
   const BaseError error = inIndex ? BaseError::IndexDamaged : BaseError::MessageFileDamaged;
-  table.Free();
-  DiscardTempFiles(context);
-  if (inIndex) context.progress.ShowActivity(BaseError::MessageFileDamaged, Activity::WritingBase, written, total);
   FailBase(context, error, context.files.io.TakeCause(), Activity::WritingBase, written, total);
+  if (inIndex) context.report.failure->shownBefore = BaseError::MessageFileDamaged;
   return false;
 }
 
@@ -54,7 +56,6 @@ double SurvivingShare(const BaseReport& report, int32_t surviving) {
 PackSession::PackSession(PackContext& context, IndexTable& table)
     : total(table.messageCount),
       context_(context),
-      table_(table),
       files_(context.files),
       space_(context.files.tempText, context.files.text, SurvivingShare(context.report, table.messageCount)) {
   // The writer reads the old message file once, in the order of its messages.
@@ -62,29 +63,30 @@ PackSession::PackSession(PackContext& context, IndexTable& table)
 }
 
 bool PackSession::Check(bool ok, WriteTarget target) {
-  return CheckWriteResult(context_, table_, ok, target, written, total);
+  return CheckWriteResult(context_, ok, target, written, total);
 }
 
 bool PackSession::StopOrEscPressed() {
-  if (StopRequested()) {
-    stop_ = WriterEnd::Stop;
-  } else if (vendol::EscPressed(context_.platform.keyboard)) {
-    stop_ = WriterEnd::Esc;
+  switch (HaltAsked(context_.platform.keyboard)) {
+    case PackHalt::None:
+      break;
+    case PackHalt::Stop:
+      stop_ = WriterEnd::Stop;
+      break;
+    case PackHalt::Esc:
+      stop_ = WriterEnd::Esc;
+      break;
   }
   return stop_ != WriterEnd::Failed;
 }
 
 bool PackSession::Abort() {
-  DiscardTempFiles(context_);
-  table_.Free();
   // A stop from the terminal drops only this pack; the base is taken up again.
   if (stop_ == WriterEnd::Esc) context_.report.userAbort = true;
   return false;
 }
 
 bool PackSession::FailForMemory() {
-  table_.Free();
-  DiscardTempFiles(context_);
   IoCause cause = files_.io.TakeCause();
   if (cause.empty()) cause.reason = "the system refused memory for the packing buffers";
   // The base is left as it was: nothing the processing counted was removed.

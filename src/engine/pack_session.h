@@ -8,24 +8,29 @@
 #include "engine/index_table.h"
 #include "engine/new_file_space.h"
 #include "engine/pack_context.h"
+#include "platform/terminal/keyboard.h"
 
 namespace vendol {
 
-// The end of a pack that is not put in place: closes the .MIX, the .BRD and both
-// temporary files (what their buffers hold is dropped, not written), then deletes the
-// temporary files, attempting every step. When one fails, shows CloseFailed and returns false;
-// it records nothing.
+// The end of a pack that is not put in place, made once by the pack as it ends:
+// closes the .MIX, the .BRD and both temporary files (what their buffers hold is
+// dropped, not written), then deletes the temporary files, attempting every step.
+// When one fails, shows CloseFailed and returns false; it reports nothing.
 bool DiscardTempFiles(PackContext& context);
+
+// What the operator asked of a pack between two of its steps: a stop from the
+// terminal that waits comes first, then a key waiting that is Esc (any other key is
+// consumed).
+enum class PackHalt { None, Stop, Esc };
+PackHalt HaltAsked(Keyboard& keyboard);
 
 // Which file a writer's operation worked on.
 enum class WriteTarget { OldMessageFile, NewMessageFile, NewIndexFile };
 
-// The test of the result of every file operation of a writer. On failure: exit
-// code 10 if none is recorded, the table released, the
-// temporary files discarded, MessageFileDamaged recorded for the base
-// (IndexDamaged when the new index could not be written) and shown; returns false.
-bool CheckWriteResult(PackContext& context, IndexTable& table, bool operationOk, WriteTarget target,
-                      int32_t written, int32_t total);
+// The test of the result of every file operation of a writer. On failure:
+// MessageFileDamaged reported for the base (IndexDamaged when the new index could
+// not be written), with exit code 10; returns false.
+bool CheckWriteResult(PackContext& context, bool operationOk, WriteTarget target, int32_t written, int32_t total);
 
 // The block a writer wants for one message's text: the longest text a header's
 // 16-bit length can give. The fast writer is chosen, and loads a message, only while
@@ -44,16 +49,14 @@ class PackSession final {
  public:
   PackSession(PackContext& context, IndexTable& table);
 
-  // True when the writer is to stop: a stop from the terminal waits, or a key was
-  // waiting and it was Esc (any other key is consumed).
+  // True when the writer is to stop (HaltAsked).
   bool StopOrEscPressed();
-  // Releases the table and discards the temporary files; after Esc also asks the
-  // run to stop. Returns false, the writer's result.
+  // After Esc asks the run to stop. Returns false, the writer's result.
   bool Abort();
   // The writer's end, from its result and what its stop test saw.
   WriterEnd End(bool allWritten) const { return allWritten ? WriterEnd::Done : stop_; }
-  // Records NoMemory (exit code 9) for a writer that cannot get the least memory it
-  // needs; cleans up like a failed write. Returns false.
+  // Reports NoMemory (exit code 9) for a writer that cannot get the least memory it
+  // needs. Returns false.
   bool FailForMemory();
 
   // Positions at the record's header, reads all 344 bytes, positions at the text.
@@ -85,7 +88,6 @@ class PackSession final {
   bool ReadOld(void* buffer, size_t bytes, const char* what);
 
   PackContext& context_;
-  IndexTable& table_;
   BaseFiles& files_;
   NewFileSpace space_;
   WriterEnd stop_ = WriterEnd::Failed;

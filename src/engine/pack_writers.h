@@ -10,10 +10,10 @@
 // temporary files have just been created, and the old .MIX is open (not read).
 //
 // Done: every message was written, the table is drained, the four files are still
-// open and the base's writtenCount is set. Otherwise the base failed (its error and
-// exit code recorded), the operator pressed Esc (AbortState UserAbort), or a stop
-// from the terminal waits; either way the table has been released and the
-// temporary files discarded.
+// open and the report's written count is set. Otherwise the base failed (its error
+// and exit code reported), the operator pressed Esc (the report's userAbort), or a
+// stop from the terminal waits; either way the pack that called the writer ends,
+// and with it the table and the temporary files.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

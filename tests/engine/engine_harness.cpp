@@ -65,6 +65,12 @@ bool PackHarness::Process() {
 }
 
 WriterEnd PackHarness::Applied(WriterEnd end) {
+  // A writer that did not finish ends the pack, and with it the table and the
+  // temporary files.
+  if (end != WriterEnd::Done) {
+    table_.Free();
+    DiscardTempFiles(context_);
+  }
   ApplyBaseReport(results_, results_.Base(1), headless_.screen(), std::exchange(report_, BaseReport{}));
   return end;
 }

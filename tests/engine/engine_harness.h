@@ -67,7 +67,8 @@ class PackHarness {
 
   // Runs index processing on the table.
   bool Process();
-  // Each writes the table out and applies its report to the base, as the base loop does.
+  // Each writes the table out, ends the pack as the pack does when the writer did
+  // not finish, and applies the report to the base, as the base loop does.
   bool WriteLean() { return Applied(WritePackedBaseLean(context_, table_)) == WriterEnd::Done; }
   bool WriteFast() { return Applied(WritePackedBaseFast(context_, table_)) == WriterEnd::Done; }
   // Leaves only `bytes` of the budget free, by taking the rest as ballast.
