@@ -40,7 +40,12 @@ int main(int argc, char** argv) {
   const std::vector<std::string> parts = PartsArguments(args);
   // The help opens nothing, so it needs no identity.
   if (!HelpRequested(parts)) {
-    const IdentityChange identity = TakeRunIdentity(DefaultFileSystem(), RequestedUser(args));
+    std::string logPath;
+    (void)LogArgument(parts, &logPath);  // no log: nothing to examine
+    // Root's look gets a file system of its own, so that no directory root walked
+    // to is reached through root's descriptor once the run is the user.
+    PosixFileSystem rootLook;
+    const IdentityChange identity = TakeRunIdentity(rootLook, RequestedUser(args), logPath);
     if (!identity.note.empty()) console->Note(identity.note);
     if (identity.failed) {
       WriteExitLine(*console, ExitCode::StatusUnreadable);

@@ -164,6 +164,18 @@ bool VersionRequested(const std::vector<std::string>& args) {
   return HasArgument(args, "--VERSION") && !HelpRequested(args);
 }
 
+bool LogArgument(const std::vector<std::string>& args, std::string* typed) {
+  const int logIndex = LogArgumentIndex(args);
+  // The switch counts only where it is within the command line's length.
+  if (logIndex < 0 || !Contains(UpperCaseText(CommandLineText(WithoutLogPath(args, logIndex))), kLogSwitch)) {
+    return false;
+  }
+  // The path is taken as typed: upper-casing it would name another file on a
+  // case-sensitive file system.
+  *typed = args[static_cast<size_t>(logIndex)].substr(kLogSwitch.size());
+  return true;
+}
+
 void ParseOptions(FileSystem& fs, const std::vector<std::string>& args, RunOptions& options, RunResults& results,
                   Console& console) {
   const int logIndex = LogArgumentIndex(args);
@@ -183,13 +195,10 @@ void ParseOptions(FileSystem& fs, const std::vector<std::string>& args, RunOptio
     results.RecordRunFailure(ExitCode::BadLogSize);
   }
 
-  // The path is taken as typed: upper-casing it would name another file on a
-  // case-sensitive file system.
-  if (logIndex >= 0 && Contains(text, kLogSwitch)) {
-    // Without the current directory the path stays as typed, to be made absolute
-    // when the log is opened.
-    const std::string typed = args[static_cast<size_t>(logIndex)].substr(kLogSwitch.size());
-    if (!AbsolutePath(fs, typed, &options.logPath)) options.logPath = typed;
+  // Without the current directory the path stays as typed, to be made absolute
+  // when the log is opened.
+  if (std::string typed; LogArgument(args, &typed) && !AbsolutePath(fs, typed, &options.logPath)) {
+    options.logPath = typed;
   }
 
   if (options.repairOnError) options.checkFirst = false;

@@ -38,6 +38,8 @@ std::string UnknownLongOption(const std::vector<std::string>& args);
 // could otherwise read as a switch or a base.
 std::vector<std::string> PartsArguments(const std::vector<std::string>& args);
 
+// The /L: path as typed; false when the command line names no log.
+bool LogArgument(const std::vector<std::string>& args, std::string* typed);
 // Reads /F, /A, /T, /S: and /L:. An invalid /S: size is reported, leaves the log
 // unreduced and records exit code 12; the run goes on. The switch tests do not
 // look inside the /L: path, and the path keeps its case.

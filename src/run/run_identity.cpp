@@ -37,38 +37,70 @@ Choice OwnerChoice(const Ownership& owner, std::string why) {
   return Choice{account, owner.gid, std::move(why)};
 }
 
+// "/srv/bbs/MSGS (uid 0, mode 0775)"
+std::string Described(const Ownership& owner, const std::string& name) {
+  return name + " (uid " + std::to_string(owner.uid) + ", mode " + OctalMode(owner.mode) + ")";
+}
+
 // What root learns before it knows whom to act as: STATUS.DAT, read only as a
-// regular file of the BBS directory reached without a link, and the two
-// directories it names. What is not there cannot be acted on.
+// regular file of the BBS directory reached without a link, the two directories it
+// names and the /L: log's, each reached by the walk that follows no link the owner
+// rule refuses. What is not there cannot be acted on.
 struct RootBbs {
   Ownership bbs;
-  std::optional<Ownership> status, data, messages;
-  std::string here, dataDirectory, messageDirectory;  // absolute
+  std::optional<Ownership> status, data, messages, log;
+  std::string here, dataDirectory, messageDirectory, logDirectory;  // absolute
+  std::string unexamined;  // why a directory that is there could not be examined
   // What others than root may change, as "/srv/bbs/MSGS (uid 0, mode 0775)";
   // empty when nobody but root can change what the run would act on.
   std::string ChangeableByOthers() const {
     std::string found;
-    const auto look = [&found](const std::optional<Ownership>& owner, const std::string& name) {
-      if (!owner || owner->RootsAlone()) return;
-      found += (found.empty() ? "" : ", ") + name + " (uid " + std::to_string(owner->uid) + ", mode " +
-               OctalMode(owner->mode) + ")";
+    std::vector<std::string> seen;
+    const auto look = [&found, &seen](const std::optional<Ownership>& owner, const std::string& name) {
+      if (!owner || owner->RootsAlone() || std::find(seen.begin(), seen.end(), name) != seen.end()) return;
+      seen.push_back(name);
+      found += (found.empty() ? "" : ", ") + Described(*owner, name);
     };
     look(bbs, here);
     look(status, "STATUS.DAT");
     look(data, dataDirectory);
     look(messages, messageDirectory);
+    look(log, logDirectory);
+    return found;
+  }
+  // What others than root and `user` may change of what names the message
+  // directory: STATUS.DAT and the BBS directory that holds it. Empty when nobody
+  // else can have chosen that directory, and so the user to become.
+  std::string StatusChangeableByOthers(uint32_t user) const {
+    const auto steady = [user](const Ownership& owner) {
+      return (owner.uid == 0 || owner.uid == user) && (owner.mode & 022) == 0;
+    };
+    std::string found;
+    if (!steady(bbs)) found = Described(bbs, here);
+    if (status && !steady(*status)) found += (found.empty() ? "" : ", ") + Described(*status, "STATUS.DAT");
     return found;
   }
 };
 
-std::optional<Ownership> DirectoryOwnership(FileSystem& fs, const std::string& directory) {
+// The directory's own owner and mode, reached as every directory of the run is:
+// "dir/." walks to the directory itself, through no link the owner rule refuses.
+std::optional<Ownership> DirectoryOwnership(FileSystem& fs, const std::string& directory, std::string* unexamined) {
   FileInfo info;
-  if (!fs.Stat(directory, &info) || !info.exists) return std::nullopt;
+  if (const IoResult looked = fs.Stat(PathIn(directory, "."), &info); !looked) {
+    // A path that leads nowhere is no failure (exists is false); this is one.
+    if (unexamined->empty()) *unexamined = directory + " cannot be examined safely (" + looked.cause().Text() + ")";
+    return std::nullopt;
+  }
+  if (!info.exists) return std::nullopt;
   return Ownership{info.uid, info.gid, info.mode};
 }
 
 // False, with why, when STATUS.DAT is there but cannot be read safely.
-bool ExamineRootBbs(FileSystem& fs, RootBbs* bbs, std::string* why) {
+bool ExamineRootBbs(FileSystem& fs, const std::string& logPath, RootBbs* bbs, std::string* why) {
+  if (!logPath.empty()) {
+    bbs->logDirectory = DirectoryOf(FullPath(fs, logPath));
+    bbs->log = DirectoryOwnership(fs, bbs->logDirectory, &bbs->unexamined);
+  }
   const std::string name = HostPath(fs, "STATUS.DAT");
   const FileStart status = ReadOwnFileStart(name.c_str(), kStatusRecordSize);
   if (status.missing) return true;  // the run ends at once: "Can't find STATUS.DAT"
@@ -81,30 +113,48 @@ bool ExamineRootBbs(FileSystem& fs, RootBbs* bbs, std::string* why) {
   const StatusRecord record = DecodeStatusRecord(reinterpret_cast<const unsigned char*>(status.bytes.data()));
   bbs->messageDirectory = FullPath(fs, record.messagePath.empty() ? "." : record.messagePath);
   bbs->dataDirectory = FullPath(fs, record.dataPath.empty() ? "." : record.dataPath);
-  bbs->messages = DirectoryOwnership(fs, bbs->messageDirectory);
-  bbs->data = DirectoryOwnership(fs, bbs->dataDirectory);
+  bbs->messages = DirectoryOwnership(fs, bbs->messageDirectory, &bbs->unexamined);
+  bbs->data = DirectoryOwnership(fs, bbs->dataDirectory, &bbs->unexamined);
   return true;
 }
 
 // A BBS directory of root's: the owner of the message directory where that is a
-// user; root itself where nobody else may change what the run acts on, as for an
-// administrator's private BBS; else no one.
+// user and nobody else may have named that directory in STATUS.DAT; root itself
+// where nobody else may change what the run acts on, as for an administrator's
+// private BBS; else no one.
 enum class RootBbsChoice { User, Root, Refused };
 
-RootBbsChoice ChooseForRootBbs(FileSystem& fs, const Ownership& here, Choice* choice, std::string* refusal) {
+// Why the owner of the message directory is not the user to become; empty when it is.
+std::string MessageOwnerDistrusted(const RootBbs& bbs) {
+  const std::string changeable = bbs.StatusChangeableByOthers(bbs.messages->uid);
+  if (changeable.empty()) return "";
+  const UserAccount owner = AccountOf(bbs.messages->uid);
+  const std::string whose = owner.known ? "user " + owner.name + "'s" : "uid " + std::to_string(bbs.messages->uid) + "'s";
+  return "its message directory " + bbs.messageDirectory + " is " + whose + ", but others than root and that user "
+         "may change " + changeable + ", which names it";
+}
+
+RootBbsChoice ChooseForRootBbs(FileSystem& fs, const Ownership& here, const std::string& logPath, Choice* choice,
+                               std::string* refusal) {
   RootBbs bbs;
   bbs.bbs = here;
   bbs.here = Here(fs);
   std::string why;
-  const bool examined = ExamineRootBbs(fs, &bbs, &why);
-  if (examined && bbs.messages && bbs.messages->uid != 0) {
-    *choice = OwnerChoice(*bbs.messages, "the owner of the message directory " + bbs.messageDirectory +
-                                             " (root owns " + Here(fs) + ")");
-    return RootBbsChoice::User;
+  const bool examined = ExamineRootBbs(fs, logPath, &bbs, &why);
+  if (examined && !bbs.unexamined.empty()) {
+    why = (bbs.unexamined.rfind(bbs.messageDirectory, 0) == 0 ? "its message directory " : "") + bbs.unexamined;
+  } else if (examined && bbs.messages && bbs.messages->uid != 0) {
+    why = MessageOwnerDistrusted(bbs);
+    if (why.empty()) {
+      *choice = OwnerChoice(*bbs.messages, "the owner of the message directory " + bbs.messageDirectory +
+                                               " (root owns " + bbs.here + ")");
+      return RootBbsChoice::User;
+    }
+  } else if (examined) {
+    const std::string changeable = bbs.ChangeableByOthers();
+    if (changeable.empty()) return RootBbsChoice::Root;
+    why = "no user owns its message directory, but others than root may write " + changeable;
   }
-  const std::string changeable = bbs.ChangeableByOthers();
-  if (examined && changeable.empty()) return RootBbsChoice::Root;
-  if (examined) why = "no user owns its message directory, but others than root may write " + changeable;
   *refusal = "started as root in " + bbs.here + ", which root owns, and " + why +
              ", so there is no user of the BBS to act as" + kHowToRun;
   return RootBbsChoice::Refused;
@@ -166,7 +216,7 @@ IdentityChange AsRequested(FileSystem& fs, const std::string& requested) {
 
 }  // namespace
 
-IdentityChange TakeRunIdentity(FileSystem& fs, const std::string& requestedUser) {
+IdentityChange TakeRunIdentity(FileSystem& fs, const std::string& requestedUser, const std::string& logPath) {
   if (!StartedAsRoot()) {
     const UserAccount user = AccountNamed(requestedUser);
     if (requestedUser.empty() || (user.known && user.uid == EffectiveUser())) return {};
@@ -182,7 +232,7 @@ IdentityChange TakeRunIdentity(FileSystem& fs, const std::string& requestedUser)
   if (here.uid != 0) return Become(fs, OwnerChoice(here, "the owner of " + Here(fs)));
   Choice choice;
   std::string refusal;
-  switch (ChooseForRootBbs(fs, here, &choice, &refusal)) {
+  switch (ChooseForRootBbs(fs, here, logPath, &choice, &refusal)) {
     case RootBbsChoice::User: return Become(fs, choice);
     case RootBbsChoice::Root: return {};
     case RootBbsChoice::Refused: break;

@@ -7,9 +7,12 @@
 //   - else the owner of the BBS directory (the current directory, which holds
 //     STATUS.DAT), when that is not root;
 //   - else the owner of the message directory STATUS.DAT names, when that is not
-//     root. STATUS.DAT is then read as root, but only as a regular file of the
+//     root and nobody but root and that owner may change STATUS.DAT or the BBS
+//     directory. STATUS.DAT is then read as root, but only as a regular file of the
 //     current directory reached without a link, and read only: what the run learns
 //     there decides which user it becomes, never what it opens with root's rights;
+//   - else root itself, where nobody but root may change the BBS's directories,
+//     STATUS.DAT or the /L: log's directory;
 //   - else it refuses, and says how to run it.
 // The user's own group and supplementary groups come with it; root's group never
 // does for a user that is not root, and the change is checked once made.
@@ -24,8 +27,11 @@ struct IdentityChange {
   std::string note;     // for the operator; empty when nothing changed
 };
 
-// requestedUser: the NAME of --user=NAME, empty when none was given. A run that is
-// not root changes nothing, and refuses a --user that names another user.
-IdentityChange TakeRunIdentity(FileSystem& fs, const std::string& requestedUser);
+// requestedUser: the NAME of --user=NAME, empty when none was given; logPath: the
+// /L: path as typed, empty when none. A run that is not root changes nothing, and
+// refuses a --user that names another user. `fs` is for what root looks at before
+// the change, and nothing else: the directories it walked to are root's way in,
+// never the user's.
+IdentityChange TakeRunIdentity(FileSystem& fs, const std::string& requestedUser, const std::string& logPath);
 
 }  // namespace vendol

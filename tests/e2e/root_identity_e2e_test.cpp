@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,7 @@ const std::vector<std::string> kLogged = {"0", "/L:MSGS/vendol.log"};
 TEST_F(RootIdentityE2eTest, OverARootDirectoryItBecomesTheOwnerOfTheMessageDirectory) {
   const HostUser bbs = users.Add("bbs");
   GiveFiles(bbs.uid, bbs.gid);
+  fs::permissions(Path("STATUS.DAT"), fs::perms(0640));  // only its owner may say where the messages are
   const e2e::RunOutput run = e2e::RunVendol(dir.path(), kLogged);
   EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
   EXPECT_EQ(run.errors.rfind(Acting(bbs, "the owner of the message directory " + Shown() + "/MSGS (root owns " +
@@ -91,6 +93,107 @@ TEST_F(RootIdentityE2eTest, OverARootDirectoryItBecomesTheOwnerOfTheMessageDirec
   EXPECT_EQ(OwnerOf(Path("MSGS/vendol.log")).uid, bbs.uid);
   EXPECT_EQ(OwnerOf(Path("MSGS/vendol.log")).gid, bbs.gid);
   EXPECT_EQ(ReadFile(Path("MSGS/GENERAL.BRD")), fixture::ExpectedPack(base).text);
+}
+
+// STATUS.DAT decides whose the run becomes, so it is believed only where nobody but
+// root and the owner of the message directory it names may change it. Here a node
+// of the BBS's group points it at another user's private directory: the run must
+// not become that user.
+TEST_F(RootIdentityE2eTest, AStatusDatANodeMayWriteChoosesNobody) {
+  const HostUser bbs = users.Add("bbs");
+  const HostUser node = users.Add("node", {bbs});
+  const HostUser victim = users.Add("victim");
+  GiveFiles(bbs.uid, bbs.gid);  // STATUS.DAT bbs:bbs, mode 0660: the nodes may write it
+  fs::create_directory(Path("vict"));
+  fixture::WriteBase(Path("vict"), base);
+  for (const char* name : {"vict/GENERAL.MIX", "vict/GENERAL.BRD", "vict"}) {
+    ASSERT_EQ(::chown(Path(name).c_str(), victim.uid, victim.gid), 0);
+  }
+  fs::permissions(Path("vict"), fs::perms(0700));
+  const std::string status = fixture::StatusRecordBytes(Path("DATA") + "/", Path("vict") + "/");
+  const std::string statusPath = Path("STATUS.DAT");
+  ASSERT_EQ(fixture::RunAs(node,
+                           [&] {
+                             std::ofstream out(statusPath, std::ios::binary | std::ios::trunc);
+                             out << status;
+                             return out.good() ? 0 : 1;
+                           }),
+            0);
+  const e2e::RunOutput run = e2e::RunVendol(dir.path(), kLogged);
+  EXPECT_EQ(run.exitCode, 3) << run.output << run.errors;
+  EXPECT_EQ(run.errors, "vendol: started as root in " + Shown() + ", which root owns, and its message directory " +
+                            Shown() + "/vict is user " + victim.name + "'s, but others than root and that user may "
+                            "change STATUS.DAT (uid " + std::to_string(bbs.uid) + ", mode 0660), which names it, "
+                            "so there is no user of the BBS to act as; nothing was opened. Run Vendol as the BBS's "
+                            "user, or name the user to act as with --user=NAME\n");
+  EXPECT_EQ(ReadFile(Path("vict/GENERAL.MIX")), before.index) << run.errors;
+  EXPECT_EQ(ReadFile(Path("vict/GENERAL.BRD")), before.text) << run.errors;
+  EXPECT_FALSE(fixture::FileExists(Path("vict/vendol.log")));
+}
+
+// The message directory's owner is read from the directory the walk reaches, which
+// follows no link of another user: a node's link at the message path (in a
+// directory of the node's) to another user's private directory does not make the
+// run that user.
+TEST_F(RootIdentityE2eTest, ALinkOfANodeAtTheMessagePathChoosesNobody) {
+  const HostUser bbs = users.Add("bbs");
+  const HostUser node = users.Add("node", {bbs});
+  const HostUser victim = users.Add("victim");
+  GiveFiles(bbs.uid, bbs.gid);
+  fs::permissions(Path("STATUS.DAT"), fs::perms(0644));
+  ASSERT_EQ(::chown(Path("STATUS.DAT").c_str(), 0, 0), 0);
+  fs::create_directory(Path("NODE"));
+  ASSERT_EQ(::chown(Path("NODE").c_str(), node.uid, node.gid), 0);
+  fs::create_directory(Path("vict"));
+  ASSERT_EQ(::chown(Path("vict").c_str(), victim.uid, victim.gid), 0);
+  fs::permissions(Path("vict"), fs::perms(0700));
+  const std::string link = Path("NODE/MSGS");
+  const std::string target = Path("vict");
+  ASSERT_EQ(fixture::RunAs(node, [&] { return ::symlink(target.c_str(), link.c_str()) == 0 ? 0 : 1; }), 0);
+  fixture::WriteFile(Path("STATUS.DAT"), fixture::StatusRecordBytes(Path("DATA") + "/", link + "/"));
+  const e2e::RunOutput run = e2e::RunVendol(dir.path(), kLogged);
+  EXPECT_EQ(run.exitCode, 3) << run.output << run.errors;
+  EXPECT_EQ(run.errors.rfind("vendol: started as root in " + Shown() + ", which root owns, and its message "
+                             "directory " + Shown() + "/NODE/MSGS cannot be examined safely (",
+                             0),
+            0u)
+      << run.errors;
+  ExpectUntouched(run);
+}
+
+// Where root would stay root because nobody else may change the BBS, the /L: log's
+// directory counts too: a log in a directory others may write is not written as root.
+TEST_F(RootIdentityE2eTest, OverABbsOfRootsAloneALogDirectoryOthersMayWriteRefuses) {
+  fs::create_directory(Path("LOGS"));
+  fs::permissions(Path("LOGS"), fs::perms(0777));
+  const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0", "/L:LOGS/vendol.log"});
+  EXPECT_EQ(run.exitCode, 3) << run.output << run.errors;
+  EXPECT_EQ(run.errors, "vendol: started as root in " + Shown() + ", which root owns, and no user owns its "
+                        "message directory, but others than root may write " + Shown() + "/LOGS (uid 0, mode 0777), "
+                        "so there is no user of the BBS to act as; nothing was opened. Run Vendol as the BBS's user, "
+                        "or name the user to act as with --user=NAME\n");
+  EXPECT_FALSE(fixture::FileExists(Path("LOGS/vendol.log")));
+  ExpectUntouched(run);
+}
+
+// What root walked to before the change is not the user's way in: a data
+// directory of the BBS's user below a directory only root may enter is as far out
+// of the user's reach after the change as it ever was.
+TEST_F(RootIdentityE2eTest, WhatRootWalkedToIsNotReachedAsTheUser) {
+  const HostUser bbs = users.Add("bbs");
+  fixture::WriteFile(Path("STATUS.DAT"), fixture::StatusRecordBytes(Path("PRIV/DATA") + "/", Path("MSGS") + "/"));
+  GiveFiles(bbs.uid, bbs.gid);
+  fs::permissions(Path("STATUS.DAT"), fs::perms(0640));
+  fs::create_directory(Path("PRIV"));
+  fs::permissions(Path("PRIV"), fs::perms(0700));
+  fs::rename(Path("DATA"), Path("PRIV/DATA"));
+  const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0"});
+  EXPECT_EQ(run.errors.rfind("vendol: started as root: running as user " + bbs.name, 0), 0u) << run.errors;
+  EXPECT_EQ(run.exitCode, 5) << run.output << run.errors;
+  EXPECT_NE(run.output.find("Error reading BOARDS.DAT.  Program aborted!"), std::string::npos) << run.output;
+  EXPECT_NE(run.errors.find("/PRIV/DATA/BOARDS.DAT: open: Permission denied"), std::string::npos) << run.errors;
+  EXPECT_EQ(ReadFile(Path("MSGS/GENERAL.MIX")), before.index) << run.output << run.errors;
+  EXPECT_EQ(ReadFile(Path("MSGS/GENERAL.BRD")), before.text) << run.output << run.errors;
 }
 
 // Everything root's, but a node's group may write the message directory: no user
