@@ -4,6 +4,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/files/dos_path.h"
 #include "platform/files/file_holder.h"
 #include "platform/files/io_status.h"
 #include "platform/process/clock.h"
@@ -21,8 +22,11 @@ constexpr int kLeaseStepMs = 5;
 
 }  // namespace
 
-BaseLockOutcome BaseLock::Open(const std::string& path, const FileInfo& tempDir, const std::string& tempDirectory,
+BaseLockOutcome BaseLock::Open(const std::string& given, const FileInfo& tempDir, const std::string& tempDirectory,
                                std::string* target, int* fd, Lease* lease) {
+  // The name as spelled on disk: the packed file takes it, and a FUSE file system
+  // may number one file differently under each spelling.
+  const std::string path = ListedSpelling(fs_, given);
   FileInfo named, info;
   if (const IoResult r = fs_.Stat(path, &named); !r) return Failed("stat", path, r);
   if (!LinkMayBeFollowed(named)) return Failed("open", path, LinkRefusal(named).c_str());

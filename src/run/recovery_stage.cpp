@@ -11,9 +11,10 @@
 namespace vendol {
 namespace {
 
-// The file a base's DOS name leads to, as the replace record names it.
+// The file a base's DOS name leads to, as the replace record names it (spelled as
+// on disk, as the base lock spells it).
 bool ResolvedBaseFile(FileSystem& fs, const std::string& dosPath, std::string* resolved) {
-  return fs.ResolvePath(HostPath(fs, dosPath), resolved).ok();
+  return fs.ResolvePath(ListedSpelling(fs, HostPath(fs, dosPath)), resolved).ok();
 }
 
 }  // namespace

@@ -15,16 +15,23 @@ bool Exists(FileSystem& fs, const std::string& path) {
   return fs.Stat(path, &info) && info.exists;
 }
 
+// The first entry of `entries` that is `name` but for case, in byte order; null when
+// none is.
+const std::string* FirstCaseBlindMatch(const std::vector<DirEntry>& entries, const std::string& name) {
+  const std::string* first = nullptr;
+  for (const DirEntry& entry : entries) {
+    if (SameIgnoringCase(entry.name, name) && (first == nullptr || entry.name < *first)) first = &entry.name;
+  }
+  return first;
+}
+
 // The on-disk spelling of `name` inside `dir`: the exact name when it exists,
 // else the first case-blind match in byte order, else the name as given.
 std::string MatchComponent(FileSystem& fs, const std::string& dir, const std::string& name) {
   if (name == "." || name == ".." || Exists(fs, PathIn(dir, name))) return name;
   std::vector<DirEntry> entries;
   if (!fs.ListDirectory(dir.empty() ? "." : dir, &entries)) return name;
-  const std::string* first = nullptr;
-  for (const DirEntry& entry : entries) {
-    if (SameIgnoringCase(entry.name, name) && (first == nullptr || entry.name < *first)) first = &entry.name;
-  }
+  const std::string* first = FirstCaseBlindMatch(entries, name);
   return first != nullptr ? *first : name;
 }
 
@@ -154,6 +161,17 @@ FileKind KindOf(FileSystem& fs, const std::string& path) {
   FileInfo info;
   if (!fs.Stat(HostPath(fs, path), &info) || !info.exists) return FileKind::Missing;
   return info.isRegular ? FileKind::Regular : FileKind::Other;
+}
+
+std::string ListedSpelling(FileSystem& fs, const std::string& path) {
+  const std::string dir = DirectoryOf(path), name = NameOf(path);
+  std::vector<DirEntry> entries;
+  if (!fs.ListDirectory(dir, &entries)) return path;
+  for (const DirEntry& entry : entries) {
+    if (entry.name == name) return path;
+  }
+  const std::string* listed = FirstCaseBlindMatch(entries, name);
+  return listed != nullptr ? PathIn(dir, *listed) : path;
 }
 
 }  // namespace vendol

@@ -35,6 +35,13 @@ struct DriveMapping {
   std::string directory;
 };
 DriveMapping DriveMappingOf(FileSystem& fs, const std::string& dosPath);
+// The path with its last component spelled as its directory's listing spells it:
+// where the listing does not hold the name as given but holds one that differs only
+// in case (the first in byte order). A case-blind file system (exFAT, FAT, a Samba
+// share) finds "B003.MIX" when the entry is "b003.mix", and a rename onto the name
+// as given would respell the entry. The path as given when the listing holds it,
+// holds no such name, or cannot be read.
+std::string ListedSpelling(FileSystem& fs, const std::string& path);
 // Directory part of a host path ("." when it has none).
 std::string DirectoryOf(const std::string& hostPath);
 // Last component of a host path.
