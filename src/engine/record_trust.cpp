@@ -48,8 +48,11 @@ bool RecordFileTrusted(FileSystem& fs, IoStatus& io, const std::string& path, co
   return OwnRecord(fs, io, path, opened);
 }
 
-bool RecordNamesItsOwnFiles(IoStatus& io, const std::string& directory, const ReplaceRecord& record) {
+bool RecordNamesItsOwnFiles(IoStatus& io, const std::string& directory, const ReplaceRecord& record,
+                            bool namesABase) {
   if (OwnName(directory, record.indexPath) && OwnName(directory, record.textPath)) return true;
+  // A base whose names are links elsewhere is recorded as the files they lead to.
+  if (namesABase) return true;
   return Untrusted(io, PathIn(directory, kReplaceRecordName),
                    "it names files outside its directory (" + record.indexPath + ", " + record.textPath + ")");
 }

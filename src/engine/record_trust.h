@@ -5,7 +5,8 @@
 // put a file of theirs in place of a base, or remove a base's files. So a record
 // is followed only where this run's user could have written it and nobody else
 // could: a regular file of that user, writable by nobody but its owner (the run
-// makes it 0640), that names two files of the directory it lies in.
+// makes it 0640), that names two files of the directory it lies in, or the two
+// files a base's linked names there lead to.
 #include <string>
 
 #include "engine/replace_record.h"
@@ -22,7 +23,11 @@ bool RecordNameTrusted(FileSystem& fs, IoStatus& io, const std::string& path, co
 bool RecordFileTrusted(FileSystem& fs, IoStatus& io, const std::string& path, const FileInfo& named,
                        const FileInfo& opened);
 // False, with why kept in io, unless both files the record names lie in
-// `directory` (host path, resolved) under names of their own.
-bool RecordNamesItsOwnFiles(IoStatus& io, const std::string& directory, const ReplaceRecord& record);
+// `directory` (host path, resolved) under names of their own, or are what a base's
+// names in BOARDS.DAT lead to (`namesABase`: its names are links that the owner
+// rule lets the run follow, to files elsewhere). The temporary files are always the
+// directory's own: the record does not name them.
+bool RecordNamesItsOwnFiles(IoStatus& io, const std::string& directory, const ReplaceRecord& record,
+                            bool namesABase);
 
 }  // namespace vendol

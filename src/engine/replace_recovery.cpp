@@ -238,8 +238,9 @@ RecoveryOutcome FinishInterruptedReplace(FileSystem& fs, IoStatus& io, const std
       break;
   }
   // A record that names anything but a base's two files is never followed.
-  if (!RecordNamesItsOwnFiles(io, messageDirectory, record)) return RecoveryOutcome::Untrusted;
-  if (!namesABase(record)) return Refuse(io, messageDirectory, "it names files that are not a base's .MIX and .BRD");
+  const bool aBase = namesABase(record);
+  if (!RecordNamesItsOwnFiles(io, messageDirectory, record, aBase)) return RecoveryOutcome::Untrusted;
+  if (!aBase) return Refuse(io, messageDirectory, "it names files that are not a base's .MIX and .BRD");
   const RecoveryOutcome outcome = Recover(fs, io, messageDirectory, record);
   if (outcome == RecoveryOutcome::Completed) *finished = record;
   return outcome;

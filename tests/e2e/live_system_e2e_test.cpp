@@ -279,6 +279,35 @@ TEST_F(LiveSystemE2eTest, LinkedBaseFilesArePackedThroughTheirLinks) {
   EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
 }
 
+// A run killed between the two swaps of a linked base (strace stands in for the
+// kill, at the second swap): the record names the files the links lead to, outside
+// the message directory, and the next run settles the replace through the links
+// (the half-made swap goes back) and packs the base.
+TEST_F(LiveSystemE2eTest, AReplaceOfLinkedBaseFilesCutShortIsSettledByTheNextRun) {
+  if (::access(e2e::kStrace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const Base base = TextBase("LINKED", 40, 80);
+  MakeBbs({base});
+  const Form old = FormOf("LINKED");
+  std::filesystem::create_directory(dir->Path("STORE"));
+  for (const char* ext : {".MIX", ".BRD"}) {
+    std::filesystem::rename(Msgs(std::string("LINKED") + ext), dir->Path(std::string("STORE/linked") + ext));
+    std::filesystem::create_symlink(std::string("../STORE/linked") + ext, Msgs(std::string("LINKED") + ext));
+  }
+  const e2e::RunOutput killed = e2e::RunVendolUnderStrace(
+      dir->path(), {"-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2", "-e", "inject=renameat2:signal=KILL:when=2"},
+      {"0"});
+  ASSERT_TRUE(std::filesystem::exists(Msgs("TEMP$$$$.RPL"))) << killed.output << killed.errors;
+  ASSERT_EQ(FormOf("LINKED"), (Form{PackedForm(base).mix, old.brd})) << "the index alone was swapped";
+
+  const e2e::RunOutput next = e2e::RunVendol(dir->path(), {"0"});
+  EXPECT_EQ(next.exitCode, 0) << next.output << next.errors;
+  EXPECT_EQ(next.errors, "");
+  EXPECT_TRUE(std::filesystem::is_symlink(Msgs("LINKED.MIX")));
+  EXPECT_TRUE(std::filesystem::is_symlink(Msgs("LINKED.BRD")));
+  EXPECT_EQ(FormOf("LINKED"), PackedForm(base));
+  EXPECT_EQ(TempFilesLeft(), std::vector<std::string>{});
+}
+
 // A link to a file on another file system cannot be replaced by a rename: the
 // base is refused before anything is read.
 TEST_F(LiveSystemE2eTest, ABaseOnAnotherFileSystemIsRefused) {
