@@ -40,7 +40,7 @@ constexpr size_t kWriterBlockBytes = 65535;
 // How a writer ended: why it stopped is decided at the test that saw it.
 enum class WriterEnd {
   Done,    // every message written
-  Failed,  // the base failed; its error and exit code are recorded
+  Failed,  // the base failed; its error and exit code are reported
   Esc,     // the operator pressed Esc (or asked the run to end): AbortState UserAbort
   Stop,    // a stop from the terminal waits for the base to be let go
 };

@@ -35,7 +35,7 @@ struct ReplaceFailure {
 // (swap_base_files.h), makes that durable and removes the old files and the record
 // (which sync makes what durable: replace_record.h).
 // A base file is never missing. On FailedBeforehand and BaseChanged the temporary
-// files are still on disk under their names (the caller discards them). The fault
+// files are still on disk under their names (the pack removes them as it ends). The fault
 // trap's naming of the temporary files ends just before the record is written.
 ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, TempFilesAtFault& atFault,
                                 ReplaceFailure& failure);
