@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -111,6 +112,35 @@ TEST_F(SignalE2eTest, AFaultMidPackRemovesTheTemporaryFiles) {
   if (untouched && !fixture::FileExists(MessagePath("TEMP$$$$.RPL"))) {
     EXPECT_FALSE(fixture::FileExists(MessagePath("TEMP$$$$.IDX")));
     EXPECT_FALSE(fixture::FileExists(MessagePath("TEMP$$$$.MSG")));
+  }
+}
+
+// The fault removes the temporary files from the directory they were made in, not
+// from whatever has that directory's name by then: a message directory renamed
+// mid-pack, and another put under its name with files of the same names, leaves
+// those files alone.
+TEST_F(SignalE2eTest, AFaultRemovesTheTemporaryFilesWhereTheyWereMade) {
+  fixture::Bbs bbs;
+  bbs.bases.push_back(LargeBase("LARGE", 20000));
+  fixture::WriteBbs(dir.path(), bbs);
+  e2e::StartedRun run = e2e::StartVendol(dir.path(), {"0"});
+  ASSERT_GT(run.pid, 0);
+  const bool packing = WaitUntilPacking(run);
+  if (packing) {
+    std::filesystem::rename(dir.Path("MSGS"), dir.Path("MOVED"));
+    std::filesystem::create_directory(dir.Path("MSGS"));
+    fixture::WriteFile(MessagePath("TEMP$$$$.IDX"), "another's");
+    fixture::WriteFile(MessagePath("TEMP$$$$.MSG"), "another's");
+    ::kill(run.pid, SIGSEGV);
+  }
+  const e2e::RunOutput output = e2e::FinishVendol(run);
+  ASSERT_TRUE(packing) << output.output;
+  EXPECT_EQ(output.exitCode, 1000 + SIGSEGV) << output.output;
+  EXPECT_EQ(ReadFile(MessagePath("TEMP$$$$.IDX")), "another's");
+  EXPECT_EQ(ReadFile(MessagePath("TEMP$$$$.MSG")), "another's");
+  if (!fixture::FileExists(dir.Path("MOVED/TEMP$$$$.RPL"))) {
+    EXPECT_FALSE(fixture::FileExists(dir.Path("MOVED/TEMP$$$$.IDX")));
+    EXPECT_FALSE(fixture::FileExists(dir.Path("MOVED/TEMP$$$$.MSG")));
   }
 }
 

@@ -24,6 +24,7 @@
 #include "platform/files/dos_path.h"
 #include "platform/files/file_lease.h"
 #include "platform/files/owned_descriptor.h"
+#include "platform/process/fault_trap.h"
 
 namespace vendol {
 namespace {
@@ -430,9 +431,29 @@ IoResult PosixFileSystem::Exchange(const std::string& a, const std::string& b) {
 
 IoResult PosixFileSystem::TakeLease(int fd, Lease* lease) { return TheHostLeases().Take(fd, lease); }
 
-FileSystem& DefaultFileSystem() {
+namespace {
+
+PosixFileSystem& DefaultPosixFileSystem() {
   static PosixFileSystem fs;
   return fs;
+}
+
+}  // namespace
+
+// The directory `path` lies in, as the process's host file system holds it.
+int OpenDirectoryOfDefault(const std::string& path) {
+  Leaf leaf;
+  int links = 0;
+  if (!FindLeaf(DefaultPosixFileSystem().directories_, path, "open", &leaf, &links)) return -1;
+  return ::openat(leaf.dir->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+FileSystem& DefaultFileSystem() {
+  // A fault removes the temporary files from the directory this file system made
+  // them in.
+  static const bool opener = (SetDirectoryOpenerForFault(&OpenDirectoryOfDefault), true);
+  (void)opener;
+  return DefaultPosixFileSystem();
 }
 
 }  // namespace vendol

@@ -47,6 +47,7 @@ class PosixFileSystem final : public FileSystem {
   IoResult TakeLease(int fd, Lease* lease) override;
 
  private:
+  friend int OpenDirectoryOfDefault(const std::string& path);
   IoResult CreateFresh(const Leaf& leaf, const std::string& path, OpenKind kind, int* fd);
   DirectoryTable directories_;
 };

@@ -47,8 +47,10 @@ void RemoveTempFiles() {
   FaultReportState& state = State();
   if (state.haveTempFiles == 0) return;
   state.haveTempFiles = 0;
-  for (const char* path : state.tempFiles) {
-    if (path[0] != '\0') ::unlink(path);
+  for (size_t i = 0; i < 2; ++i) {
+    if (state.tempFiles[i][0] != '\0' && state.tempDirectories[i] >= 0) {
+      ::unlinkat(state.tempDirectories[i], state.tempFiles[i], 0);
+    }
   }
 }
 
@@ -189,20 +191,44 @@ void SetBugReport(std::string_view bugReport) {
   state.bugReportLength = length;
 }
 
+namespace {
+
+DirectoryOpener directoryOpener = nullptr;
+
+// The directories' descriptors go once no handler can look at them.
+void CloseTempDirectories(FaultReportState& state) {
+  for (int& fd : state.tempDirectories) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+}  // namespace
+
+void SetDirectoryOpenerForFault(DirectoryOpener opener) { directoryOpener = opener; }
+
 void NameTempFilesForFault(const std::string& indexPath, const std::string& textPath) {
   FaultReportState& state = State();
   FillWhileInvalid(state.haveTempFiles, [&] {
+    CloseTempDirectories(state);
     const std::string* paths[] = {&indexPath, &textPath};
     for (size_t i = 0; i < 2; ++i) {
-      char* name = state.tempFiles[i];
-      const size_t length = paths[i]->size() < sizeof state.tempFiles[i] ? paths[i]->size() : 0;  // too long: kept
-      std::memcpy(name, paths[i]->data(), length);
-      name[length] = '\0';
+      const size_t slash = paths[i]->rfind('/');
+      const std::string name = slash == std::string::npos ? *paths[i] : paths[i]->substr(slash + 1);
+      state.tempDirectories[i] = directoryOpener != nullptr ? directoryOpener(*paths[i]) : -1;
+      const size_t length = name.size() < sizeof state.tempFiles[i] ? name.size() : 0;  // too long: kept
+      std::memcpy(state.tempFiles[i], name.data(), length);
+      state.tempFiles[i][length] = '\0';
     }
   });
 }
 
-void ForgetTempFilesAtFault() { State().haveTempFiles = 0; }
+void ForgetTempFilesAtFault() {
+  FaultReportState& state = State();
+  state.haveTempFiles = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  CloseTempDirectories(state);
+}
 
 void SetFaultPlace(const char* place) { State().place = place; }
 

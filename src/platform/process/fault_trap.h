@@ -34,9 +34,15 @@ void SetFaultPlace(const char* place);
 // An async-signal-safe function that gives the terminal back (leaves the full
 // screen, restores the keyboard mode); the console installs it while it needs it.
 void SetTerminalRestorer(void (*restorer)());
+// How a path's directory is reached as the run reaches it: a descriptor of it
+// (O_RDONLY | O_DIRECTORY), -1 when it cannot be had. The host file system sets
+// it (platform/files), as it holds the run's directories.
+using DirectoryOpener = int (*)(const std::string& path);
+void SetDirectoryOpenerForFault(DirectoryOpener opener);
 // Names the temporary files of the base in progress (host paths), for a fault that
 // ends the run to remove: until its replace record is written nothing else knows of
-// them, and the base's own files are still whole.
+// them, and the base's own files are still whole. Each is removed from the
+// directory the opener gives now, before the file is made there.
 void NameTempFilesForFault(const std::string& indexPath, const std::string& textPath);
 // The temporary files are gone, or a replace record now answers for them.
 void ForgetTempFilesAtFault();

@@ -46,7 +46,11 @@ struct FaultReportState {
   const char* volatile place = "starting up";  // a string literal, for the fault line
   void (*volatile terminalRestorer)() = nullptr;  // async-signal-safe, set by the console
   std::atomic<bool> reporting{false};  // a fault inside the report ends at once
-  char tempFiles[2][4096] = {};  // host paths a fault removes; empty names when none
+  // The names a fault removes, each in the directory it was made in, reached by
+  // that directory's descriptor (O_RDONLY, for unlinkat): whatever has the
+  // directory's name by the time of the fault may be another directory.
+  char tempFiles[2][256] = {};       // empty where none, or where the directory could not be had
+  int tempDirectories[2] = {-1, -1};
   volatile sig_atomic_t haveTempFiles = 0;  // set once both names are whole
   int reportFd = STDOUT_FILENO;  // where the report goes; written by the report only
 };
