@@ -22,6 +22,23 @@ constexpr int kLeaseStepMs = 5;
 
 }  // namespace
 
+// A file another process holds under a lease is asked for, a short while, as the
+// holder may give it up; one it keeps (a client that ignores its server's breaks)
+// leaves the base in use, and the run goes on.
+BaseLockOutcome BaseLock::OpenTarget(const std::string& target, int* fd) {
+  for (int waited = 0;; waited += kLeaseStepMs) {
+    const IoResult opened = fs_.Open(target, OpenKind::ReadWrite, fd);
+    if (opened) return BaseLockOutcome::Held;
+    if (opened.refusal() != Refusal::HeldElsewhere) return Failed("open", target, opened);
+    if (waited >= kLeaseWaitMs) {
+      io_.Note("open", target, opened.errorNumber(),
+               "held under a lease by another program (a file server's client, say), not given up within a second");
+      return BaseLockOutcome::InUse;
+    }
+    SleepFor(kLeaseStepMs);
+  }
+}
+
 BaseLockOutcome BaseLock::Open(const std::string& given, const FileInfo& tempDir, const std::string& tempDirectory,
                                std::string* target, int* fd, Lease* lease) {
   // The name as spelled on disk: the packed file takes it, and a FUSE file system
@@ -46,7 +63,7 @@ BaseLockOutcome BaseLock::Open(const std::string& given, const FileInfo& tempDir
     io_.Note("replace", *target, 0, reason.c_str());
     return BaseLockOutcome::CannotReplace;
   }
-  if (const IoResult r = fs_.Open(*target, OpenKind::ReadWrite, fd); !r) return Failed("open", *target, r);
+  if (const BaseLockOutcome opened = OpenTarget(*target, fd); opened != BaseLockOutcome::Held) return opened;
   // What was opened must be what the looks above judged, as another program may
   // have put a link or another file under either name since.
   FileInfo opened;

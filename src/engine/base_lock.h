@@ -89,6 +89,7 @@ class BaseLock final {
  private:
   BaseLockOutcome Open(const std::string& path, const FileInfo& tempDir, const std::string& tempDirectory,
                        std::string* target, int* fd, Lease* lease);
+  BaseLockOutcome OpenTarget(const std::string& target, int* fd);
   BaseLockOutcome LeaseFile(int fd, const std::string& target, Lease* lease);
   BaseLockOutcome Retake(int fd, const std::string& target, Lease* lease);
   BaseLockOutcome LockAfterLease(int fd, const std::string& target);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <atomic>
@@ -118,6 +119,49 @@ TEST_F(BaseLeaseE2eTest, ABaseHeldOpenIsLeftAndItsHolderNamed) {
   EXPECT_NE(run.errors.find("held open by process " + std::to_string(holder) + " (sleep)"), std::string::npos)
       << run.errors;
   EXPECT_EQ(ReadFile(Msgs("GENERAL.BRD")), oldBrd);
+  ExpectNoTempFiles();
+}
+
+// A process that holds `path` under a write lease and ignores the kernel's
+// requests to give it up, as a file server's client that ignores oplock breaks
+// makes the server do, until StopHolder (or the kernel's lease-break time).
+static pid_t StartLeaseHolder(const std::string& path) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::signal(SIGIO, SIG_IGN);
+    const int fd = ::open(path.c_str(), O_RDWR);
+    const char held = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 1 : 0;
+    (void)!::write(ready[1], &held, 1);
+    ::pause();
+    _exit(0);
+  }
+  ::close(ready[1]);
+  char held = 0;
+  const bool told = ::read(ready[0], &held, 1) == 1;
+  ::close(ready[0]);
+  return told && held == 1 ? holder : -holder;
+}
+
+// Vendol's own open of a base that another process holds under a lease does not
+// wait on it: it asks a short while, then leaves the base in use and goes on.
+TEST_F(BaseLeaseE2eTest, ABaseHeldUnderALeaseIsLeftInUseWithoutWaiting) {
+  Make({fixture::MakeBase("General", "GENERAL", {fixture::Msg("a", fixture::kDeleted), fixture::Msg("b")}),
+        fixture::MakeBase("Other", "OTHER", {fixture::Msg("c", fixture::kDeleted), fixture::Msg("d")})});
+  const std::string oldBrd = ReadFile(Msgs("GENERAL.BRD"));
+  const pid_t holder = StartLeaseHolder(Msgs("GENERAL.BRD"));
+  if (holder < 0) {
+    StopHolder(-holder);
+    GTEST_SKIP() << "a lease cannot be taken here";
+  }
+  const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"="});
+  StopHolder(holder);
+  EXPECT_EQ(run.exitCode, 11) << run.output << run.errors;
+  EXPECT_NE(run.errors.find("Message base is in use."), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("held under a lease by another program"), std::string::npos) << run.errors;
+  EXPECT_EQ(ReadFile(Msgs("GENERAL.BRD")), oldBrd);
+  EXPECT_EQ(ReadFile(Msgs("OTHER.MIX")).size(), 25u) << "the next base is packed all the same";
   ExpectNoTempFiles();
 }
 

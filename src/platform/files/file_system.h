@@ -80,6 +80,8 @@ class Lease;
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  // Never waits: refusal HeldElsewhere when another process holds the file under a
+  // lease (the holder is asked to give it up).
   virtual IoResult Open(const std::string& path, OpenKind kind, int* fd) = 0;
   // Reads at most n bytes at offset into buffer; *got is the count (0 at the end).
   virtual IoResult ReadAt(int fd, void* buffer, size_t n, int64_t offset, int64_t* got) = 0;

@@ -69,6 +69,10 @@ IoResult PosixFileSystem::Open(const std::string& path, OpenKind kind, int* fd) 
   Followed followed;
   const int flags = kind == OpenKind::ReadOnly ? O_RDONLY : O_RDWR;
   if (const IoResult opened = OpenLeaf(directories_, leaf, flags, true, &links, fd, &followed); !opened) {
+    // Made without waiting, an open of a file that another process holds under a
+    // lease (a file server for a client's oplock, say) is refused at once, and the
+    // holder asked to give it up.
+    if (opened.errorNumber() == EWOULDBLOCK) return IoResult::System("open", path, EWOULDBLOCK, Refusal::HeldElsewhere);
     return opened.As("open", path);
   }
   // Opened without waiting, so that a FIFO or a device put under the name cannot
