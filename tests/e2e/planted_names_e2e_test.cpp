@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +79,29 @@ TEST_F(PlantedNamesE2eTest, BoardsDatAsALinkToAnotherUsersFileIsNotRead) {
     EXPECT_EQ(ReadFile(dir.Path("vendol.log")).find("SECRET"), std::string::npos);
   }
   EXPECT_EQ(e2e::LookAt(decoy), before);
+}
+
+// A link of the node's to something that is no regular file of its own (a device
+// that the BBS's user may open, such as a serial line, here a FIFO of another user)
+// is judged on a descriptor that opens nothing: the target is never opened for
+// reading or writing, which for a device could already act.
+TEST_F(PlantedNamesE2eTest, BoardsDatAsALinkToAnotherUsersFifoIsNeverOpened) {
+  if (::access(e2e::kStrace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string fifo = dir.Path("decoy/line");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  ASSERT_EQ(::chown(fifo.c_str(), kOther, kOther), 0);
+  ASSERT_EQ(::unlink(dir.Path("DATA/BOARDS.DAT").c_str()), 0);
+  ASSERT_TRUE(LinkOfTheNode(fifo, dir.Path("DATA/BOARDS.DAT")));
+  const std::string trace = dir.Path("trace");
+  const e2e::RunOutput run =
+      e2e::RunVendolUnderStrace(dir.path(), {"-f", "-qq", "-o", trace, "-e", "trace=openat,open"}, {"0"});
+  EXPECT_NE(run.exitCode, 0) << run.output << run.errors;
+  std::istringstream calls(ReadFile(trace));
+  std::string opens;
+  for (std::string line; std::getline(calls, line);) {
+    if (line.find("\"line\"") != std::string::npos && line.find("O_PATH") == std::string::npos) opens += line + "\n";
+  }
+  EXPECT_EQ(opens, "") << run.errors;
 }
 
 // A directory the run works in, put by the node as a link of its own to another

@@ -39,6 +39,28 @@ IoResult TargetOf(int linkFd, const Leaf& leaf, std::string* target) {
   return {};
 }
 
+bool SameInode(int a, int b) {
+  struct stat first {}, second {};
+  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// The file the chain of links ended at, opened for real once it was judged: by its
+// last name, never followed, and only where that is still the file judged.
+IoResult OpenJudged(const Followed& inner, int looked, int flags, int* fd) {
+  OwnedDescriptor opened(::openat(inner.reached.dir->fd, inner.reached.name.c_str(),
+                                  flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!opened) return DescriptorFailure();
+  if (!SameInode(opened.Get(), looked)) {
+    return IoResult::Failure("open", "", "changed by another program while it was opened");
+  }
+  *fd = opened.Release();
+  return {};
+}
+
+// What the link leads to is first only looked at (O_PATH): its owner judged by the
+// rule and its type by the caller before anything opens it for reading or writing,
+// which for a device (a serial line) could already act.
 IoResult FollowLink(DirectoryTable& table, const Leaf& leaf, int linkFd, uid_t linkUid, int flags, bool enforce,
                     int* links, int* fd, Followed* followed) {
   if (++*links > kMaxLinksFollowed) return IoResult::System("open", "", ELOOP);
@@ -47,7 +69,9 @@ IoResult FollowLink(DirectoryTable& table, const Leaf& leaf, int linkFd, uid_t l
   if (const IoResult read = TargetOf(linkFd, leaf, &target); !read) return read;
   if (const IoResult found = FindLeaf(table, target, "open", &next, links); !found) return found.As("open", "");
   Followed inner;
-  if (const IoResult opened = OpenLeaf(table, next, flags, enforce, links, fd, &inner); !opened) return opened;
+  int lookFd = -1;
+  if (const IoResult looked = OpenLeaf(table, next, O_PATH, enforce, links, &lookFd, &inner); !looked) return looked;
+  OwnedDescriptor looked(lookFd);
   followed->viaLink = true;
   followed->linkUid = linkUid;
   followed->reached = inner.reached;
@@ -55,11 +79,15 @@ IoResult FollowLink(DirectoryTable& table, const Leaf& leaf, int linkFd, uid_t l
   FileInfo seen;
   seen.isSymlink = true;
   seen.linkUid = linkUid;
-  seen.uid = OwnerOf(*fd);
-  if (!enforce || LinkMayBeFollowed(seen)) return {};
-  ::close(*fd);
-  *fd = -1;
-  return IoResult::Failure("open", "", LinkRefusal(seen).c_str());
+  seen.uid = OwnerOf(looked.Get());
+  if (enforce && !LinkMayBeFollowed(seen)) return IoResult::Failure("open", "", LinkRefusal(seen).c_str());
+  // Only a regular file is opened for real; anything else goes back as looked at,
+  // for the caller to refuse by its type.
+  if ((flags & O_PATH) != 0 || !S_ISREG(inner.mode)) {
+    *fd = looked.Release();
+    return {};
+  }
+  return OpenJudged(inner, looked.Get(), flags, fd);
 }
 
 }  // namespace
