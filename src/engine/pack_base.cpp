@@ -62,6 +62,8 @@ class BasePack {
   // files stay as they were, the base's count is as before the pack, and error,
   // with its exit code, says why.
   void DropWrittenPack(BaseError error);
+  // The sysop is told of a program that went on with an old file after its rename.
+  void NoteOpenedAsRenamed();
   PackOutcome GiveWay();
 
   PackContext& context_;
@@ -223,6 +225,7 @@ PackOutcome BasePack::Replace() {
   switch (ReplaceBaseFiles(context_.platform.fs, files_, lock_, atFault_, failure)) {
     case ReplaceOutcome::Replaced:
       report_.replaced = true;
+      if (failure.openedAsRenamed) NoteOpenedAsRenamed();
       return PackOutcome::Replaced;
     case ReplaceOutcome::FailedBeforehand:
       if (failure.permissions) {
@@ -254,6 +257,14 @@ PackOutcome BasePack::Replace() {
   FailBase(context_, ErrorOf(failure.file), files_.io.TakeCause(), Activity::WritingBase,
            report_.written.value_or(kNoCount), -1);
   return PackOutcome::StoppedHalfway;
+}
+
+void BasePack::NoteOpenedAsRenamed() {
+  context_.platform.console.Note(
+      lock_.IndexTarget() + ", " + lock_.TextTarget() +
+      ": another program opened an old file of the base just as the packed one was renamed over it (this file "
+      "system cannot swap two names); what it writes there is lost, and a message it posts may be indexed past "
+      "the end of the .BRD: look at the base once that program is done");
 }
 
 void BasePack::DropWrittenPack(BaseError error) {

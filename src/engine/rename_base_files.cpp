@@ -62,6 +62,10 @@ SwapOutcome RenameBaseFiles(FileSystem& fs, IoStatus& io, const SwapNames& names
   if (!SyncSwap(fs, io, names.directory, names.index, names.text)) {
     return Failing(failure, SwapOutcome::Halfway, ReplacedFile::Other, BaseLeft::Packed);
   }
+  // Asked for now, an old file's lease was reached by an open that found the file
+  // under its base name just before the rename: nothing gives that file its name
+  // back, and the sysop is told.
+  failure.openedAsRenamed = OpenedBetweenTheRenames(lock);
   return SwapOutcome::Swapped;
 }
 

@@ -20,7 +20,11 @@
 // - an open that resolved a base name before its rename and reaches the old
 //   file's lease only after it: it goes on with a file that has no name, and what
 //   it writes there is lost, as the old file cannot be given its name back. The
-//   kernel takes its lease check microseconds after it resolves the path;
+//   kernel takes its lease check microseconds after it resolves the path, but
+//   a FUSE file system may answer the lookup of the name only as the rename is
+//   made (exFAT: 1 post lost in 3,630, over 100 packs, nodes posting every
+//   20 ms). Such an opener, seen once the renames are durable, is told on
+//   standard error, with the file it went on with;
 // - two nodes within the same moments, one reaching the new index, the other the
 //   old .BRD: the first goes on with a new index that the undo took the name from.
 //

@@ -141,6 +141,7 @@ ReplaceOutcome SwapWhenHeld(FileSystem& fs, BaseFiles& files, BaseLock& lock, Re
     failure.left = swap.left;
     switch (outcome) {
       case SwapOutcome::Swapped:
+        failure.openedAsRenamed = swap.openedAsRenamed;
         return ReplaceOutcome::Replaced;
       case SwapOutcome::NotBegun:
         return ReplaceOutcome::FailedBeforehand;

@@ -23,6 +23,8 @@ struct ReplaceFailure {
   BaseLeft left = BaseLeft::AsItWas;        // what a FailedHalfway left of the base
   bool permissions = false;  // a new file could not be given the owner, group and mode
                              // of the file it was to replace
+  bool openedAsRenamed = false;  // Replaced, but an old file was opened elsewhere as it
+                                 // lost its name (rename_base_files.h)
 };
 
 // Flushes, syncs and closes the temporary files and lets go of the base's files,

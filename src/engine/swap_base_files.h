@@ -57,6 +57,9 @@ enum class ReplacedFile : uint8_t { Index, Text, Other };
 struct SwapFailure {
   ReplacedFile file = ReplacedFile::Other;
   BaseLeft left = BaseLeft::AsItWas;
+  // Swapped by renames, with an old file opened by another program as it lost its
+  // name (rename_base_files.h): what that program writes there is lost.
+  bool openedAsRenamed = false;
 };
 
 // The names a swap acts on: the temporary files, the files the base names lead to,

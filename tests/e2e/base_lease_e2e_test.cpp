@@ -215,6 +215,28 @@ INSTANTIATE_TEST_SUITE_P(Opens, NodeDuringSwapE2eTest,
                                            e2e::kIndexFirstBetweenTheRenames, e2e::kTextFirstBetweenTheRenames),
                          [](const ::testing::TestParamInfo<e2e::SwapOpen>& open) { return open.param.name; });
 
+// Where names cannot be swapped, a node that found the .BRD under its name just
+// before the rename and reaches it only after (here through a path resolved before
+// the run) goes on with a file that has no name: nothing can give it back, and the
+// sysop is told.
+TEST_F(BaseLeaseE2eTest, AnOpenThatReachesTheOldFileAfterItsRenameIsTold) {
+  const fixture::Base base =
+      fixture::MakeBase("General", "GENERAL", {fixture::Msg("gone", fixture::kDeleted), fixture::Msg("kept")});
+  Make({base});
+  e2e::SwapNodeReport written;
+  std::string errors;
+  const int code =
+      e2e::RunWithNodeDuringSwap(dir.path(), e2e::kResolvedTextAfterBothRenames, Msgs("GENERAL"), kPost, &written,
+                                 &errors);
+  ASSERT_GE(written.position, 0) << "the node did not post; exit code " << code;
+  EXPECT_EQ(code, 0) << errors;
+  EXPECT_NE(errors.find("GENERAL.BRD: another program opened an old file of the base just as the packed one was "
+                        "renamed over it"),
+            std::string::npos)
+      << errors;
+  ExpectNoTempFiles();
+}
+
 // A file system that ends the process (as a kill would) just before the first swap,
 // when the replace record is on disk and both temporary files are whole.
 class KilledBeforeTheSwap final : public ForwardingFileSystem {

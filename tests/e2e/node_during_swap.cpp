@@ -29,24 +29,34 @@ int TimedOpen(const std::string& path, int64_t* micros) {
 }  // namespace
 
 int RunWithNodeDuringSwap(const std::string& directory, const SwapOpen& open, const std::string& base,
-                          const std::string& text, SwapNodeReport* report) {
+                          const std::string& text, SwapNodeReport* report, std::string* notes) {
   *report = SwapNodeReport{};
-  int fds[2];
+  int fds[2], told[2];
   if (::pipe(fds) != 0) return -1;
+  if (::pipe(told) != 0) return -1;
   ForwardingFileSystem real;
-  const int code = RunProgramInChild(directory, real, nullptr, [&](Platform& platform) {
+  std::string written;  // the child's notes, as it captured them
+  const int code = RunProgramInChild(directory, real, &written, [&](Platform& platform) {
     NodeDuringSwap swap(open, base, ::open((base + ".BRD").c_str(), O_PATH | O_CLOEXEC), fds[1], text);
     Platform through{swap, platform.clock, platform.memory, platform.keyboard, platform.console};
     const int exit = ExitStatus(RunProgram(through, {"0"}));
     const int node = swap.WaitForNode();
+    (void)!::write(told[1], written.data(), written.size());
     _exit(node == 0 ? exit : 100 + (node > 0 && node < 100 ? node : 50));
   });
   ::close(fds[1]);
+  ::close(told[1]);
+  ::fcntl(told[0], F_SETFL, O_NONBLOCK);
+  char block[4096];
+  for (ssize_t n; (n = ::read(told[0], block, sizeof block)) > 0;) {
+    if (notes != nullptr) notes->append(block, static_cast<size_t>(n));
+  }
+  ::close(told[0]);
   // The node wrote before the run could end; a node still going (the run was killed
   // at its deadline) must not hold the read.
   ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-  SwapNodeReport written;
-  if (::read(fds[0], &written, sizeof written) == static_cast<ssize_t>(sizeof written)) *report = written;
+  SwapNodeReport posted;
+  if (::read(fds[0], &posted, sizeof posted) == static_cast<ssize_t>(sizeof posted)) *report = posted;
   ::close(fds[0]);
   return code;
 }

@@ -31,6 +31,7 @@ inline constexpr SwapOpen kIndexFirstBetweenTheSwaps{"IndexFirstBetweenTheSwaps"
 inline constexpr SwapOpen kResolvedTextAfterBothSwaps{"ResolvedTextAfterBothSwaps", ".BRD", true};
 inline constexpr SwapOpen kIndexFirstBetweenTheRenames{"IndexFirstBetweenTheRenames", ".MIX", false, true};
 inline constexpr SwapOpen kTextFirstBetweenTheRenames{"TextFirstBetweenTheRenames", ".MIX", true, true};
+inline constexpr SwapOpen kResolvedTextAfterBothRenames{"ResolvedTextAfterBothRenames", ".BRD", true, true};
 
 struct SwapNodeReport {
   int64_t position = -1;    // where the post's header went in the .BRD
@@ -40,9 +41,10 @@ struct SwapNodeReport {
 // Runs the program (`vendol 0`) in a child in `directory` on the real file system
 // with a node during the swap of `base` (its path without extension) that posts
 // `text`. Returns the run's exit code, or 100 + the node's when the node failed;
-// *report is what the node wrote (position -1: nothing).
+// *report is what the node wrote (position -1: nothing); *notes, when given, what the
+// run wrote to standard error.
 int RunWithNodeDuringSwap(const std::string& directory, const SwapOpen& open, const std::string& base,
-                          const std::string& text, SwapNodeReport* report);
+                          const std::string& text, SwapNodeReport* report, std::string* notes = nullptr);
 
 class NodeDuringSwap final : public ForwardingFileSystem {
  public:
