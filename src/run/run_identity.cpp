@@ -84,11 +84,14 @@ struct RootBbs {
 
 // The directory's own owner and mode, reached as every directory of the run is:
 // "dir/." walks to the directory itself, through no link the owner rule refuses.
-std::optional<Ownership> DirectoryOwnership(FileSystem& fs, const std::string& directory, std::string* unexamined) {
+std::optional<Ownership> DirectoryOwnership(FileSystem& fs, const char* what, const std::string& directory,
+                                            std::string* unexamined) {
   FileInfo info;
   if (const IoResult looked = fs.Stat(PathIn(directory, "."), &info); !looked) {
     // A path that leads nowhere is no failure (exists is false); this is one.
-    if (unexamined->empty()) *unexamined = directory + " cannot be examined safely (" + looked.cause().Text() + ")";
+    if (unexamined->empty()) {
+      *unexamined = what + directory + " cannot be examined safely (" + looked.cause().Text() + ")";
+    }
     return std::nullopt;
   }
   if (!info.exists) return std::nullopt;
@@ -99,7 +102,7 @@ std::optional<Ownership> DirectoryOwnership(FileSystem& fs, const std::string& d
 bool ExamineRootBbs(FileSystem& fs, const std::string& logPath, RootBbs* bbs, std::string* why) {
   if (!logPath.empty()) {
     bbs->logDirectory = DirectoryOf(FullPath(fs, logPath));
-    bbs->log = DirectoryOwnership(fs, bbs->logDirectory, &bbs->unexamined);
+    bbs->log = DirectoryOwnership(fs, "the log's directory ", bbs->logDirectory, &bbs->unexamined);
   }
   const std::string name = HostPath(fs, "STATUS.DAT");
   const FileStart status = ReadOwnFileStart(name.c_str(), kStatusRecordSize);
@@ -113,8 +116,8 @@ bool ExamineRootBbs(FileSystem& fs, const std::string& logPath, RootBbs* bbs, st
   const StatusRecord record = DecodeStatusRecord(reinterpret_cast<const unsigned char*>(status.bytes.data()));
   bbs->messageDirectory = FullPath(fs, record.messagePath.empty() ? "." : record.messagePath);
   bbs->dataDirectory = FullPath(fs, record.dataPath.empty() ? "." : record.dataPath);
-  bbs->messages = DirectoryOwnership(fs, bbs->messageDirectory, &bbs->unexamined);
-  bbs->data = DirectoryOwnership(fs, bbs->dataDirectory, &bbs->unexamined);
+  bbs->messages = DirectoryOwnership(fs, "its message directory ", bbs->messageDirectory, &bbs->unexamined);
+  bbs->data = DirectoryOwnership(fs, "its data directory ", bbs->dataDirectory, &bbs->unexamined);
   return true;
 }
 
@@ -129,7 +132,8 @@ std::string MessageOwnerDistrusted(const RootBbs& bbs) {
   const std::string changeable = bbs.StatusChangeableByOthers(bbs.messages->uid);
   if (changeable.empty()) return "";
   const UserAccount owner = AccountOf(bbs.messages->uid);
-  const std::string whose = owner.known ? "user " + owner.name + "'s" : "uid " + std::to_string(bbs.messages->uid) + "'s";
+  const std::string whose =
+      owner.known ? "user " + owner.name + "'s" : "uid " + std::to_string(bbs.messages->uid) + "'s";
   return "its message directory " + bbs.messageDirectory + " is " + whose + ", but others than root and that user "
          "may change " + changeable + ", which names it";
 }
@@ -142,7 +146,7 @@ RootBbsChoice ChooseForRootBbs(FileSystem& fs, const Ownership& here, const std:
   std::string why;
   const bool examined = ExamineRootBbs(fs, logPath, &bbs, &why);
   if (examined && !bbs.unexamined.empty()) {
-    why = (bbs.unexamined.rfind(bbs.messageDirectory, 0) == 0 ? "its message directory " : "") + bbs.unexamined;
+    why = bbs.unexamined;
   } else if (examined && bbs.messages && bbs.messages->uid != 0) {
     why = MessageOwnerDistrusted(bbs);
     if (why.empty()) {

@@ -294,7 +294,8 @@ TEST_F(LiveSystemE2eTest, AReplaceOfLinkedBaseFilesCutShortIsSettledByTheNextRun
     std::filesystem::create_symlink(std::string("../STORE/linked") + ext, Msgs(std::string("LINKED") + ext));
   }
   const e2e::RunOutput killed = e2e::RunVendolUnderStrace(
-      dir->path(), {"-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2", "-e", "inject=renameat2:signal=KILL:when=2"},
+      dir->path(),
+      {"-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2", "-e", "inject=renameat2:signal=KILL:when=2"},
       {"0"});
   ASSERT_TRUE(std::filesystem::exists(Msgs("TEMP$$$$.RPL"))) << killed.output << killed.errors;
   ASSERT_EQ(FormOf("LINKED"), (Form{PackedForm(base).mix, old.brd})) << "the index alone was swapped";
