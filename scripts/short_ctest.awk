@@ -19,7 +19,9 @@ function flush() {
   sub(/ +[0-9.]+ sec$/, "", status)     # without the time
   line = substr($1 " " status " " $4, 1, 79)
   if (status == "Passed") passed++
-  else if (status ~ /Skipped|Not Run/) skipped++
+  # A test that was not run because its program is missing failed, as ctest says;
+  # only one skipped by itself or disabled is skipped.
+  else if (status ~ /Skipped|Disabled/) skipped++
   else { failed++; failedNames[failed] = $4 }
   if (overwrite && status == "Passed") {
     printf "\r%-79s", line

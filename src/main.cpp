@@ -12,6 +12,7 @@
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/terminal.h"
 #include "run/command_line.h"
+#include "run/long_options.h"
 #include "run/program.h"
 #include "run/run_identity.h"
 #include "screen/first_and_last_lines.h"
@@ -36,6 +37,13 @@ int main(int argc, char** argv) {
                   "--user=NAME, --dry-run and --min-gain=KB, the switches /F, /A, /T, /L: and /S: (vendol --help)");
     WriteExitLine(*console, ExitCode::UnknownOption);
     return ExitStatus(ExitCode::UnknownOption);
+  }
+  // A bad minimum ends the run as a mistyped option does: before any identity is
+  // taken or anything of the BBS looked at. The run reads the options again.
+  RunOptions judged;
+  if (const auto bad = ReadLongOptions(args, judged, *console)) {
+    WriteExitLine(*console, *bad);
+    return ExitStatus(*bad);
   }
   const std::vector<std::string> parts = PartsArguments(args);
   // The help opens nothing, so it needs no identity.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/files/dos_path.h"
+#include "platform/files/write_access.h"
 #include "platform/process/owner_identity.h"
 #include "run/bbs_config.h"
 #include "support/text_helpers.h"
@@ -185,10 +186,16 @@ std::optional<Identity> IdentityOf(const Choice& choice, std::string* refusal) {
 
 // What the note ends with: nothing is left to do, unless the user cannot open
 // STATUS.DAT as the run must (the run then ends at once, and says why).
+// Asked without opening the file for writing: a dry run opens nothing so, and a
+// close after writing is a change to whoever watches the file.
 std::string Outcome(FileSystem& fs) {
+  const std::string path = HostPath(fs, "STATUS.DAT");
   int fd = -1;
-  const IoResult opened = fs.Open(HostPath(fs, "STATUS.DAT"), OpenKind::ReadWrite, &fd);
-  if (opened) (void)fs.Close(fd);  // opened only to see whether it can be
+  IoResult opened = fs.Open(path, OpenKind::ReadOnly, &fd);
+  if (opened) {
+    (void)fs.Close(fd);  // opened only to see whether it can be
+    opened = WriteAccess(path, false);
+  }
   if (!opened && opened.cause().AccessRefused()) return "; but this user may not open STATUS.DAT (see below)";
   return "; no action needed";
 }

@@ -337,5 +337,35 @@ TEST(DryRunOtherRunE2eTest, EndsAsTheRealRunWouldWhereAnotherRunIsAtWork) {
   EXPECT_EQ(DrySnapshot(dir.path()), before);
 }
 
+// Started as root over a BBS of its user, the dry run takes that user's identity as
+// a real run does, and on its way there too it opens nothing for writing.
+TEST(DryRunRootE2eTest, OpensNothingForWritingOnItsWayToTheUser) {
+  if (const std::string why = fixture::HostUsers::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  if (::access(e2e::kStrace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  fixture::HostUsers users;
+  const fixture::HostUser owner = users.Add("dry");
+  ASSERT_NE(owner.uid, 0u);
+  TempDir dir;
+  Bbs bbs;
+  bbs.bases.push_back(MakeBase("General", "GENERAL", {Msg("one", fixture::kDeleted), Msg("two")}));
+  fixture::WriteBbs(dir.path(), bbs);
+  const std::string trace = ::testing::TempDir() + "dry_root_" + std::to_string(::getpid()) + ".trace";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), owner.uid, owner.gid), 0) << entry.path();
+  }
+  ASSERT_EQ(::chown(dir.path().c_str(), owner.uid, owner.gid), 0);
+  const e2e::RunOutput run =
+      e2e::RunVendolUnderStrace(dir.path(), {"-qq", "-f", "-e", "trace=open,openat,openat2", "-o", trace},
+                                {"=", "--dry-run"});
+  EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+  EXPECT_NE(run.errors.find("started as root: running as user " + owner.name), std::string::npos) << run.errors;
+  const std::string calls = ReadFile(trace);
+  std::filesystem::remove(trace);
+  EXPECT_NE(calls.find("STATUS.DAT"), std::string::npos) << calls;
+  for (const char* flag : {"O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC"}) {
+    EXPECT_EQ(calls.find(flag), std::string::npos) << flag << " in\n" << calls;
+  }
+}
+
 }  // namespace
 }  // namespace vendol

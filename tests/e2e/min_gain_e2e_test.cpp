@@ -2,13 +2,16 @@
 // the minimum is left as it is and said to be, one that frees as much or more is
 // packed, and bad messages found under /F still have their base packed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "e2e/run_binary.h"
 #include "fixture/bbs_fixture.h"
 #include "fixture/expected_pack.h"
+#include "fixture/host_users.h"
 
 namespace vendol {
 namespace {
@@ -108,6 +111,27 @@ TEST(MinGainOptionE2eTest, AnInvalidMinimumEndsTheRunBeforeAnythingIsTouched) {
     EXPECT_FALSE(fixture::FileExists(dir.Path("pack.log"))) << value;
     EXPECT_EQ(ReadFile(dir.Path("MSGS/GAIN.BRD")), brd) << value;
   }
+}
+
+// Started as root, the value is judged before the run takes anyone's identity, so
+// nothing of the BBS is even looked at for it.
+TEST(MinGainOptionE2eTest, AnInvalidMinimumEndsARootRunBeforeItTakesAnIdentity) {
+  if (const std::string why = fixture::HostUsers::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+  fixture::HostUsers users;
+  const fixture::HostUser owner = users.Add("gain");
+  ASSERT_NE(owner.uid, 0u);
+  fixture::TempDir dir;
+  Bbs bbs;
+  bbs.bases.push_back(TwoKilobyteBase());
+  fixture::WriteBbs(dir.path(), bbs);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), owner.uid, owner.gid), 0) << entry.path();
+  }
+  ASSERT_EQ(::chown(dir.path().c_str(), owner.uid, owner.gid), 0);
+  const e2e::RunOutput run = e2e::RunVendol(dir.path(), {"0", "--min-gain=x"});
+  EXPECT_EQ(run.exitCode, 16) << run.output << run.errors;
+  EXPECT_NE(run.errors.find("vendol: invalid --min-gain=x: --min-gain takes"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find("started as root"), std::string::npos) << run.errors;
 }
 
 }  // namespace
