@@ -55,7 +55,7 @@ bool TakeLock(PackContext& context, BaseLock& lock) {
     case BaseLockOutcome::Failed:
       break;
   }
-  FailBaseEarly(context, error, context.files.io.TakeCause());
+  FailBaseEarly(context, error);
   return false;
 }
 

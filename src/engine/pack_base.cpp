@@ -88,7 +88,7 @@ PackOutcome BasePack::Run(uint16_t messageLimit) {
 PackOutcome BasePack::Steps(uint16_t messageLimit) {
   SetFaultPlace("reading a message base index");
   if (!OpenFiles()) {
-    FailBaseEarly(context_, BaseError::TempFilesFailed, files_.io.TakeCause());
+    FailBaseEarly(context_, BaseError::TempFilesFailed);
     return outcome_;
   }
   int32_t count = 0;
@@ -132,8 +132,11 @@ bool BasePack::CountRecords(int32_t& count) {
   }
   // Record positions are 16-bit: a larger index cannot be packed without losing
   // messages, so the base is left as it is.
-  IoCause cause = unreadable ? files_.io.TakeCause() : IoCause{"", files_.index.HostPath(), kIndexTooLong};
-  FailBaseEarly(context_, BaseError::IndexDamaged, std::move(cause));
+  if (unreadable) {
+    FailBaseEarly(context_, BaseError::IndexDamaged);
+  } else {
+    FailBaseEarly(context_, BaseError::IndexDamaged, {"", files_.index.HostPath(), kIndexTooLong});
+  }
   return false;
 }
 
@@ -172,8 +175,7 @@ bool BasePack::Halted() {
 
 void BasePack::IndexReadFailed(int32_t position, int32_t count) {
   outcome_ = PackOutcome::IndexUnreadable;
-  report_.failure = FailureOf(BaseError::IndexDamaged, files_.io.TakeCause(), Activity::ReadingIndex, position, count,
-                              ErrorSlot::IfNone);
+  FailBase(context_, BaseError::IndexDamaged, Activity::ReadingIndex, position, count, ErrorSlot::IfNone);
 }
 
 void BasePack::NoMemoryForIndex(int32_t count, IoCause cause) {
@@ -254,8 +256,7 @@ PackOutcome BasePack::Replace() {
   // The temporary message file may hold the only copy of this base's texts, or a
   // record on disk may still name this base.
   report_.left = failure.left;
-  FailBase(context_, ErrorOf(failure.file), files_.io.TakeCause(), Activity::WritingBase,
-           report_.written.value_or(kNoCount), -1);
+  FailBase(context_, ErrorOf(failure.file), Activity::WritingBase, report_.written.value_or(kNoCount), -1);
   return PackOutcome::StoppedHalfway;
 }
 
@@ -268,7 +269,7 @@ void BasePack::NoteOpenedAsRenamed() {
 }
 
 void BasePack::DropWrittenPack(BaseError error) {
-  FailBase(context_, error, files_.io.TakeCause(), Activity::WritingBase, report_.written.value_or(kNoCount), -1);
+  FailBase(context_, error, Activity::WritingBase, report_.written.value_or(kNoCount), -1);
   report_.written.reset();
 }
 
@@ -291,6 +292,15 @@ PackResult PackBase(PackContext& context, BaseLock& lock, uint16_t messageLimit)
 void FailBase(PackContext& context, BaseError error, IoCause cause, Activity activity, int32_t current,
               int32_t total) {
   context.report.failure = FailureOf(error, std::move(cause), activity, current, total);
+}
+
+void FailBase(PackContext& context, BaseError error, Activity activity, int32_t current, int32_t total,
+              ErrorSlot slot) {
+  context.report.failure = FailureOf(error, context.files.io.TakeCause(), activity, current, total, slot);
+}
+
+void FailBaseEarly(PackContext& context, BaseError error) {
+  FailBaseEarly(context, error, context.files.io.TakeCause());
 }
 
 void FailBaseEarly(PackContext& context, BaseError error, IoCause cause) {

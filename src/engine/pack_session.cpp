@@ -38,7 +38,7 @@ bool CheckWriteResult(PackContext& context, bool operationOk, WriteTarget target
   // that failed; the base keeps the error of the file that failed.
   const bool inIndex = target == WriteTarget::NewIndexFile;
   const BaseError error = inIndex ? BaseError::IndexDamaged : BaseError::MessageFileDamaged;
-  FailBase(context, error, context.files.io.TakeCause(), Activity::WritingBase, written, total);
+  FailBase(context, error, Activity::WritingBase, written, total);
   if (inIndex) context.report.failure->shownBefore = BaseError::MessageFileDamaged;
   return false;
 }
