@@ -45,11 +45,11 @@ int main(int argc, char** argv) {
     WriteExitLine(*console, *bad);
     return ExitStatus(*bad);
   }
-  const std::vector<std::string> parts = PartsArguments(args);
+  const std::vector<std::string> runArgs = ArgumentsWithoutUser(args);
   // The help opens nothing, so it needs no identity.
-  if (!HelpRequested(parts)) {
+  if (!HelpRequested(runArgs)) {
     std::string logPath;
-    (void)LogArgument(parts, &logPath);  // no log: nothing to examine
+    (void)LogArgument(runArgs, &logPath);  // no log: nothing to examine
     // Root's look gets a file system of its own, so that no directory root walked
     // to is reached through root's descriptor once the run is the user.
     PosixFileSystem rootLook;
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   MemoryBudget memory;
   KeptListings files(DefaultFileSystem());
   Platform platform{files, clock, memory, *keyboard, *console};
-  const ExitCode code = RunProgram(platform, parts);
+  const ExitCode code = RunProgram(platform, runArgs);
   WriteExitLine(*console, code);
   return ExitStatus(code);
 }

@@ -149,7 +149,7 @@ std::string UnknownLongOption(const std::vector<std::string>& args) {
   return "";
 }
 
-std::vector<std::string> PartsArguments(const std::vector<std::string>& args) {
+std::vector<std::string> ArgumentsWithoutUser(const std::vector<std::string>& args) {
   std::vector<std::string> kept;
   std::copy_if(args.begin(), args.end(), std::back_inserter(kept), [](const std::string& arg) { return !IsUserOption(arg); });
   return kept;

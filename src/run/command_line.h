@@ -24,19 +24,19 @@ bool HelpRequested(const std::vector<std::string>& args);
 // True when an argument is "--version" (in either case) and no help is requested:
 // the title written at start-up is then the whole answer, with exit code 0.
 bool VersionRequested(const std::vector<std::string>& args);
-// The long options, beside the Parts' switches: --help, --version, --user=NAME
+// The long options, beside the DOS-style switches: --help, --version, --user=NAME
 // and those of long_options.h (--dry-run, --min-gain=KB), whose words are matched
-// in either case. An argument that starts
-// with "--" and is none of them ends the run before anything is opened.
+// in either case. An argument that starts with "--" and is none of them ends the
+// run before anything is opened.
 //
 // The NAME of the last --user=NAME; empty when there is none.
 std::string RequestedUser(const std::vector<std::string>& args);
 // The first argument that starts with "--" and is not a long option (a --user
 // without "=NAME" included); empty when there is none.
 std::string UnknownLongOption(const std::vector<std::string>& args);
-// The arguments the Parts' command line reads: all but --user=NAME, whose name
-// could otherwise read as a switch or a base.
-std::vector<std::string> PartsArguments(const std::vector<std::string>& args);
+// The arguments the switches and the base range are read from: all but
+// --user=NAME, whose name could otherwise read as a switch or a base.
+std::vector<std::string> ArgumentsWithoutUser(const std::vector<std::string>& args);
 
 // The /L: path as typed; false when the command line names no log.
 bool LogArgument(const std::vector<std::string>& args, std::string* typed);

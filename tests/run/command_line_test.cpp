@@ -144,12 +144,12 @@ TEST(ParseOptionsTest, InvalidLogSizeIsReportedAndRecorded) {
 
 // --user=NAME is a long option of its own: the last one names the user, and its
 // name is never read as a switch or a base.
-TEST(LongOptionTest, UserNamesTheUserAndIsNoneOfThePartsArguments) {
+TEST(LongOptionTest, UserNamesTheUserAndIsLeftOutOfTheOtherArguments) {
   EXPECT_EQ(RequestedUser({"0", "--user=bbs"}), "bbs");
   EXPECT_EQ(RequestedUser({"--USER=first", "--user=Second"}), "Second");
   EXPECT_EQ(RequestedUser({"0", "--user", "--user="}), "");
-  EXPECT_EQ(PartsArguments({"0", "--user=/Fred", "/L:x.log"}), (Args{"0", "/L:x.log"}));
-  EXPECT_FALSE(Parse(PartsArguments({"=", "--user=/Fred"})).options.checkFirst);
+  EXPECT_EQ(ArgumentsWithoutUser({"0", "--user=/Fred", "/L:x.log"}), (Args{"0", "/L:x.log"}));
+  EXPECT_FALSE(Parse(ArgumentsWithoutUser({"=", "--user=/Fred"})).options.checkFirst);
 }
 
 TEST(LongOptionTest, AnyOtherDoubleDashWordIsUnknown) {
