@@ -1,5 +1,5 @@
 #pragma once
-// The options of the GNU form this port adds beside the DOS switches: --dry-run
+// The options of the GNU form that Vendol takes beside its DOS switches: --dry-run
 // (look at every selected base and change nothing) and --min-gain=KB (leave alone a
 // base whose pack would free less than KB kilobytes). They are whole arguments, so
 // that the switch tests and the base numbers never see them.
