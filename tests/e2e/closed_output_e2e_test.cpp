@@ -19,6 +19,12 @@ namespace {
 
 using fixture::ReadFile;
 
+// In a sleep (nanosleep or clock_nanosleep, as /proc shows the call it is in).
+bool Asleep(pid_t pid) {
+  const std::string call = ReadFile("/proc/" + std::to_string(pid) + "/syscall");
+  return call.rfind("35 ", 0) == 0 || call.rfind("230 ", 0) == 0;
+}
+
 class ClosedOutputE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,9 +48,13 @@ TEST_F(ClosedOutputE2eTest, AnOutputLostAfterAHangupEndsTheRunAsTheAbort) {
   e2e::StartedRun run =
       e2e::StartVendol(dir.path(), {"0"}, [] { ::setenv("VENDOL_RETRY_WAIT", "120", 1); });
   ASSERT_GT(run.pid, 0);
-  // Its first line shows that its handlers are in place.
+  // Its first line shows that its handlers are in place; once it sleeps (it waits
+  // for the node to let the base go) its start-up lines are all written, so the
+  // hangup comes before any write that fails, as a terminal's does.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   ASSERT_FALSE(e2e::ReadPipe(run.outputFd, 1, deadline).empty());
+  ASSERT_TRUE(e2e::WaitUntil([&run] { return Asleep(run.pid); }, std::chrono::minutes(1)))
+      << "the run never waited for the base";
   ::close(run.outputFd);  // the terminal is gone
   run.outputFd = -1;
   ASSERT_EQ(::kill(run.pid, SIGHUP), 0);
