@@ -185,9 +185,9 @@ std::optional<Identity> IdentityOf(const Choice& choice, std::string* refusal) {
 }
 
 // What the note ends with: nothing is left to do, unless the user cannot open
-// STATUS.DAT as the run must (the run then ends at once, and says why).
-// Asked without opening the file for writing: a dry run opens nothing so, and a
-// close after writing is a change to whoever watches the file.
+// STATUS.DAT as the run must (the run then ends at once, and says why). Whether it
+// may write the file is asked without opening it for writing: a dry run opens
+// nothing so, and a close after writing is a change to whoever watches the file.
 std::string Outcome(FileSystem& fs) {
   const std::string path = HostPath(fs, "STATUS.DAT");
   int fd = -1;

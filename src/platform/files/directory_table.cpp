@@ -41,21 +41,6 @@ std::string Parent(const std::string& text) {
   return slash == 0 || slash == std::string::npos ? "/" : text.substr(0, slash);
 }
 
-uid_t OwnerOf(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
-}
-
-IoResult ReadLink(int linkFd, std::string* target) {
-  std::string buffer(4096, '\0');
-  const ssize_t n = ::readlinkat(linkFd, "", buffer.data(), buffer.size());
-  if (n < 0) return DescriptorFailure();
-  if (static_cast<size_t>(n) == buffer.size()) return IoResult::System("open", "", ENAMETOOLONG);
-  buffer.resize(static_cast<size_t>(n));
-  *target = buffer;
-  return {};
-}
-
 std::string DirectoryLinkRefusal(uid_t link, uid_t directory, uid_t target) {
   return "a symbolic link of user " + std::to_string(link) + " in a directory of user " + std::to_string(directory) +
          " to a directory of user " + std::to_string(target) +
@@ -68,7 +53,7 @@ IoResult FollowDirectoryLink(int directory, const std::string& directoryText, in
                              std::string* text) {
   if (++*links > kMaxLinksFollowed) return IoResult::System("open", "", ELOOP);
   std::string target;
-  if (const IoResult read = ReadLink(linkFd, &target); !read) return read;
+  if (const IoResult read = ReadLinkText(linkFd, &target); !read) return read;
   OwnedDescriptor root;
   const bool absolute = !target.empty() && target.front() == '/';
   if (absolute && !root.Reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC))) return DescriptorFailure();
@@ -77,7 +62,7 @@ IoResult FollowDirectoryLink(int directory, const std::string& directoryText, in
       WalkDirectory(absolute ? root.Get() : directory, absolute ? "/" : directoryText, target, links, &reached, text);
   if (!walked) return walked;
   OwnedDescriptor held(reached);
-  const uid_t link = OwnerOf(linkFd), owner = OwnerOf(directory), targetOwner = OwnerOf(reached);
+  const uid_t link = OwnerOfDescriptor(linkFd), owner = OwnerOfDescriptor(directory), targetOwner = OwnerOfDescriptor(reached);
   if (link != 0 && (link != owner || link != targetOwner)) {
     return IoResult::Failure("open", "", DirectoryLinkRefusal(link, owner, targetOwner).c_str());
   }
@@ -86,6 +71,21 @@ IoResult FollowDirectoryLink(int directory, const std::string& directoryText, in
 }
 
 }  // namespace
+
+uid_t OwnerOfDescriptor(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
+}
+
+IoResult ReadLinkText(int linkFd, std::string* target) {
+  std::string buffer(4096, '\0');
+  const ssize_t n = ::readlinkat(linkFd, "", buffer.data(), buffer.size());
+  if (n < 0) return DescriptorFailure();
+  if (static_cast<size_t>(n) == buffer.size()) return IoResult::System("open", "", ENAMETOOLONG);
+  buffer.resize(static_cast<size_t>(n));
+  *target = buffer;
+  return {};
+}
 
 HeldDirectory::~HeldDirectory() { ::close(fd); }
 

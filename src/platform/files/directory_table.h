@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 
 #include "platform/files/io_result.h"
 
@@ -57,6 +58,12 @@ class DirectoryTable final {
   std::map<std::string, DirectoryHandle> held_;
   std::deque<std::string> order_;  // the oldest first, forgotten first when too many are held
 };
+
+// The owner of the file fd is open on (an O_PATH descriptor will do); -1 where the
+// system does not say. The owner rule is judged on descriptors, never on names.
+uid_t OwnerOfDescriptor(int fd);
+// The text of the link open as linkFd (O_PATH | O_NOFOLLOW).
+IoResult ReadLinkText(int linkFd, std::string* target);
 
 // Walks `path` from the directory `start` (whose absolute path is `startText`), as
 // DirectoryTable does: *fd is an O_PATH descriptor of the directory reached, *text

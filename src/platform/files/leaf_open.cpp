@@ -22,20 +22,12 @@ bool IsLink(int fd, uid_t* owner, mode_t* mode) {
   return S_ISLNK(st.st_mode);
 }
 
-uid_t OwnerOf(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
-}
-
 // The link's target, taken from the link's own directory where it is relative.
 IoResult TargetOf(int linkFd, const Leaf& leaf, std::string* target) {
-  std::string buffer(4096, '\0');
-  const ssize_t n = ::readlinkat(linkFd, "", buffer.data(), buffer.size());
-  if (n < 0) return DescriptorFailure();
-  if (static_cast<size_t>(n) == buffer.size()) return IoResult::System("open", "", ENAMETOOLONG);
-  buffer.resize(static_cast<size_t>(n));
+  std::string text;
+  if (const IoResult read = ReadLinkText(linkFd, &text); !read) return read;
   const std::string& base = leaf.dir->resolved;
-  *target = buffer.front() == '/' ? buffer : (base == "/" ? "" : base) + "/" + buffer;
+  *target = text.front() == '/' ? text : (base == "/" ? "" : base) + "/" + text;
   return {};
 }
 
@@ -79,7 +71,7 @@ IoResult FollowLink(DirectoryTable& table, const Leaf& leaf, int linkFd, uid_t l
   FileInfo seen;
   seen.isSymlink = true;
   seen.linkUid = linkUid;
-  seen.uid = OwnerOf(looked.Get());
+  seen.uid = OwnerOfDescriptor(looked.Get());
   if (enforce && !LinkMayBeFollowed(seen)) return IoResult::Failure("open", "", LinkRefusal(seen).c_str());
   // Only a regular file is opened for real; anything else goes back as looked at,
   // for the caller to refuse by its type.
