@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/run_results.h"
-#include "engine/index_table.h"
-#include "engine/process_index.h"
 #include "fixture/capturing_console.h"
+#include "pack/index_table.h"
+#include "pack/process_index.h"
 #include "platform/terminal/console.h"
 #include "screen/colour_table.h"
 #include "screen/status_screen.h"

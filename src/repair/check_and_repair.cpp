@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/base_failure.h"
-#include "engine/base_records.h"
+#include "pack/base_records.h"
 #include "platform/files/io_status.h"
 #include "repair/message_validity.h"
 #include "support/text_helpers.h"

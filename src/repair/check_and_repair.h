@@ -10,7 +10,7 @@
 #include "core/progress.h"
 #include "core/run_options.h"
 #include "core/run_results.h"
-#include "engine/base_files.h"
+#include "pack/base_files.h"
 
 namespace vendol {
 

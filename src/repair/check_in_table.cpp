@@ -1,6 +1,6 @@
 #include "repair/check_in_table.h"
 
-#include "engine/base_records.h"
+#include "pack/base_records.h"
 #include "repair/message_validity.h"
 
 namespace vendol {

@@ -5,7 +5,7 @@
 // drops what the repair's marks would have dropped, and nothing is written.
 #include <cstdint>
 
-#include "engine/index_table.h"
+#include "pack/index_table.h"
 #include "platform/files/record_file.h"
 
 namespace vendol {

@@ -4,7 +4,7 @@
 // the 32-bit limit can wrap around into a pass.
 #include <cstdint>
 
-#include "engine/base_records.h"
+#include "pack/base_records.h"
 
 namespace vendol {
 

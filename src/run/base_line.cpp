@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "engine/base_files.h"
+#include "pack/base_files.h"
 #include "support/operator_notes.h"
 #include "support/text_helpers.h"
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/base_failure.h"
-#include "engine/base_lock.h"
-#include "engine/base_name.h"
-#include "engine/hold_base.h"
-#include "engine/pack_base.h"
 #include "log/elapsed_time.h"
+#include "pack/base_name.h"
+#include "place/base_lock.h"
+#include "place/hold_base.h"
+#include "place/pack_base.h"
 #include "platform/files/io_status.h"
 #include "platform/process/clock.h"
 #include "platform/process/fault_trap.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/replace_recovery.h"
+#include "place/replace_recovery.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/read_only_file_system.h"
 #include "run/recovery_stage.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "engine/base_files.h"
-#include "engine/hold_base.h"
+#include "pack/base_files.h"
+#include "place/hold_base.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/file_holder.h"
 #include "platform/files/write_access.h"

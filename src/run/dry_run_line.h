@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/run_results.h"
-#include "engine/base_survey.h"
+#include "pack/base_survey.h"
 
 namespace vendol {
 

@@ -7,7 +7,7 @@
 
 #include "core/progress.h"
 #include "core/run_options.h"
-#include "engine/base_survey.h"
+#include "pack/base_survey.h"
 #include "run/run_state.h"
 
 namespace vendol {

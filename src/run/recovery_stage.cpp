@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/base_name.h"
-#include "engine/replace_recovery.h"
+#include "pack/base_name.h"
+#include "place/replace_recovery.h"
 #include "platform/files/dos_path.h"
 #include "platform/process/fault_trap.h"
 #include "support/operator_notes.h"

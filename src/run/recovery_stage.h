@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/run_results.h"
-#include "engine/replace_record.h"
 #include "log/activity_log.h"
+#include "place/replace_record.h"
 #include "run/run_state.h"
 
 namespace vendol {

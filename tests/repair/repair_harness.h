@@ -11,9 +11,9 @@
 
 #include "core/run_options.h"
 #include "core/run_results.h"
-#include "engine/base_files.h"
 #include "fixture/bbs_fixture.h"
 #include "fixture/capturing_console.h"
+#include "pack/base_files.h"
 #include "platform/files/forwarding_file_system.h"
 #include "platform/files/io_status.h"
 #include "platform/terminal/console.h"

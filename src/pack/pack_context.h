@@ -1,0 +1,35 @@
+#pragma once
+// What the pack of a base works with: the host, where it shows progress, the base's
+// four files, and the report of what it did to the base, which the base loop applies
+// (core/base_failure.h): the pack writes nothing of the run's results itself.
+#include "core/base_failure.h"
+#include "core/progress.h"
+#include "pack/base_files.h"
+#include "platform/platform.h"
+
+namespace vendol {
+
+struct PackContext {
+  Platform& platform;
+  Progress& progress;
+  BaseFiles& files;
+  BaseReport& report;
+};
+
+// A failure of the base in hand, reported for ApplyBaseFailure (core/base_failure.h):
+// the error with its cause becomes the base's (its first, or its second on a second
+// try; slot says otherwise), the error's exit code is recorded unless the base has
+// one, and the error is shown at `activity`. Its cause is the first the base's
+// files kept, taken here: the one place a failing file's cause becomes the base's.
+void FailBase(PackContext& context, BaseError error, Activity activity, int32_t current, int32_t total,
+              ErrorSlot slot = ErrorSlot::Next);
+// The same with a cause of the pack's own, where no file failed.
+void FailBase(PackContext& context, BaseError error, IoCause cause, Activity activity, int32_t current,
+              int32_t total);
+// A failure before anything of the base was read: the error becomes the base's
+// first, also on a second try, and the base has no count to show. Its cause is the
+// first the base's files kept, or one of the pack's own.
+void FailBaseEarly(PackContext& context, BaseError error);
+void FailBaseEarly(PackContext& context, BaseError error, IoCause cause);
+
+}  // namespace vendol

@@ -1,0 +1,164 @@
+#include "pack/pack_session.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "platform/files/io_status.h"
+#include "platform/process/run_signals.h"
+#include "support/text_helpers.h"
+
+namespace vendol {
+
+bool DiscardTempFiles(PackContext& context) {
+  BaseFiles& files = context.files;
+  FileSystem& fs = context.platform.fs;
+  bool ok = files.index.Close().ok();
+  ok = files.text.Close() && ok;
+  ok = files.tempIndex.Abandon() && ok;
+  ok = files.tempText.Abandon() && ok;
+  // A removal that fails shows as CloseFailed alone: the base's cause stays the
+  // failure that led here.
+  ok = fs.Remove(files.tempIndexPath).ok() && ok;
+  ok = fs.Remove(files.tempTextPath).ok() && ok;
+  if (!ok) context.progress.ShowActivity(BaseError::CloseFailed, Activity::CloseFailed, 0, 0);
+  return ok;
+}
+
+PackHalt HaltAsked(Keyboard& keyboard) {
+  if (StopRequested()) return PackHalt::Stop;
+  return EscPressed(keyboard) ? PackHalt::Esc : PackHalt::None;
+}
+
+bool CheckWriteResult(PackContext& context, bool operationOk, WriteTarget target, int32_t written, int32_t total) {
+  if (operationOk) return true;
+  // The damaged message file is shown first even when the new index is the file
+  // that failed; the base keeps the error of the file that failed.
+  const bool inIndex = target == WriteTarget::NewIndexFile;
+  const BaseError error = inIndex ? BaseError::IndexDamaged : BaseError::MessageFileDamaged;
+  FailBase(context, error, Activity::WritingBase, written, total);
+  if (inIndex) context.report.failure->shownBefore = BaseError::MessageFileDamaged;
+  return false;
+}
+
+namespace {
+
+// The surviving messages' share of the old index's.
+double SurvivingShare(const BaseReport& report, int32_t surviving) {
+  const int32_t removed = std::max(report.removed.value_or(0), 0);
+  return surviving + removed > 0 ? static_cast<double>(surviving) / (surviving + removed) : 1.0;
+}
+
+}  // namespace
+
+PackSession::PackSession(PackContext& context, IndexTable& table)
+    : total(table.messageCount),
+      context_(context),
+      files_(context.files),
+      space_(context.files.tempText, context.files.text, SurvivingShare(context.report, table.messageCount)) {
+  // The writer reads the old message file once, in the order of its messages.
+  files_.text.DropBehindReads();
+}
+
+bool PackSession::Check(bool ok, WriteTarget target) {
+  return CheckWriteResult(context_, ok, target, written, total);
+}
+
+bool PackSession::StopOrEscPressed() {
+  switch (HaltAsked(context_.platform.keyboard)) {
+    case PackHalt::None:
+      break;
+    case PackHalt::Stop:
+      stop_ = WriterEnd::Stop;
+      break;
+    case PackHalt::Esc:
+      stop_ = WriterEnd::Esc;
+      break;
+  }
+  return stop_ != WriterEnd::Failed;
+}
+
+bool PackSession::Abort() {
+  // A stop from the terminal drops only this pack; the base is taken up again.
+  if (stop_ == WriterEnd::Esc) context_.report.userAbort = true;
+  return false;
+}
+
+bool PackSession::FailForMemory() {
+  IoCause cause = files_.io.TakeCause();
+  if (cause.empty()) cause.reason = "the system refused memory for the packing buffers";
+  // The base is left as it was: nothing the processing counted was removed.
+  context_.report.removed = -1;
+  FailBase(context_, BaseError::NoMemory, std::move(cause), Activity::WritingBase, written, total);
+  return false;
+}
+
+// A read that ends early is a message that reaches past the end of the message
+// file: the file reports no failure of its own, so the cause says where it was.
+bool PackSession::ReadOld(void* buffer, size_t bytes, const char* what) {
+  RecordFile& old = files_.text;
+  const int64_t at = old.Position();
+  int64_t got = 0;
+  const IoResult read = old.ReadBlock(buffer, bytes, &got);
+  if (read && got < static_cast<int64_t>(bytes)) {
+    const std::string reason =
+        std::string(what) + " at byte " + std::to_string(at) + " reaches past the end of the file";
+    files_.io.Note("read", old.HostPath(), 0, reason.c_str());
+  }
+  return Check(read && got == static_cast<int64_t>(bytes), WriteTarget::OldMessageFile);
+}
+
+bool PackSession::ReadHeader(const IndexRecord& record, MessageHeader& header) {
+  RecordFile& old = files_.text;
+  if (!Check(old.Seek(record.headerPos), WriteTarget::OldMessageFile)) return false;
+  MessageHeaderBytes bytes{};
+  if (!ReadOld(bytes.data(), bytes.size(), "a message header")) return false;
+  header = DecodeMessageHeader(bytes);
+  return Check(old.Seek(header.textPos), WriteTarget::OldMessageFile);
+}
+
+bool PackSession::ReadText(uint8_t* buffer, size_t bytes) { return ReadOld(buffer, bytes, "a message text"); }
+
+int64_t PackSession::NewTextPosition() const { return files_.tempText.Position(); }
+
+// Positions in the new files are signed 32-bit like in the old ones; a base that
+// would outgrow them fails instead of being written with positions that wrap.
+bool PackSession::AppendRecord(IndexRecord record, int64_t headerOffset, MessageHeader& header) {
+  const bool fits = headerOffset + static_cast<int64_t>(kHeaderSize) <= std::numeric_limits<int32_t>::max();
+  if (!Check(fits, WriteTarget::NewMessageFile)) return false;
+  record.headerPos = static_cast<int32_t>(headerOffset);
+  const IndexRecordBytes recordBytes = EncodeIndexRecord(record);
+  if (!Check(files_.tempIndex.WriteRecord(recordBytes.data()), WriteTarget::NewIndexFile)) return false;
+  header.textPos = record.headerPos + static_cast<int32_t>(kHeaderSize);
+  return true;
+}
+
+bool PackSession::AppendRecordAndHeader(IndexRecord record, MessageHeader header) {
+  if (!AppendRecord(record, NewTextPosition(), header)) return false;
+  const MessageHeaderBytes headerBytes = EncodeMessageHeader(header);
+  return AppendText(headerBytes.data(), headerBytes.size());
+}
+
+bool PackSession::AppendText(const uint8_t* text, size_t bytes) {
+  const int64_t end = NewTextPosition() + static_cast<int64_t>(bytes);
+  return Check(space_.Reserve(end) && files_.tempText.WriteBlock(text, bytes), WriteTarget::NewMessageFile);
+}
+
+void PackSession::ShowProgress() {
+  context_.progress.ShowActivity(BaseError::None, Activity::WritingBase, written, total);
+}
+
+// The temporary files are written through user-space buffers; writing them out here
+// lets a failure reach the base with the code of the file that failed.
+bool PackSession::Finish() {
+  if (!Check(files_.tempIndex.Flush(), WriteTarget::NewIndexFile)) return false;
+  if (!Check(files_.tempText.Flush(), WriteTarget::NewMessageFile)) return false;
+  if (!Check(space_.Trim(), WriteTarget::NewMessageFile)) return false;
+  ShowProgress();
+  context_.report.written = written;
+  context_.progress.ShowBarMessage(Bar::Writing, "Wrote " + CountText(written, " message.", " messages."));
+  return true;
+}
+
+}  // namespace vendol

@@ -1,0 +1,96 @@
+#pragma once
+// The steps both writers share: reading a message from the old .BRD file, appending
+// it to the temporary files, the Esc test, progress, and the ways a writer ends.
+#include <cstddef>
+#include <cstdint>
+
+#include "pack/base_records.h"
+#include "pack/index_table.h"
+#include "pack/new_file_space.h"
+#include "pack/pack_context.h"
+#include "platform/terminal/keyboard.h"
+
+namespace vendol {
+
+// The end of a pack that is not put in place, made once by the pack as it ends:
+// closes the .MIX, the .BRD and both temporary files (what their buffers hold is
+// dropped, not written), then deletes the temporary files, attempting every step.
+// When one fails, shows CloseFailed and returns false; it reports nothing.
+bool DiscardTempFiles(PackContext& context);
+
+// What the operator asked of a pack between two of its steps: a stop from the
+// terminal that waits comes first, then a key waiting that is Esc (any other key is
+// consumed).
+enum class PackHalt { None, Stop, Esc };
+PackHalt HaltAsked(Keyboard& keyboard);
+
+// Which file a writer's operation worked on.
+enum class WriteTarget { OldMessageFile, NewMessageFile, NewIndexFile };
+
+// The test of the result of every file operation of a writer. On failure:
+// MessageFileDamaged reported for the base (IndexDamaged when the new index could
+// not be written), with exit code 10; returns false.
+bool CheckWriteResult(PackContext& context, bool operationOk, WriteTarget target, int32_t written, int32_t total);
+
+// The block a writer wants for one message's text: the longest text a header's
+// 16-bit length can give. The fast writer is chosen, and loads a message, only while
+// a block this large is free; the lean writer's copy buffer is at most this large.
+constexpr size_t kWriterBlockBytes = 65535;
+
+// How a writer ended: why it stopped is decided at the test that saw it.
+enum class WriterEnd {
+  Done,    // every message written
+  Failed,  // the base failed; its error and exit code are reported
+  Esc,     // the operator pressed Esc (or asked the run to end): AbortState UserAbort
+  Stop,    // a stop from the terminal waits for the base to be let go
+};
+
+class PackSession final {
+ public:
+  PackSession(PackContext& context, IndexTable& table);
+
+  // True when the writer is to stop (HaltAsked).
+  bool StopOrEscPressed();
+  // After Esc asks the run to stop. Returns false, the writer's result.
+  bool Abort();
+  // The writer's end, from its result and what its stop test saw.
+  WriterEnd End(bool allWritten) const { return allWritten ? WriterEnd::Done : stop_; }
+  // Reports NoMemory (exit code 9) for a writer that cannot get the least memory it
+  // needs. Returns false.
+  bool FailForMemory();
+
+  // Positions at the record's header, reads all 344 bytes, positions at the text.
+  bool ReadHeader(const IndexRecord& record, MessageHeader& header);
+  // Reads exactly bytes bytes of text at the current position of the old file.
+  bool ReadText(uint8_t* buffer, size_t bytes);
+  // Where the next byte appended to the new message file goes.
+  int64_t NewTextPosition() const;
+  // Gives the record and its header the positions of a header at headerOffset in
+  // the new message file and appends the record to the new index file.
+  bool AppendRecord(IndexRecord record, int64_t headerOffset, MessageHeader& header);
+  // The record with its new header position, then the header with its new text
+  // position; the index record goes first.
+  bool AppendRecordAndHeader(IndexRecord record, MessageHeader header);
+  bool AppendText(const uint8_t* text, size_t bytes);
+
+  void ShowProgress();
+  // Writes out the temporary files' buffers, shows the result and stores the count.
+  bool Finish();
+
+  int32_t written = 0;
+  const int32_t total;
+
+ private:
+  bool Check(bool ok, WriteTarget target);
+  bool Check(const IoResult& result, WriteTarget target) { return Check(result.ok(), target); }
+  // Reads from the old message file (record size 1: positions are bytes); `what`
+  // names the part of a message read, for the cause of a read past the end.
+  bool ReadOld(void* buffer, size_t bytes, const char* what);
+
+  PackContext& context_;
+  BaseFiles& files_;
+  NewFileSpace space_;
+  WriterEnd stop_ = WriterEnd::Failed;
+};
+
+}  // namespace vendol

@@ -1,0 +1,172 @@
+#include "pack/pack_writers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "pack/pack_session.h"
+
+namespace vendol {
+namespace {
+constexpr size_t kFirstCapacity = size_t{1} << 20;
+}  // namespace
+
+bool BatchBytes::Reserve(size_t bytes) {
+  if (bytes <= capacity_) return true;
+  std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[bytes]);
+  if (!grown) return false;
+  if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+  data_ = std::move(grown);
+  capacity_ = bytes;
+  return true;
+}
+
+std::optional<size_t> BatchBytes::Append(size_t bytes) {
+  const size_t offset = size_;
+  if (capacity_ - size_ < bytes && !Reserve(std::max({capacity_ * 2, size_ + bytes, kFirstCapacity}))) {
+    return std::nullopt;
+  }
+  size_ += bytes;
+  return offset;
+}
+
+namespace {
+
+// A message is loaded only while this much memory is free in all and the longest
+// possible text still fits in one block (kWriterBlockBytes).
+constexpr size_t kLoadFreeBytes = 66391;
+// A batch also ends once it holds this much, which may be well below what the
+// budget allows: a batch that stays in the processor's cache is copied in and out
+// far faster than one that must go through main memory. A batch may pass it by one
+// message.
+constexpr size_t kBatchBytes = size_t{1} << 20;
+
+struct BatchEntry {
+  IndexRecord record;
+  MessageHeader header;
+  size_t offset;  // of the header's slot in the batch bytes; the text follows it
+};
+
+// The messages loaded for one round of writing, with the memory they are charged.
+class Batch final {
+ public:
+  explicit Batch(MemoryBudget& memory) : memory_(memory) {}
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+  ~Batch() { Clear(); }
+
+  bool empty() const { return entries.empty(); }
+  // Charges a message's share; the first message of a batch is loaded even beyond
+  // the budget, uncharged, so that every batch makes progress.
+  bool Charge(size_t share) {
+    if (memory_.Take(share)) {
+      charged_ += share;
+      return true;
+    }
+    return empty();
+  }
+  void Clear() {
+    entries.clear();
+    bytes.Clear();
+    memory_.Give(charged_);
+    charged_ = 0;
+  }
+
+  std::vector<BatchEntry> entries;
+  BatchBytes bytes;
+
+ private:
+  MemoryBudget& memory_;
+  size_t charged_ = 0;
+};
+
+bool MemoryAllowsLoad(const MemoryBudget& memory) {
+  return memory.TotalFree() >= kLoadFreeBytes && memory.LargestBlock() >= kWriterBlockBytes;
+}
+
+enum class Load { Loaded, NoRoom, Failed, NoMemory };
+
+// Reads one message into the batch: a slot for its header, then its text.
+Load LoadMessage(PackSession& session, const IndexRecord& record, Batch& batch) {
+  BatchEntry entry{record, {}, 0};
+  if (!session.ReadHeader(record, entry.header)) return Load::Failed;
+  const size_t textLength = entry.header.textLength;
+  if (!batch.Charge(sizeof(BatchEntry) + kHeaderSize + textLength)) return Load::NoRoom;
+  const std::optional<size_t> offset = batch.bytes.Append(kHeaderSize + textLength);
+  if (!offset) return Load::NoMemory;
+  entry.offset = *offset;
+  if (textLength > 0 && !session.ReadText(batch.bytes.At(entry.offset + kHeaderSize), textLength)) {
+    return Load::Failed;
+  }
+  try {
+    batch.entries.push_back(entry);
+  } catch (const std::bad_alloc&) {
+    return Load::NoMemory;
+  }
+  return Load::Loaded;
+}
+
+// Fills the batch from the table while memory allows. False when the writer ended.
+bool FillBatch(PackSession& session, MemoryBudget& memory, IndexTable& table, IndexRecord& record,
+               bool& haveRecord, Batch& batch) {
+  while (haveRecord && (batch.empty() || (MemoryAllowsLoad(memory) && batch.bytes.size() < kBatchBytes))) {
+    if (session.StopOrEscPressed()) return session.Abort();
+    const Load load = LoadMessage(session, record, batch);
+    if (load == Load::Failed) return false;
+    if (load == Load::NoMemory) return session.FailForMemory();
+    if (load == Load::NoRoom) break;
+    haveRecord = table.TakeFirst(record);
+  }
+  return true;
+}
+
+// Puts each header, with its new text position, into its slot in front of its
+// text and appends its index record; the batch then goes to the new message file
+// in one write, as it lies.
+bool WriteBatch(PackSession& session, Batch& batch) {
+  const int64_t start = session.NewTextPosition();
+  const int32_t writtenBefore = session.written;
+  for (BatchEntry& entry : batch.entries) {
+    if (session.StopOrEscPressed()) return session.Abort();
+    if (!session.AppendRecord(entry.record, start + static_cast<int64_t>(entry.offset), entry.header)) {
+      return false;
+    }
+    const MessageHeaderBytes header = EncodeMessageHeader(entry.header);
+    std::memcpy(batch.bytes.At(entry.offset), header.data(), header.size());
+    if (++session.written % 2 == 0) session.ShowProgress();
+  }
+  // A failing write reports the count of messages in the file before the batch.
+  const int32_t writtenAfter = std::exchange(session.written, writtenBefore);
+  if (!session.AppendText(batch.bytes.At(0), batch.bytes.size())) return false;
+  session.written = writtenAfter;
+  batch.Clear();
+  return true;
+}
+
+bool WriteFast(PackSession& session, PackContext& context, IndexTable& table) {
+  MemoryBudget& memory = context.platform.memory;
+  IndexRecord record;
+  bool haveRecord = table.TakeFirst(record);
+  Batch batch(memory);
+  // The most a batch holds. Memory the system refuses fails the base like a budget
+  // that is too small.
+  if (!batch.bytes.Reserve(kBatchBytes + kHeaderSize + kWriterBlockBytes)) return session.FailForMemory();
+  while (haveRecord) {
+    if (!FillBatch(session, memory, table, record, haveRecord, batch)) return false;
+    if (!WriteBatch(session, batch)) return false;
+  }
+  return session.Finish();
+}
+
+}  // namespace
+
+WriterEnd WritePackedBaseFast(PackContext& context, IndexTable& table) {
+  PackSession session(context, table);
+  return session.End(WriteFast(session, context, table));
+}
+
+}  // namespace vendol

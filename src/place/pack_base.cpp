@@ -1,0 +1,292 @@
+#include "place/pack_base.h"
+
+#include <utility>
+
+#include "core/base_failure.h"
+#include "pack/base_records.h"
+#include "pack/index_table.h"
+#include "pack/pack_session.h"
+#include "pack/pack_writers.h"
+#include "pack/process_index.h"
+#include "place/replace_base_files.h"
+#include "platform/files/dos_path.h"
+#include "platform/files/io_status.h"
+#include "platform/process/fault_trap.h"
+#include "support/text_helpers.h"
+
+namespace vendol {
+namespace {
+
+IoCause IndexDoesNotFit(int32_t count) {
+  return {"", "", "the index of " + std::to_string(count) + " records does not fit in the memory left"};
+}
+
+// The error of a replace's failing step: the index's for the index, the message
+// file's for the message file and for what is the replace's own (its record, a
+// directory's sync), as a failing writer records them.
+BaseError ErrorOf(ReplacedFile file) {
+  return file == ReplacedFile::Index ? BaseError::IndexDamaged : BaseError::MessageFileDamaged;
+}
+
+// The largest index the 16-bit record positions can number.
+constexpr int64_t kMaxIndexRecords = 65535;
+// The fast writer is chosen only while this much memory is free in all.
+constexpr size_t kFastWriterMemory = 150000;
+
+class BasePack {
+ public:
+  BasePack(PackContext& context, BaseLock& lock)
+      : context_(context), lock_(lock), files_(context.files), report_(context.report) {}
+
+  // The pack's outcome; what it did to the base is in context_.report.
+  PackOutcome Run(uint16_t messageLimit);
+
+ private:
+  // The steps in order, each ending the pack where it fails: open, read the index,
+  // process, write, put in place.
+  PackOutcome Steps(uint16_t messageLimit);
+  bool OpenFiles();
+  // The index's record count; false when the base's work ends here.
+  bool CountRecords(int32_t& count);
+  // False when the base's work ends here; outcome_ then says how.
+  bool ReadIndex(IndexTable& table, int32_t count);
+  // The operator's stop or Esc, asked between two records of the index; outcome_
+  // says which.
+  bool Halted();
+  void IndexReadFailed(int32_t position, int32_t count);
+  void NoMemoryForIndex(int32_t count, IoCause cause);
+  PackOutcome Process(IndexTable& table, int32_t count);
+  PackOutcome Write(IndexTable& table);
+  PackOutcome Replace();
+  // A written pack that is not put in place: the temporary files go, the base's
+  // files stay as they were, the base's count is as before the pack, and error,
+  // with its exit code, says why.
+  void DropWrittenPack(BaseError error);
+  // The sysop is told of a program that went on with an old file after its rename.
+  void NoteOpenedAsRenamed();
+  PackOutcome GiveWay();
+
+  PackContext& context_;
+  BaseLock& lock_;
+  BaseFiles& files_;
+  // Until the replace record answers for them, a fault that ends the run removes the
+  // temporary files; their discard at the pack's end leaves nothing for it to remove.
+  TempFilesAtFault atFault_;
+  BaseReport& report_;  // context_.report: what the pack did to the base
+  PackOutcome outcome_ = PackOutcome::Failed;
+};
+
+// The temporary files are the pack's: whatever way it ends, they are removed here
+// (and the base's files closed), unless the replace put them in place or its
+// record answers for them.
+PackOutcome BasePack::Run(uint16_t messageLimit) {
+  const PackOutcome outcome = Steps(messageLimit);
+  if (outcome != PackOutcome::Replaced && outcome != PackOutcome::StoppedHalfway) DiscardTempFiles(context_);
+  return outcome;
+}
+
+PackOutcome BasePack::Steps(uint16_t messageLimit) {
+  SetFaultPlace("reading a message base index");
+  if (!OpenFiles()) {
+    FailBaseEarly(context_, BaseError::TempFilesFailed);
+    return outcome_;
+  }
+  int32_t count = 0;
+  if (!CountRecords(count)) return outcome_;
+  if (!files_.ReserveBuffers()) {
+    NoMemoryForIndex(count, {"", "", "the system refused memory for the file buffers"});
+    return outcome_;
+  }
+  if (context_.platform.memory.TotalFree() < static_cast<size_t>(count) * kIndexRecordSize + 1024) {
+    NoMemoryForIndex(count, IndexDoesNotFit(count));
+    return outcome_;
+  }
+  IndexTable table(context_.platform.memory, count, messageLimit);
+  if (!ReadIndex(table, count)) return outcome_;
+  context_.progress.ShowBarMessage(Bar::Reading, CountText(count, " message read.", " messages read."));
+  return Process(table, count);
+}
+
+bool BasePack::OpenFiles() {
+  // Named before they are made, so that a fault between the making and the naming
+  // cannot leave them behind. Nothing else may hold these names: the run lock keeps
+  // other runs out, and a replace an earlier run left behind was finished first.
+  atFault_.Name(files_.tempIndexPath, files_.tempTextPath);
+  // All four are attempted; one test covers them.
+  bool opened = files_.OpenBase(false);
+  opened = files_.tempIndex.CreateExactly(files_.tempIndexPath) && opened;
+  opened = files_.tempText.CreateExactly(files_.tempTextPath) && opened;
+  // The base as the pack reads it, to be found again just before the replace.
+  const bool snapshot = lock_.Snapshot();
+  // Whatever did open is closed again, and a temporary file that was made removed,
+  // as the pack ends.
+  return opened && snapshot;
+}
+
+bool BasePack::CountRecords(int32_t& count) {
+  int64_t records = -1;
+  const bool unreadable = !files_.index.SizeInRecords(&records);
+  if (!unreadable && records <= kMaxIndexRecords) {
+    count = static_cast<int32_t>(records);
+    return true;
+  }
+  // Record positions are 16-bit: a larger index cannot be packed without losing
+  // messages, so the base is left as it is.
+  if (unreadable) {
+    FailBaseEarly(context_, BaseError::IndexDamaged);
+  } else {
+    FailBaseEarly(context_, BaseError::IndexDamaged, {"", files_.index.HostPath(), kIndexTooLong});
+  }
+  return false;
+}
+
+bool BasePack::ReadIndex(IndexTable& table, int32_t count) {
+  IndexRecordBytes raw{};
+  for (int32_t i = 1; i <= count; ++i) {
+    const bool read = files_.index.ReadRecord(raw.data()).ok();
+    if (Halted()) return false;
+    if (!read) {
+      IndexReadFailed(i, count);
+      return false;
+    }
+    if (!table.Add(DecodeIndexRecord(raw), static_cast<uint16_t>(i))) {
+      NoMemoryForIndex(count, IndexDoesNotFit(count));
+      return false;
+    }
+    if (i % 2 == 0) context_.progress.ShowActivity(BaseError::None, Activity::ReadingIndex, i, count);
+  }
+  return true;
+}
+
+bool BasePack::Halted() {
+  switch (HaltAsked(context_.platform.keyboard)) {
+    case PackHalt::None:
+      return false;
+    case PackHalt::Stop:
+      outcome_ = GiveWay();
+      return true;
+    case PackHalt::Esc:
+      report_.userAbort = true;
+      outcome_ = PackOutcome::Aborted;
+      return true;
+  }
+  return false;
+}
+
+void BasePack::IndexReadFailed(int32_t position, int32_t count) {
+  outcome_ = PackOutcome::IndexUnreadable;
+  FailBase(context_, BaseError::IndexDamaged, Activity::ReadingIndex, position, count, ErrorSlot::IfNone);
+}
+
+void BasePack::NoMemoryForIndex(int32_t count, IoCause cause) {
+  outcome_ = PackOutcome::Failed;
+  report_.removed = -1;  // the base is left as it was
+  FailBaseEarly(context_, BaseError::NoMemory, std::move(cause));
+  report_.written = count;
+}
+
+PackOutcome BasePack::Process(IndexTable& table, int32_t count) {
+  SetFaultPlace("processing a message base index");
+  int32_t removed = -1;
+  const IndexProcessing processed = ProcessIndex(table, removed, context_.progress);
+  if (removed >= 0) report_.removed = removed;
+  switch (processed) {
+    case IndexProcessing::NoMemory:
+      NoMemoryForIndex(count, {"", "", "the system refused memory for processing the index"});
+      return PackOutcome::Failed;
+    case IndexProcessing::AlreadyPacked:
+      report_.alreadyPacked = true;  // shown once the temporary files are gone
+      report_.written = count;
+      return PackOutcome::AlreadyPacked;
+    case IndexProcessing::Packable:
+      break;
+  }
+  return Write(table);
+}
+
+PackOutcome BasePack::Write(IndexTable& table) {
+  SetFaultPlace("writing a packed message base");
+  const MemoryBudget& memory = context_.platform.memory;
+  const bool fast = memory.TotalFree() >= kFastWriterMemory && memory.LargestBlock() >= kWriterBlockBytes;
+  switch (fast ? WritePackedBaseFast(context_, table) : WritePackedBaseLean(context_, table)) {
+    case WriterEnd::Done:
+      return Replace();
+    case WriterEnd::Esc:
+      return PackOutcome::Aborted;
+    case WriterEnd::Stop:
+      return GiveWay();
+    case WriterEnd::Failed:
+      break;
+  }
+  return PackOutcome::WriteFailed;
+}
+
+PackOutcome BasePack::Replace() {
+  SetFaultPlace("replacing a message base");
+  ReplaceFailure failure;
+  switch (ReplaceBaseFiles(context_.platform.fs, files_, lock_, atFault_, failure)) {
+    case ReplaceOutcome::Replaced:
+      report_.replaced = true;
+      if (failure.openedAsRenamed) NoteOpenedAsRenamed();
+      return PackOutcome::Replaced;
+    case ReplaceOutcome::FailedBeforehand:
+      if (failure.permissions) {
+        // The run's user may not make the new files what the old ones are; no
+        // repair or retry changes that.
+        DropWrittenPack(BaseError::TempFilesFailed);
+        return PackOutcome::Failed;
+      }
+      if (files_.io.FirstCause().Trouble() == HostTrouble::Busy) {
+        // A base name that cannot be replaced here (a mount point): like a base on
+        // another file system, no repair or retry changes that.
+        DropWrittenPack(BaseError::TempFilesFailed);
+        return PackOutcome::Failed;
+      }
+      // The base fails like a failing writer, by the file the failing step acted on.
+      DropWrittenPack(ErrorOf(failure.file));
+      return PackOutcome::WriteFailed;
+    case ReplaceOutcome::BaseChanged:
+      // Another program wrote to the base while it was packed: what it wrote is kept,
+      // and the next run packs the base as it is then. A repair would change nothing.
+      DropWrittenPack(BaseError::BaseInUse);
+      return PackOutcome::Failed;
+    case ReplaceOutcome::FailedHalfway:
+      break;
+  }
+  // The temporary message file may hold the only copy of this base's texts, or a
+  // record on disk may still name this base.
+  report_.left = failure.left;
+  FailBase(context_, ErrorOf(failure.file), Activity::WritingBase, report_.written.value_or(kNoCount), -1);
+  return PackOutcome::StoppedHalfway;
+}
+
+void BasePack::NoteOpenedAsRenamed() {
+  context_.platform.console.Note(
+      lock_.IndexTarget() + ", " + lock_.TextTarget() +
+      ": another program opened an old file of the base just as the packed one was renamed over it (this file "
+      "system cannot swap two names); what it writes there is lost, and a message it posts may be indexed past "
+      "the end of the .BRD: look at the base once that program is done");
+}
+
+void BasePack::DropWrittenPack(BaseError error) {
+  FailBase(context_, error, Activity::WritingBase, report_.written.value_or(kNoCount), -1);
+  report_.written.reset();
+}
+
+// The pack, already dropped, leaves the base as it found it: its count as before,
+// and no error, since the base is taken up again once the run is continued.
+PackOutcome BasePack::GiveWay() {
+  report_.written.reset();
+  return PackOutcome::GaveWay;
+}
+
+}  // namespace
+
+PackResult PackBase(PackContext& context, BaseLock& lock, uint16_t messageLimit) {
+  PackResult result;
+  result.outcome = BasePack(context, lock).Run(messageLimit);
+  result.report = std::exchange(context.report, BaseReport{});
+  return result;
+}
+
+}  // namespace vendol

@@ -1,0 +1,72 @@
+#include "place/rename_base_files.h"
+
+#include <string>
+
+#include "place/replace_record.h"
+
+namespace vendol {
+namespace {
+
+SwapOutcome Failing(SwapFailure& failure, SwapOutcome outcome, ReplacedFile file, BaseLeft left) {
+  failure = SwapFailure{file, left};
+  return outcome;
+}
+
+// A fresh file at `path` with every byte of the open file `from` and the owner,
+// group and mode of `like`, synced.
+bool CopyTo(FileSystem& fs, IoStatus& io, int from, const std::string& path, int like) {
+  FileInfo permissions;
+  int fd = -1;
+  if (!io.Passed(fs.StatOpen(like, &permissions), "stat", path)) return false;
+  if (!io.Passed(fs.Open(path, OpenKind::CreateFresh, &fd), "create", path)) return false;
+  std::string block(64 * 1024, '\0');
+  IoResult copied;
+  for (int64_t offset = 0, got = 1; copied && got > 0; offset += got) {
+    copied = fs.ReadAt(from, block.data(), block.size(), offset, &got);
+    if (copied && got > 0) copied = fs.WriteAt(fd, block.data(), static_cast<size_t>(got), offset);
+  }
+  if (copied) copied = fs.CopyPermissions(fd, permissions);
+  if (copied) copied = fs.Sync(fd);
+  const bool ok = io.Passed(copied, "copy", path);
+  return io.Passed(fs.Close(fd), "close", path) && ok;
+}
+
+bool OpenedBetweenTheRenames(BaseLock& lock) { return lock.Leased() ? lock.Broken() : lock.SeenOpenElsewhere(); }
+
+// The first rename undone: the old index has no name since it, so its bytes go
+// back under the base name by way of the temporary name, and the new index's back
+// under the temporary name, where the caller discards it. Openers of the base
+// name wait on the new index's lease meanwhile.
+SwapOutcome PutIndexBack(FileSystem& fs, IoStatus& io, const SwapNames& names, BaseLock& lock, int newIndexFd,
+                         SwapFailure& failure) {
+  const bool put = CopyTo(fs, io, lock.IndexFd(), names.newIndex, lock.IndexFd()) &&
+                   io.Passed(fs.Rename(names.newIndex, names.index), "rename back", names.index) &&
+                   CopyTo(fs, io, newIndexFd, names.newIndex, lock.IndexFd()) &&
+                   SyncSwap(fs, io, names.directory, names.index, names.text);
+  if (!put) return Failing(failure, SwapOutcome::Halfway, ReplacedFile::Index, BaseLeft::HalfReplaced);
+  return SwapOutcome::PutBack;
+}
+
+}  // namespace
+
+SwapOutcome RenameBaseFiles(FileSystem& fs, IoStatus& io, const SwapNames& names, BaseLock& lock, int newIndexFd,
+                            SwapFailure& failure) {
+  if (lock.Broken()) return SwapOutcome::OpenedElsewhere;
+  if (!io.Passed(fs.Rename(names.newIndex, names.index), "rename", names.index)) {
+    return Failing(failure, SwapOutcome::NotBegun, ReplacedFile::Index, BaseLeft::AsItWas);
+  }
+  if (OpenedBetweenTheRenames(lock)) return PutIndexBack(fs, io, names, lock, newIndexFd, failure);
+  if (!io.Passed(fs.Rename(names.newText, names.text), "rename", names.text)) {
+    return Failing(failure, SwapOutcome::Halfway, ReplacedFile::Text, BaseLeft::HalfReplaced);
+  }
+  if (!SyncSwap(fs, io, names.directory, names.index, names.text)) {
+    return Failing(failure, SwapOutcome::Halfway, ReplacedFile::Other, BaseLeft::Packed);
+  }
+  // Asked for now, an old file's lease was reached by an open that found the file
+  // under its base name just before the rename: nothing gives that file its name
+  // back, and the sysop is told.
+  failure.openedAsRenamed = OpenedBetweenTheRenames(lock);
+  return SwapOutcome::Swapped;
+}
+
+}  // namespace vendol

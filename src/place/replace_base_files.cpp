@@ -1,0 +1,185 @@
+#include "place/replace_base_files.h"
+
+#include <string>
+
+#include "platform/files/dos_path.h"
+#include "platform/process/fault_trap.h"
+#include "platform/files/io_status.h"
+#include "place/file_digest.h"
+#include "place/replace_record.h"
+#include "place/swap_base_files.h"
+
+namespace vendol {
+namespace {
+
+// The owner, group and mode of the file being replaced (the one the lock holds open),
+// so that a BBS running as another user can still write the new one; given to the
+// new file on its own descriptor, so that a name changed meanwhile changes nothing
+// else. A file that ends without them (the run's user may not give them) is not put
+// in place.
+bool TakePermissions(FileSystem& fs, IoStatus& io, RecordFile& file, int oldFd, const std::string& oldPath) {
+  FileInfo old, made;
+  if (!io.Passed(fs.StatOpen(oldFd, &old), "stat", oldPath)) return false;
+  if (!file.TakePermissions(old) || !file.Describe(&made)) return false;
+  if (made.uid == old.uid && made.gid == old.gid && made.mode == old.mode) return true;
+  const std::string reason = "cannot be given the owner and group of " + oldPath + " (user " +
+                             std::to_string(old.uid) + ", group " + std::to_string(old.gid) + ")";
+  io.NoteRefused("chown", file.HostPath(), reason.c_str());
+  return false;
+}
+
+enum class Finished { Done, WriteFailed, NotPermitted };
+
+// Writes the file out to disk, gives it the old file's permissions and closes it,
+// remembering which file it was.
+Finished FinishNewFile(FileSystem& fs, IoStatus& io, RecordFile& file, int oldFd, const std::string& oldPath,
+                       FileInfo* written) {
+  const bool synced = file.Sync() && file.Describe(written);
+  const bool permitted = synced && TakePermissions(fs, io, file, oldFd, oldPath);
+  if (!file.Close() || !synced) return Finished::WriteFailed;
+  return permitted ? Finished::Done : Finished::NotPermitted;
+}
+
+// The name still leads to the file that was written, not to one put in its place.
+// (Its change time moved when it took the old file's permissions.)
+bool StillOurs(FileSystem& fs, IoStatus& io, const std::string& path, const FileInfo& written) {
+  FileInfo named;
+  if (!io.Passed(fs.Stat(path, &named), "stat", path)) return false;
+  if (!named.isSymlink && SameFile(named, written) && named.size == written.size) return true;
+  io.Note("rename", path, 0, "no longer the file the pack wrote");
+  return false;
+}
+
+bool Identify(FileSystem& fs, IoStatus& io, int fd, const std::string& path, FileIdentity* identity) {
+  FileInfo info;
+  if (!io.Passed(fs.StatOpen(fd, &info), "stat", path)) return false;
+  *identity = FileIdentity::Of(info);
+  return true;
+}
+
+// Where the file system keeps no birth time, the digest of what the old file holds
+// as the pack read it (through the lock's descriptor) or of the new file as written.
+bool DigestOld(FileSystem& fs, IoStatus& io, int fd, const std::string& path, FileIdentity* identity) {
+  if (identity->bornNs != 0) return true;
+  identity->digested = io.Passed(DigestOpenFile(fs, fd, identity->size, &identity->digest), "read", path);
+  return identity->digested;
+}
+
+bool DigestNew(FileSystem& fs, IoStatus& io, const std::string& path, FileIdentity* identity) {
+  if (identity->bornNs != 0) return true;
+  bool whole = false;
+  const IoResult read = DigestFile(fs, path, identity->size, &identity->digest, &whole);
+  if (!io.Passed(read, "read", path)) return false;
+  if (!whole) io.Note("read", path, 0, "no longer the file the pack wrote");
+  identity->digested = whole;
+  return whole;
+}
+
+// A step's result; a failure names the file the step acted on.
+bool Step(bool done, ReplacedFile file, ReplaceFailure& failure) {
+  if (!done) failure.file = file;
+  return done;
+}
+
+// The temporary files written out and closed and the base's files let go of, every
+// step checked. False: nothing was replaced (failure says which file failed).
+bool PrepareNewFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceRecord* record,
+                     ReplaceFailure& failure) {
+  constexpr ReplacedFile kIndex = ReplacedFile::Index, kText = ReplacedFile::Text;
+  FileInfo writtenIndex, writtenText;
+  const Finished index = FinishNewFile(fs, files.io, files.tempIndex, lock.IndexFd(), lock.IndexTarget(), &writtenIndex);
+  const Finished text = FinishNewFile(fs, files.io, files.tempText, lock.TextFd(), lock.TextTarget(), &writtenText);
+  // The base's files were only read, through the lock's descriptors, which stay.
+  const bool indexClosed = files.index.Close().ok();
+  const bool textClosed = indexClosed && files.text.Close().ok();
+  if (!Step(index != Finished::WriteFailed, kIndex, failure) || !Step(text != Finished::WriteFailed, kText, failure) ||
+      !Step(indexClosed, kIndex, failure) || !Step(textClosed, kText, failure)) {
+    return false;
+  }
+  failure.permissions = !Step(index == Finished::Done, kIndex, failure) || !Step(text == Finished::Done, kText, failure);
+  if (failure.permissions) return false;
+  *record = ReplaceRecord{lock.IndexTarget(), lock.TextTarget(), FileIdentity::Of(writtenIndex),
+                          FileIdentity::Of(writtenText), {}, {}};
+  return Step(StillOurs(fs, files.io, files.tempIndex.HostPath(), writtenIndex), kIndex, failure) &&
+         Step(StillOurs(fs, files.io, files.tempText.HostPath(), writtenText), kText, failure) &&
+         Step(Identify(fs, files.io, lock.IndexFd(), lock.IndexTarget(), &record->oldIndex), kIndex, failure) &&
+         Step(Identify(fs, files.io, lock.TextFd(), lock.TextTarget(), &record->oldText), kText, failure) &&
+         Step(DigestNew(fs, files.io, files.tempIndex.HostPath(), &record->newIndex), kIndex, failure) &&
+         Step(DigestNew(fs, files.io, files.tempText.HostPath(), &record->newText), kText, failure) &&
+         Step(DigestOld(fs, files.io, lock.IndexFd(), lock.IndexTarget(), &record->oldIndex), kIndex, failure) &&
+         Step(DigestOld(fs, files.io, lock.TextFd(), lock.TextTarget(), &record->oldText), kText, failure);
+}
+
+// A replace that failed before its first step counts as not begun only once its
+// record is gone for sure: a record left behind would have the next run take the
+// temporary files of whatever base is packed later for this one's.
+ReplaceOutcome WithdrawRecord(FileSystem& fs, IoStatus& io, const std::string& directory, ReplaceOutcome notBegun,
+                              ReplaceFailure& failure) {
+  FileInfo record;
+  const std::string path = PathIn(directory, kReplaceRecordName);
+  bool withdrawn = io.Passed(fs.Stat(path, &record), "stat", path);
+  withdrawn = withdrawn && (!record.exists || RemoveReplaceRecord(fs, io, directory));
+  if (withdrawn) return notBegun;
+  failure.left = BaseLeft::RecordLeft;
+  return ReplaceOutcome::FailedHalfway;
+}
+
+// How often a swap is tried that an opener had undone: the next try waits for the
+// opener to let the file go.
+constexpr int kSwapTries = 3;
+
+// The base held again and found unchanged since it was read, each checked last,
+// right before the swap, so that an open or a change made while the record was
+// synced is seen too; then swapped.
+ReplaceOutcome SwapWhenHeld(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceFailure& failure) {
+  for (int attempt = 1;; ++attempt) {
+    // A base still open elsewhere, or whose lease could not be had again, is in use.
+    if (lock.Rehold() != BaseLockOutcome::Held || !lock.Unchanged()) return ReplaceOutcome::BaseChanged;
+    SwapFailure swap;
+    const SwapOutcome outcome = SwapBaseFiles(fs, files, lock, swap);
+    failure.file = swap.file;
+    failure.left = swap.left;
+    switch (outcome) {
+      case SwapOutcome::Swapped:
+        failure.openedAsRenamed = swap.openedAsRenamed;
+        return ReplaceOutcome::Replaced;
+      case SwapOutcome::NotBegun:
+        return ReplaceOutcome::FailedBeforehand;
+      case SwapOutcome::OpenedElsewhere:
+        if (attempt < kSwapTries) continue;
+        lock.NoteOpener();
+        return ReplaceOutcome::BaseChanged;
+      case SwapOutcome::PutBack:
+        lock.NoteOpener();
+        return ReplaceOutcome::BaseChanged;
+      case SwapOutcome::Halfway:
+        return ReplaceOutcome::FailedHalfway;
+    }
+  }
+}
+
+}  // namespace
+
+ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, TempFilesAtFault& atFault,
+                                ReplaceFailure& failure) {
+  ReplaceRecord record;
+  if (!PrepareNewFiles(fs, files, lock, &record, failure)) return ReplaceOutcome::FailedBeforehand;
+  // The record lies beside the temporary files, where the next run looks for it;
+  // from here on it, not the fault trap, answers for the temporary files.
+  const std::string& directory = files.directory;
+  atFault.Forget();
+  if (!WriteReplaceRecord(fs, files.io, directory, record)) {
+    failure.file = ReplacedFile::Other;  // the record's
+    return WithdrawRecord(fs, files.io, directory, ReplaceOutcome::FailedBeforehand, failure);
+  }
+  const ReplaceOutcome swapped = SwapWhenHeld(fs, files, lock, failure);
+  if (swapped == ReplaceOutcome::FailedHalfway) return swapped;
+  if (swapped != ReplaceOutcome::Replaced) return WithdrawRecord(fs, files.io, directory, swapped, failure);
+  // The removals are synced later, by the next record or the end of the run
+  // (replace_record.h).
+  if (RemoveOldFiles(fs, files.io, directory)) return ReplaceOutcome::Replaced;
+  failure = ReplaceFailure{ReplacedFile::Other, BaseLeft::Packed, false};
+  return ReplaceOutcome::FailedHalfway;
+}
+
+}  // namespace vendol

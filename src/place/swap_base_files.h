@@ -1,0 +1,85 @@
+#pragma once
+// The step of a replace that puts a base's new files under its names, made safe for
+// nodes that hold base files open.
+//
+// A DOS node in an emulator reaches a base file through an ordinary descriptor, and
+// must never go on with a file that no longer has a base name: what it wrote there
+// would be lost. So each new file takes the base name by a swap of the two names
+// (the old file keeps the temporary name), and every file the two base names can
+// lead to during the swap carries a lease whose breaks are held back: the old files
+// the base lock's, the new files leases of their own, taken before the first swap.
+// An open of either base name therefore waits until the swap is finished or undone
+// and made durable:
+// - before the first swap, a lease of an old file already asked for leaves the base
+//   as it is;
+// - an open of an old file asked for between or after the swaps (its path was
+//   resolved before the swap) has every swap made so far undone, and made durable,
+//   before the lease is given up: the opener goes on with a file under its base
+//   name, and the pack is not put in place;
+// - an open that reaches a new file under a base name waits there, and goes on with
+//   it once the swap is durable;
+// - the swaps are made durable with every lease still held, and the old files'
+//   leases checked once more, so an open of an old file that resolved its path
+//   before the swap but reached the lease only while the directories were synced
+//   is caught as well.
+// What is left, and what a node must do to fall into it:
+// - an open that resolved a base name before the swap and reaches the old file's
+//   lease check only after the last test, past a directory sync: the kernel takes
+//   its lease check microseconds after it resolves the path;
+// - an open that reaches a new file during a swap that another opener then has
+//   undone: two nodes opening the base within the same moments of the swap, one of
+//   them with its path resolved before it.
+//
+// Without leases nothing makes an opener wait but the base lock's locks, which a
+// node that locks before it writes waits on with the file open. So once both swaps
+// are durable the processes that can be seen are searched once more for one that
+// has an old file open: it opened after the last look before the swap, and would
+// write to a file without a base name as soon as the locks are let go, so the swaps
+// are undone.
+//
+// Where a file system cannot swap names, the new files are renamed over the old
+// ones under the same leases, their breaks held back (rename_base_files.h).
+#include <cstdint>
+#include <string>
+
+#include "core/run_results.h"
+#include "pack/base_files.h"
+#include "place/base_lock.h"
+#include "platform/files/file_system.h"
+
+namespace vendol {
+
+// Which file a failing step of a replace acted on: one of the base's two, or
+// something of the replace's own (the record, a directory's sync).
+enum class ReplacedFile : uint8_t { Index, Text, Other };
+
+// Where a swap that did not end Swapped failed, and what it left of the base.
+struct SwapFailure {
+  ReplacedFile file = ReplacedFile::Other;
+  BaseLeft left = BaseLeft::AsItWas;
+  // Swapped by renames, with an old file opened by another program as it lost its
+  // name (rename_base_files.h): what that program writes there is lost.
+  bool openedAsRenamed = false;
+};
+
+// The names a swap acts on: the temporary files, the files the base names lead to,
+// and the directory of the temporary files.
+struct SwapNames {
+  std::string newIndex, newText, index, text, directory;
+};
+
+enum class SwapOutcome {
+  Swapped,          // both base names lead to the new files, durably; the temporary
+                    // names hold the old files (or nothing, after renames)
+  NotBegun,         // nothing was changed (the cause is kept)
+  OpenedElsewhere,  // another program opened the base: nothing is changed, or all was
+                    // swapped back, durably (the caller names the opener)
+  PutBack,          // another program opened the base between two renames: the first
+                    // was undone, durably, with copies; the base names lead to files
+                    // other than the ones the base lock holds, so it is not tried again
+  Halfway,          // a swap or its undoing failed part-way (the cause is kept)
+};
+
+SwapOutcome SwapBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, SwapFailure& failure);
+
+}  // namespace vendol
