@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/files/io_status.h"
 #include "platform/process/run_signals.h"
+#include "platform/terminal/keyboard.h"
 #include "support/text_helpers.h"
 
 namespace vendol {
@@ -26,9 +28,11 @@ bool DiscardTempFiles(PackContext& context) {
   return ok;
 }
 
-PackHalt HaltAsked(Keyboard& keyboard) {
-  if (StopRequested()) return PackHalt::Stop;
-  return EscPressed(keyboard) ? PackHalt::Esc : PackHalt::None;
+std::optional<PackOutcome> HaltAsked(PackContext& context) {
+  if (StopRequested()) return PackOutcome::GaveWay;
+  if (!EscPressed(context.platform.keyboard)) return std::nullopt;
+  context.report.userAbort = true;
+  return PackOutcome::Aborted;
 }
 
 bool CheckWriteResult(PackContext& context, bool operationOk, WriteTarget target, int32_t written, int32_t total) {
@@ -66,23 +70,8 @@ bool PackSession::Check(bool ok, WriteTarget target) {
 }
 
 bool PackSession::StopOrEscPressed() {
-  switch (HaltAsked(context_.platform.keyboard)) {
-    case PackHalt::None:
-      break;
-    case PackHalt::Stop:
-      stop_ = WriterEnd::Stop;
-      break;
-    case PackHalt::Esc:
-      stop_ = WriterEnd::Esc;
-      break;
-  }
-  return stop_ != WriterEnd::Failed;
-}
-
-bool PackSession::Abort() {
-  // A stop from the terminal drops only this pack; the base is taken up again.
-  if (stop_ == WriterEnd::Esc) context_.report.userAbort = true;
-  return false;
+  if (const std::optional<PackOutcome> halt = HaltAsked(context_)) stop_ = *halt;
+  return stop_ != PackOutcome::WriteFailed;
 }
 
 bool PackSession::FailForMemory() {

@@ -3,12 +3,13 @@
 // it to the temporary files, the Esc test, progress, and the ways a writer ends.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "pack/base_records.h"
 #include "pack/index_table.h"
 #include "pack/new_file_space.h"
 #include "pack/pack_context.h"
-#include "platform/terminal/keyboard.h"
+#include "pack/pack_result.h"
 
 namespace vendol {
 
@@ -18,11 +19,11 @@ namespace vendol {
 // When one fails, shows CloseFailed and returns false; it reports nothing.
 bool DiscardTempFiles(PackContext& context);
 
-// What the operator asked of a pack between two of its steps: a stop from the
-// terminal that waits comes first, then a key waiting that is Esc (any other key is
-// consumed).
-enum class PackHalt { None, Stop, Esc };
-PackHalt HaltAsked(Keyboard& keyboard);
+// What the operator asked of a pack between two of its steps, as the way the pack
+// ends: a stop from the terminal that waits comes first (GaveWay), then a key
+// waiting that is Esc (Aborted, the report's userAbort set; any other key is
+// consumed). Nothing: the pack goes on.
+std::optional<PackOutcome> HaltAsked(PackContext& context);
 
 // Which file a writer's operation worked on.
 enum class WriteTarget { OldMessageFile, NewMessageFile, NewIndexFile };
@@ -37,24 +38,19 @@ bool CheckWriteResult(PackContext& context, bool operationOk, WriteTarget target
 // a block this large is free; the lean writer's copy buffer is at most this large.
 constexpr size_t kWriterBlockBytes = 65535;
 
-// How a writer ended: why it stopped is decided at the test that saw it.
-enum class WriterEnd {
-  Done,    // every message written
-  Failed,  // the base failed; its error and exit code are reported
-  Esc,     // the operator pressed Esc (or asked the run to end): AbortState UserAbort
-  Stop,    // a stop from the terminal waits for the base to be let go
-};
-
 class PackSession final {
  public:
   PackSession(PackContext& context, IndexTable& table);
 
-  // True when the writer is to stop (HaltAsked).
+  // True when the writer is to stop (HaltAsked); it then returns false.
   bool StopOrEscPressed();
-  // After Esc asks the run to stop. Returns false, the writer's result.
-  bool Abort();
-  // The writer's end, from its result and what its stop test saw.
-  WriterEnd End(bool allWritten) const { return allWritten ? WriterEnd::Done : stop_; }
+  // How the writer ended, from its result (nothing: every message was written) and
+  // what its stop test saw: a writer that stopped for none failed (WriteFailed, its
+  // error and exit code reported).
+  std::optional<PackOutcome> End(bool allWritten) const {
+    if (allWritten) return std::nullopt;
+    return stop_;
+  }
   // Reports NoMemory (exit code 9) for a writer that cannot get the least memory it
   // needs. Returns false.
   bool FailForMemory();
@@ -90,7 +86,7 @@ class PackSession final {
   PackContext& context_;
   BaseFiles& files_;
   NewFileSpace space_;
-  WriterEnd stop_ = WriterEnd::Failed;
+  PackOutcome stop_ = PackOutcome::WriteFailed;
 };
 
 }  // namespace vendol

@@ -88,37 +88,33 @@ bool MemoryAllowsLoad(const MemoryBudget& memory) {
   return memory.TotalFree() >= kLoadFreeBytes && memory.LargestBlock() >= kWriterBlockBytes;
 }
 
-enum class Load { Loaded, NoRoom, Failed, NoMemory };
-
-// Reads one message into the batch: a slot for its header, then its text.
-Load LoadMessage(PackSession& session, const IndexRecord& record, Batch& batch) {
-  BatchEntry entry{record, {}, 0};
-  if (!session.ReadHeader(record, entry.header)) return Load::Failed;
+// Reads a message whose header was read into the batch, its share charged: a slot
+// for its header, then its text. False when the writer ended; a failure is
+// reported where it happened.
+bool LoadMessage(PackSession& session, BatchEntry entry, Batch& batch) {
   const size_t textLength = entry.header.textLength;
-  if (!batch.Charge(sizeof(BatchEntry) + kHeaderSize + textLength)) return Load::NoRoom;
   const std::optional<size_t> offset = batch.bytes.Append(kHeaderSize + textLength);
-  if (!offset) return Load::NoMemory;
+  if (!offset) return session.FailForMemory();
   entry.offset = *offset;
-  if (textLength > 0 && !session.ReadText(batch.bytes.At(entry.offset + kHeaderSize), textLength)) {
-    return Load::Failed;
-  }
+  if (textLength > 0 && !session.ReadText(batch.bytes.At(entry.offset + kHeaderSize), textLength)) return false;
   try {
     batch.entries.push_back(entry);
   } catch (const std::bad_alloc&) {
-    return Load::NoMemory;
+    return session.FailForMemory();
   }
-  return Load::Loaded;
+  return true;
 }
 
 // Fills the batch from the table while memory allows. False when the writer ended.
 bool FillBatch(PackSession& session, MemoryBudget& memory, IndexTable& table, IndexRecord& record,
                bool& haveRecord, Batch& batch) {
   while (haveRecord && (batch.empty() || (MemoryAllowsLoad(memory) && batch.bytes.size() < kBatchBytes))) {
-    if (session.StopOrEscPressed()) return session.Abort();
-    const Load load = LoadMessage(session, record, batch);
-    if (load == Load::Failed) return false;
-    if (load == Load::NoMemory) return session.FailForMemory();
-    if (load == Load::NoRoom) break;
+    if (session.StopOrEscPressed()) return false;
+    BatchEntry entry{record, {}, 0};
+    if (!session.ReadHeader(record, entry.header)) return false;
+    // A message the budget has no room for starts the next batch, its header read again.
+    if (!batch.Charge(sizeof(BatchEntry) + kHeaderSize + entry.header.textLength)) break;
+    if (!LoadMessage(session, entry, batch)) return false;
     haveRecord = table.TakeFirst(record);
   }
   return true;
@@ -131,7 +127,7 @@ bool WriteBatch(PackSession& session, Batch& batch) {
   const int64_t start = session.NewTextPosition();
   const int32_t writtenBefore = session.written;
   for (BatchEntry& entry : batch.entries) {
-    if (session.StopOrEscPressed()) return session.Abort();
+    if (session.StopOrEscPressed()) return false;
     if (!session.AppendRecord(entry.record, start + static_cast<int64_t>(entry.offset), entry.header)) {
       return false;
     }
@@ -164,7 +160,7 @@ bool WriteFast(PackSession& session, PackContext& context, IndexTable& table) {
 
 }  // namespace
 
-WriterEnd WritePackedBaseFast(PackContext& context, IndexTable& table) {
+std::optional<PackOutcome> WritePackedBaseFast(PackContext& context, IndexTable& table) {
   PackSession session(context, table);
   return session.End(WriteFast(session, context, table));
 }

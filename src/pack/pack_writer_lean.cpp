@@ -80,7 +80,7 @@ bool WriteLean(PackSession& session, PackContext& context, IndexTable& table) {
     return session.FailForMemory();
   }
   while (haveRecord) {
-    if (session.StopOrEscPressed()) return session.Abort();
+    if (session.StopOrEscPressed()) return false;
     if (session.written % 2 == 0) session.ShowProgress();
     MessageHeader header;
     if (!session.ReadHeader(record, header) || !session.AppendRecordAndHeader(record, header) ||
@@ -96,7 +96,7 @@ bool WriteLean(PackSession& session, PackContext& context, IndexTable& table) {
 
 }  // namespace
 
-WriterEnd WritePackedBaseLean(PackContext& context, IndexTable& table) {
+std::optional<PackOutcome> WritePackedBaseLean(PackContext& context, IndexTable& table) {
   PackSession session(context, table);
   return session.End(WriteLean(session, context, table));
 }

@@ -9,11 +9,11 @@
 // Preconditions: the table has been processed; the old .BRD is open, the two
 // temporary files have just been created, and the old .MIX is open (not read).
 //
-// Done: every message was written, the table is drained, the four files are still
-// open and the report's written count is set. Otherwise the base failed (its error
-// and exit code reported), the operator pressed Esc (the report's userAbort), or a
-// stop from the terminal waits; either way the pack that called the writer ends,
-// and with it the table and the temporary files.
+// Nothing returned: every message was written, the table is drained, the four files
+// are still open and the report's written count is set. Otherwise the outcome the
+// pack ends with: WriteFailed (the base failed, its error and exit code reported),
+// Aborted (the operator pressed Esc: the report's userAbort) or GaveWay (a stop from
+// the terminal waits); with the pack end the table and the temporary files.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,15 +21,16 @@
 
 #include "pack/index_table.h"
 #include "pack/pack_context.h"
+#include "pack/pack_result.h"
 #include "pack/pack_session.h"
 
 namespace vendol {
 
 // The lean writer (pack_writer_lean.cpp).
-WriterEnd WritePackedBaseLean(PackContext& context, IndexTable& table);
+std::optional<PackOutcome> WritePackedBaseLean(PackContext& context, IndexTable& table);
 
 // The fast writer (pack_writer_fast.cpp): the same bytes, preconditions and results.
-WriterEnd WritePackedBaseFast(PackContext& context, IndexTable& table);
+std::optional<PackOutcome> WritePackedBaseFast(PackContext& context, IndexTable& table);
 
 // The bytes of the fast writer's batch in one block, laid out as they will be
 // written. The block is kept from one batch to the next, so a large base does not

@@ -1,5 +1,6 @@
 #include "place/pack_base.h"
 
+#include <optional>
 #include <utility>
 
 #include "core/base_failure.h"
@@ -64,7 +65,6 @@ class BasePack {
   void DropWrittenPack(BaseError error);
   // The sysop is told of a program that went on with an old file after its rename.
   void NoteOpenedAsRenamed();
-  PackOutcome GiveWay();
 
   PackContext& context_;
   BaseLock& lock_;
@@ -159,18 +159,9 @@ bool BasePack::ReadIndex(IndexTable& table, int32_t count) {
 }
 
 bool BasePack::Halted() {
-  switch (HaltAsked(context_.platform.keyboard)) {
-    case PackHalt::None:
-      return false;
-    case PackHalt::Stop:
-      outcome_ = GiveWay();
-      return true;
-    case PackHalt::Esc:
-      report_.userAbort = true;
-      outcome_ = PackOutcome::Aborted;
-      return true;
-  }
-  return false;
+  const std::optional<PackOutcome> halt = HaltAsked(context_);
+  if (halt) outcome_ = *halt;
+  return halt.has_value();
 }
 
 void BasePack::IndexReadFailed(int32_t position, int32_t count) {
@@ -208,17 +199,9 @@ PackOutcome BasePack::Write(IndexTable& table) {
   SetFaultPlace("writing a packed message base");
   const MemoryBudget& memory = context_.platform.memory;
   const bool fast = memory.TotalFree() >= kFastWriterMemory && memory.LargestBlock() >= kWriterBlockBytes;
-  switch (fast ? WritePackedBaseFast(context_, table) : WritePackedBaseLean(context_, table)) {
-    case WriterEnd::Done:
-      return Replace();
-    case WriterEnd::Esc:
-      return PackOutcome::Aborted;
-    case WriterEnd::Stop:
-      return GiveWay();
-    case WriterEnd::Failed:
-      break;
-  }
-  return PackOutcome::WriteFailed;
+  const std::optional<PackOutcome> ended =
+      fast ? WritePackedBaseFast(context_, table) : WritePackedBaseLean(context_, table);
+  return ended ? *ended : Replace();
 }
 
 PackOutcome BasePack::Replace() {
@@ -271,13 +254,6 @@ void BasePack::NoteOpenedAsRenamed() {
 void BasePack::DropWrittenPack(BaseError error) {
   FailBase(context_, error, Activity::WritingBase, report_.written.value_or(kNoCount), -1);
   report_.written.reset();
-}
-
-// The pack, already dropped, leaves the base as it found it: its count as before,
-// and no error, since the base is taken up again once the run is continued.
-PackOutcome BasePack::GiveWay() {
-  report_.written.reset();
-  return PackOutcome::GaveWay;
 }
 
 }  // namespace
