@@ -20,9 +20,9 @@ std::string HostPath(FileSystem& fs, const std::string& dosPath);
 // their on-disk case. Relative paths are taken from the current directory, or from
 // the root when the current directory cannot be had.
 std::string FullPath(FileSystem& fs, const std::string& dosPath);
-// FullPath for a file that is to be written: false, with `full` untouched, when a
-// relative path cannot be made absolute, since taking it from the root would name
-// another file.
+// FullPath for a file that is to be written: the failure to get the current
+// directory, with `full` untouched, when a relative path cannot be made absolute,
+// since taking it from the root would name another file.
 IoResult AbsolutePath(FileSystem& fs, const std::string& dosPath, std::string* full);
 // "VENDOL_DRIVE_X" when the DOS path starts with drive X: and that variable is not
 // set (the drive letter is then dropped); empty otherwise.
