@@ -15,9 +15,11 @@ bool HoldBase(PackContext& context, BaseLock& lock);
 
 // Whether the file system of the message directory has room to pack a base.
 // basePath is the message directory followed by the base's file name, without an
-// extension. The pack needs twice the combined size of the first two files that
-// match basePath + ".*"; true when strictly more bytes than that are free. Free
-// space that cannot be read counts as -1 bytes. Records nothing.
-bool CheckFreeSpace(FileSystem& fs, const std::string& basePath);
+// extension (DOS spelling); directory is the message directory as the base's names
+// mapped it (BasePaths::directory), where the temporary files are written. The pack
+// needs twice the combined size of the first two files that match basePath + ".*";
+// true when strictly more bytes than that are free. Free space that cannot be read
+// counts as -1 bytes. Records nothing.
+bool CheckFreeSpace(FileSystem& fs, const std::string& basePath, const std::string& directory);
 
 }  // namespace vendol

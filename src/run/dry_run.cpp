@@ -101,7 +101,7 @@ void DryBaseLoop::Examine(DryLook& look, const BasePaths& paths, const BoardReco
       return;
     }
   }
-  if (!CheckFreeSpace(fs_, run_.status.messagePath + board.fileName)) {
+  if (!CheckFreeSpace(fs_, run_.status.messagePath + board.fileName, paths.directory)) {
     Fail(look, BaseError::NoDiskSpace, {"", paths.directory, "less free space than twice the base's size"});
     return;
   }

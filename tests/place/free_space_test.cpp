@@ -9,6 +9,7 @@
 
 #include "fixture/bbs_fixture.h"
 #include "fixture/faulty_file_system.h"
+#include "pack/base_files.h"
 
 namespace vendol {
 namespace {
@@ -19,7 +20,10 @@ class FreeSpaceTest : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directory(MessageDir()); }
   std::string MessageDir() const { return dir_.Path("MSGS"); }
-  std::string BasePath() const { return MessageDir() + "/GENERAL"; }
+  // The check as a base is held: its message directory mapped with its names.
+  bool CheckBase(const std::string& messagePath, const std::string& fileName) {
+    return CheckFreeSpace(fs_, messagePath + fileName, MapBasePaths(fs_, messagePath, fileName).directory);
+  }
   void WriteSized(const std::string& name, uintmax_t size) {
     const std::string path = MessageDir() + "/" + name;
     fixture::WriteFile(path, "");
@@ -27,7 +31,7 @@ class FreeSpaceTest : public ::testing::Test {
   }
   bool Check(int64_t freeBytes) {
     fs_.ReportFreeBytes(freeBytes);
-    return CheckFreeSpace(fs_, BasePath());
+    return CheckBase(MessageDir() + "/", "GENERAL");
   }
 
   fixture::TempDir dir_;
@@ -54,13 +58,24 @@ TEST_F(FreeSpaceTest, AsksAboutTheMessageDirectory) {
   EXPECT_STREQ(before, after);
 }
 
+// The temporary files are written in the message directory, wherever a base's name
+// that carries a directory of its own leads.
+TEST_F(FreeSpaceTest, ABaseInADirectoryOfItsOwnIsMeasuredInTheMessageDirectory) {
+  std::filesystem::create_directory(MessageDir() + "/SUB");
+  fixture::WriteFile(MessageDir() + "/SUB/GENERAL.MIX", "");
+  fixture::WriteFile(MessageDir() + "/SUB/GENERAL.BRD", "");
+  fs_.ReportFreeBytes(1);
+  EXPECT_TRUE(CheckBase(MessageDir() + "/", "SUB/GENERAL"));
+  EXPECT_EQ(fs_.LastFreeBytesDirectory(), MessageDir());
+}
+
 TEST_F(FreeSpaceTest, DosSpellingOfTheMessagePathFindsTheSameFiles) {
   WriteSized("GENERAL.MIX", 100);
   WriteSized("GENERAL.BRD", 200);
   fs_.ReportFreeBytes(600);
-  EXPECT_FALSE(CheckFreeSpace(fs_, dir_.path() + "\\msgs\\general"));
+  EXPECT_FALSE(CheckBase(dir_.path() + "\\msgs\\", "general"));
   fs_.ReportFreeBytes(601);
-  EXPECT_TRUE(CheckFreeSpace(fs_, dir_.path() + "\\msgs\\general"));
+  EXPECT_TRUE(CheckBase(dir_.path() + "\\msgs\\", "general"));
 }
 
 // Twice a base of 1.5 GB does not fit in 32 bits; in 64 it does not wrap into a pass.
@@ -88,13 +103,13 @@ TEST_F(FreeSpaceTest, ABaseWithoutFilesNeedsNothing) {
 
 TEST_F(FreeSpaceTest, UnreadableFreeSpaceFails) {
   fs_.AddFault({fixture::FsOp::FreeBytes, "", 0, -1});
-  EXPECT_FALSE(CheckFreeSpace(fs_, BasePath()));
+  EXPECT_FALSE(CheckBase(MessageDir() + "/", "GENERAL"));
 }
 
 TEST_F(FreeSpaceTest, AMessagePathWithoutDirectoryMeansTheCurrentOne) {
   fs_.ReportFreeBytes(1);
-  EXPECT_TRUE(CheckFreeSpace(fs_, "NOSUCHBASE"));
-  EXPECT_EQ(fs_.LastFreeBytesDirectory(), ".");
+  EXPECT_TRUE(CheckBase("", "NOSUCHBASE"));
+  EXPECT_EQ(fs_.LastFreeBytesDirectory(), std::filesystem::current_path().string());
 }
 
 TEST_F(FreeSpaceTest, ADriveRootIsMeasuredOnThatDrive) {
@@ -102,7 +117,7 @@ TEST_F(FreeSpaceTest, ADriveRootIsMeasuredOnThatDrive) {
   WriteSized("GENERAL.BRD", 200);
   ::setenv("VENDOL_DRIVE_Q", MessageDir().c_str(), 1);
   fs_.ReportFreeBytes(601);
-  const bool passed = CheckFreeSpace(fs_, "Q:\\GENERAL");
+  const bool passed = CheckBase("Q:\\", "GENERAL");
   ::unsetenv("VENDOL_DRIVE_Q");
   EXPECT_TRUE(passed);
   EXPECT_EQ(std::filesystem::path(fs_.LastFreeBytesDirectory()), std::filesystem::path(MessageDir()));
