@@ -31,6 +31,7 @@ void ApplyBaseFailure(RunResults& results, BaseResult& base, Progress& progress,
     }
   }
   results.RecordBaseCode(base, failure.code);
+  base.left = failure.left;
   if (failure.shownBefore != BaseError::None) {
     progress.ShowActivity(failure.shownBefore, failure.activity, failure.current, failure.total);
   }
@@ -40,7 +41,6 @@ void ApplyBaseFailure(RunResults& results, BaseResult& base, Progress& progress,
 void ApplyBaseReport(RunResults& results, BaseResult& base, Progress& progress, const BaseReport& report) {
   if (report.written) base.writtenCount = *report.written;
   if (report.removed) base.removedCount = *report.removed;
-  if (report.left) base.left = *report.left;
   if (report.alreadyPacked) {
     base.alreadyPacked = true;
     const int32_t count = report.written.value_or(0);

@@ -19,11 +19,18 @@ enum class ErrorSlot : uint8_t {
   IfNone,  // the first error only when the base has none yet; else it is not recorded
 };
 
+// The file a failure concerns: one of the base's two (the error is that file's), or
+// something else the pack made or synced (the replace record, a directory); None
+// where no file failed.
+enum class FailedFile : uint8_t { None, Index, Text, Other };
+
 struct BaseFailure {
   ExitCode code = ExitCode::Ok;        // recorded for the base unless it has one
   BaseError error = BaseError::None;   // the base's error (None: the base records none)
   ErrorSlot slot = ErrorSlot::Next;
   IoCause cause{};                     // why, recorded with error
+  FailedFile file = FailedFile::None;  // the file the failing step acted on
+  BaseLeft left = BaseLeft::AsItWas;   // what the failure left of the base's files
   BaseError shown = BaseError::None;   // the error on the base's line
   BaseError shownBefore = BaseError::None;  // an error shown on the line just before
                                             // (None: none), at the same point
@@ -47,10 +54,13 @@ struct BaseReport {
   std::optional<int32_t> written;      // the base's count of messages written (kNoCount:
                                        // worked on without one); unset: as it was
   std::optional<int32_t> removed;      // the base's count of messages removed; unset: as it was
-  std::optional<BaseLeft> left;        // what a failure left of the base's files
   bool alreadyPacked = false;  // shown as such, at the processing of written of written
   bool replaced = false;
   bool userAbort = false;  // the operator pressed Esc: the run is to stop
+  // Replaced by renames, with an old file opened by another program as it lost its
+  // name (place/rename_base_files.h): what that program writes there is lost, and
+  // the pack tells the sysop.
+  bool openedAsRenamed = false;
 };
 
 // Applies report to base, one of results' bases; progress shows a failure's line.

@@ -22,13 +22,6 @@ IoCause IndexDoesNotFit(int32_t count) {
   return {"", "", "the index of " + std::to_string(count) + " records does not fit in the memory left"};
 }
 
-// The error of a replace's failing step: the index's for the index, the message
-// file's for the message file and for what is the replace's own (its record, a
-// directory's sync), as a failing writer records them.
-BaseError ErrorOf(ReplacedFile file) {
-  return file == ReplacedFile::Index ? BaseError::IndexDamaged : BaseError::MessageFileDamaged;
-}
-
 // The largest index the 16-bit record positions can number.
 constexpr int64_t kMaxIndexRecords = 65535;
 // The fast writer is chosen only while this much memory is free in all.
@@ -59,10 +52,6 @@ class BasePack {
   PackOutcome Process(IndexTable& table, int32_t count);
   PackOutcome Write(IndexTable& table);
   PackOutcome Replace();
-  // A written pack that is not put in place: the temporary files go, the base's
-  // files stay as they were, the base's count is as before the pack, and error,
-  // with its exit code, says why.
-  void DropWrittenPack(BaseError error);
   // The sysop is told of a program that went on with an old file after its rename.
   void NoteOpenedAsRenamed();
 
@@ -206,41 +195,19 @@ PackOutcome BasePack::Write(IndexTable& table) {
 
 PackOutcome BasePack::Replace() {
   SetFaultPlace("replacing a message base");
-  ReplaceFailure failure;
-  switch (ReplaceBaseFiles(context_.platform.fs, files_, lock_, atFault_, failure)) {
-    case ReplaceOutcome::Replaced:
-      report_.replaced = true;
-      if (failure.openedAsRenamed) NoteOpenedAsRenamed();
-      return PackOutcome::Replaced;
-    case ReplaceOutcome::FailedBeforehand:
-      if (failure.permissions) {
-        // The run's user may not make the new files what the old ones are; no
-        // repair or retry changes that.
-        DropWrittenPack(BaseError::TempFilesFailed);
-        return PackOutcome::Failed;
-      }
-      if (files_.io.FirstCause().Trouble() == HostTrouble::Busy) {
-        // A base name that cannot be replaced here (a mount point): like a base on
-        // another file system, no repair or retry changes that.
-        DropWrittenPack(BaseError::TempFilesFailed);
-        return PackOutcome::Failed;
-      }
-      // The base fails like a failing writer, by the file the failing step acted on.
-      DropWrittenPack(ErrorOf(failure.file));
-      return PackOutcome::WriteFailed;
-    case ReplaceOutcome::BaseChanged:
-      // Another program wrote to the base while it was packed: what it wrote is kept,
-      // and the next run packs the base as it is then. A repair would change nothing.
-      DropWrittenPack(BaseError::BaseInUse);
-      return PackOutcome::Failed;
-    case ReplaceOutcome::FailedHalfway:
-      break;
+  PackResult replaced = ReplaceBaseFiles(context_.platform.fs, files_, lock_, atFault_);
+  report_.replaced = replaced.report.replaced;
+  if (replaced.report.openedAsRenamed) NoteOpenedAsRenamed();
+  if (replaced.report.failure) {
+    // Shown at the count of messages written. A written pack that is not put in
+    // place leaves the base's count as before the pack; one stopped halfway may
+    // hold the only copy of this base's texts in its temporary message file, or a
+    // record on disk may still name this base.
+    report_.failure = std::move(replaced.report.failure);
+    report_.failure->current = report_.written.value_or(kNoCount);
+    if (replaced.outcome != PackOutcome::StoppedHalfway) report_.written.reset();
   }
-  // The temporary message file may hold the only copy of this base's texts, or a
-  // record on disk may still name this base.
-  report_.left = failure.left;
-  FailBase(context_, ErrorOf(failure.file), Activity::WritingBase, report_.written.value_or(kNoCount), -1);
-  return PackOutcome::StoppedHalfway;
+  return replaced.outcome;
 }
 
 void BasePack::NoteOpenedAsRenamed() {
@@ -249,11 +216,6 @@ void BasePack::NoteOpenedAsRenamed() {
       ": another program opened an old file of the base just as the packed one was renamed over it (this file "
       "system cannot swap two names); what it writes there is lost, and a message it posts may be indexed past "
       "the end of the .BRD: look at the base once that program is done");
-}
-
-void BasePack::DropWrittenPack(BaseError error) {
-  FailBase(context_, error, Activity::WritingBase, report_.written.value_or(kNoCount), -1);
-  report_.written.reset();
 }
 
 }  // namespace

@@ -1,16 +1,13 @@
 #include "place/rename_base_files.h"
 
+#include <optional>
 #include <string>
 
 #include "place/replace_record.h"
+#include "place/replace_result.h"
 
 namespace vendol {
 namespace {
-
-SwapOutcome Failing(SwapFailure& failure, SwapOutcome outcome, ReplacedFile file, BaseLeft left) {
-  failure = SwapFailure{file, left};
-  return outcome;
-}
 
 // A fresh file at `path` with every byte of the open file `from` and the owner,
 // group and mode of `like`, synced.
@@ -37,36 +34,39 @@ bool OpenedBetweenTheRenames(BaseLock& lock) { return lock.Leased() ? lock.Broke
 // back under the base name by way of the temporary name, and the new index's back
 // under the temporary name, where the caller discards it. Openers of the base
 // name wait on the new index's lease meanwhile.
-SwapOutcome PutIndexBack(FileSystem& fs, IoStatus& io, const SwapNames& names, BaseLock& lock, int newIndexFd,
-                         SwapFailure& failure) {
+// Put back, the base names lead to files other than the ones the base lock holds.
+std::optional<PackResult> PutIndexBack(FileSystem& fs, IoStatus& io, const SwapNames& names, BaseLock& lock,
+                                       int newIndexFd, bool& putBack) {
   const bool put = CopyTo(fs, io, lock.IndexFd(), names.newIndex, lock.IndexFd()) &&
                    io.Passed(fs.Rename(names.newIndex, names.index), "rename back", names.index) &&
                    CopyTo(fs, io, newIndexFd, names.newIndex, lock.IndexFd()) &&
                    SyncSwap(fs, io, names.directory, names.index, names.text);
-  if (!put) return Failing(failure, SwapOutcome::Halfway, ReplacedFile::Index, BaseLeft::HalfReplaced);
-  return SwapOutcome::PutBack;
+  if (!put) return LeftHalfway(io, FailedFile::Index, BaseLeft::HalfReplaced);
+  putBack = true;
+  return std::nullopt;
 }
 
 }  // namespace
 
-SwapOutcome RenameBaseFiles(FileSystem& fs, IoStatus& io, const SwapNames& names, BaseLock& lock, int newIndexFd,
-                            SwapFailure& failure) {
-  if (lock.Broken()) return SwapOutcome::OpenedElsewhere;
+std::optional<PackResult> RenameBaseFiles(FileSystem& fs, IoStatus& io, const SwapNames& names, BaseLock& lock,
+                                          int newIndexFd, bool& putBack) {
+  if (lock.Broken()) return std::nullopt;
   if (!io.Passed(fs.Rename(names.newIndex, names.index), "rename", names.index)) {
-    return Failing(failure, SwapOutcome::NotBegun, ReplacedFile::Index, BaseLeft::AsItWas);
+    return NotReplaced(io, FailedFile::Index);
   }
-  if (OpenedBetweenTheRenames(lock)) return PutIndexBack(fs, io, names, lock, newIndexFd, failure);
+  if (OpenedBetweenTheRenames(lock)) return PutIndexBack(fs, io, names, lock, newIndexFd, putBack);
   if (!io.Passed(fs.Rename(names.newText, names.text), "rename", names.text)) {
-    return Failing(failure, SwapOutcome::Halfway, ReplacedFile::Text, BaseLeft::HalfReplaced);
+    return LeftHalfway(io, FailedFile::Text, BaseLeft::HalfReplaced);
   }
   if (!SyncSwap(fs, io, names.directory, names.index, names.text)) {
-    return Failing(failure, SwapOutcome::Halfway, ReplacedFile::Other, BaseLeft::Packed);
+    return LeftHalfway(io, FailedFile::Other, BaseLeft::Packed);
   }
   // Asked for now, an old file's lease was reached by an open that found the file
   // under its base name just before the rename: nothing gives that file its name
   // back, and the sysop is told.
-  failure.openedAsRenamed = OpenedBetweenTheRenames(lock);
-  return SwapOutcome::Swapped;
+  PackResult renamed = Replaced();
+  renamed.report.openedAsRenamed = OpenedBetweenTheRenames(lock);
+  return renamed;
 }
 
 }  // namespace vendol

@@ -32,6 +32,9 @@
 // processes that can be seen are searched between the renames (the first is
 // undone for one that has an old file open), but an open between that search and
 // the second rename reaches the old .BRD and is not caught.
+#include <optional>
+
+#include "pack/pack_result.h"
 #include "place/base_lock.h"
 #include "place/swap_base_files.h"
 #include "platform/files/file_system.h"
@@ -40,7 +43,9 @@
 namespace vendol {
 
 // newIndexFd and newTextFd: the new files, open (and leased where leases are had).
-SwapOutcome RenameBaseFiles(FileSystem& fs, IoStatus& io, const SwapNames& names, BaseLock& lock,
-                            int newIndexFd, SwapFailure& failure);
+// The results are the swap's (swap_base_files.h); an opener between the renames that
+// had the first put back, durably, sets putBack and gives nothing.
+std::optional<PackResult> RenameBaseFiles(FileSystem& fs, IoStatus& io, const SwapNames& names, BaseLock& lock,
+                                          int newIndexFd, bool& putBack);
 
 }  // namespace vendol

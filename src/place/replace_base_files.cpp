@@ -1,12 +1,15 @@
 #include "place/replace_base_files.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/files/dos_path.h"
 #include "platform/process/fault_trap.h"
 #include "platform/files/io_status.h"
 #include "place/file_digest.h"
 #include "place/replace_record.h"
+#include "place/replace_result.h"
 #include "place/swap_base_files.h"
 
 namespace vendol {
@@ -76,52 +79,55 @@ bool DigestNew(FileSystem& fs, IoStatus& io, const std::string& path, FileIdenti
 }
 
 // A step's result; a failure names the file the step acted on.
-bool Step(bool done, ReplacedFile file, ReplaceFailure& failure) {
-  if (!done) failure.file = file;
+bool Step(bool done, FailedFile file, FailedFile& failed) {
+  if (!done) failed = file;
   return done;
 }
 
 // The temporary files written out and closed and the base's files let go of, every
-// step checked. False: nothing was replaced (failure says which file failed).
-bool PrepareNewFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceRecord* record,
-                     ReplaceFailure& failure) {
-  constexpr ReplacedFile kIndex = ReplacedFile::Index, kText = ReplacedFile::Text;
+// step checked. Nothing: ready for the record; otherwise nothing was replaced.
+std::optional<PackResult> PrepareNewFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceRecord* record) {
+  constexpr FailedFile kIndex = FailedFile::Index, kText = FailedFile::Text;
+  FailedFile failed = FailedFile::Other;
   FileInfo writtenIndex, writtenText;
   const Finished index = FinishNewFile(fs, files.io, files.tempIndex, lock.IndexFd(), lock.IndexTarget(), &writtenIndex);
   const Finished text = FinishNewFile(fs, files.io, files.tempText, lock.TextFd(), lock.TextTarget(), &writtenText);
   // The base's files were only read, through the lock's descriptors, which stay.
   const bool indexClosed = files.index.Close().ok();
   const bool textClosed = indexClosed && files.text.Close().ok();
-  if (!Step(index != Finished::WriteFailed, kIndex, failure) || !Step(text != Finished::WriteFailed, kText, failure) ||
-      !Step(indexClosed, kIndex, failure) || !Step(textClosed, kText, failure)) {
-    return false;
+  if (!Step(index != Finished::WriteFailed, kIndex, failed) || !Step(text != Finished::WriteFailed, kText, failed) ||
+      !Step(indexClosed, kIndex, failed) || !Step(textClosed, kText, failed)) {
+    return NotReplaced(files.io, failed);
   }
-  failure.permissions = !Step(index == Finished::Done, kIndex, failure) || !Step(text == Finished::Done, kText, failure);
-  if (failure.permissions) return false;
+  if (!Step(index == Finished::Done, kIndex, failed) || !Step(text == Finished::Done, kText, failed)) {
+    return NotPermitted(files.io, failed);
+  }
   *record = ReplaceRecord{lock.IndexTarget(), lock.TextTarget(), FileIdentity::Of(writtenIndex),
                           FileIdentity::Of(writtenText), {}, {}};
-  return Step(StillOurs(fs, files.io, files.tempIndex.HostPath(), writtenIndex), kIndex, failure) &&
-         Step(StillOurs(fs, files.io, files.tempText.HostPath(), writtenText), kText, failure) &&
-         Step(Identify(fs, files.io, lock.IndexFd(), lock.IndexTarget(), &record->oldIndex), kIndex, failure) &&
-         Step(Identify(fs, files.io, lock.TextFd(), lock.TextTarget(), &record->oldText), kText, failure) &&
-         Step(DigestNew(fs, files.io, files.tempIndex.HostPath(), &record->newIndex), kIndex, failure) &&
-         Step(DigestNew(fs, files.io, files.tempText.HostPath(), &record->newText), kText, failure) &&
-         Step(DigestOld(fs, files.io, lock.IndexFd(), lock.IndexTarget(), &record->oldIndex), kIndex, failure) &&
-         Step(DigestOld(fs, files.io, lock.TextFd(), lock.TextTarget(), &record->oldText), kText, failure);
+  const bool ready =
+      Step(StillOurs(fs, files.io, files.tempIndex.HostPath(), writtenIndex), kIndex, failed) &&
+      Step(StillOurs(fs, files.io, files.tempText.HostPath(), writtenText), kText, failed) &&
+      Step(Identify(fs, files.io, lock.IndexFd(), lock.IndexTarget(), &record->oldIndex), kIndex, failed) &&
+      Step(Identify(fs, files.io, lock.TextFd(), lock.TextTarget(), &record->oldText), kText, failed) &&
+      Step(DigestNew(fs, files.io, files.tempIndex.HostPath(), &record->newIndex), kIndex, failed) &&
+      Step(DigestNew(fs, files.io, files.tempText.HostPath(), &record->newText), kText, failed) &&
+      Step(DigestOld(fs, files.io, lock.IndexFd(), lock.IndexTarget(), &record->oldIndex), kIndex, failed) &&
+      Step(DigestOld(fs, files.io, lock.TextFd(), lock.TextTarget(), &record->oldText), kText, failed);
+  if (ready) return std::nullopt;
+  return NotReplaced(files.io, failed);
 }
 
 // A replace that failed before its first step counts as not begun only once its
 // record is gone for sure: a record left behind would have the next run take the
 // temporary files of whatever base is packed later for this one's.
-ReplaceOutcome WithdrawRecord(FileSystem& fs, IoStatus& io, const std::string& directory, ReplaceOutcome notBegun,
-                              ReplaceFailure& failure) {
+PackResult WithdrawRecord(FileSystem& fs, IoStatus& io, const std::string& directory, PackResult notBegun) {
   FileInfo record;
   const std::string path = PathIn(directory, kReplaceRecordName);
   bool withdrawn = io.Passed(fs.Stat(path, &record), "stat", path);
   withdrawn = withdrawn && (!record.exists || RemoveReplaceRecord(fs, io, directory));
   if (withdrawn) return notBegun;
-  failure.left = BaseLeft::RecordLeft;
-  return ReplaceOutcome::FailedHalfway;
+  BaseFailure& failure = *notBegun.report.failure;
+  return LeftHalfway(io, failure.file, BaseLeft::RecordLeft, std::move(failure.cause));
 }
 
 // How often a swap is tried that an opener had undone: the next try waits for the
@@ -131,55 +137,37 @@ constexpr int kSwapTries = 3;
 // The base held again and found unchanged since it was read, each checked last,
 // right before the swap, so that an open or a change made while the record was
 // synced is seen too; then swapped.
-ReplaceOutcome SwapWhenHeld(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceFailure& failure) {
+PackResult SwapWhenHeld(FileSystem& fs, BaseFiles& files, BaseLock& lock) {
   for (int attempt = 1;; ++attempt) {
     // A base still open elsewhere, or whose lease could not be had again, is in use.
-    if (lock.Rehold() != BaseLockOutcome::Held || !lock.Unchanged()) return ReplaceOutcome::BaseChanged;
-    SwapFailure swap;
-    const SwapOutcome outcome = SwapBaseFiles(fs, files, lock, swap);
-    failure.file = swap.file;
-    failure.left = swap.left;
-    switch (outcome) {
-      case SwapOutcome::Swapped:
-        failure.openedAsRenamed = swap.openedAsRenamed;
-        return ReplaceOutcome::Replaced;
-      case SwapOutcome::NotBegun:
-        return ReplaceOutcome::FailedBeforehand;
-      case SwapOutcome::OpenedElsewhere:
-        if (attempt < kSwapTries) continue;
-        lock.NoteOpener();
-        return ReplaceOutcome::BaseChanged;
-      case SwapOutcome::PutBack:
-        lock.NoteOpener();
-        return ReplaceOutcome::BaseChanged;
-      case SwapOutcome::Halfway:
-        return ReplaceOutcome::FailedHalfway;
+    if (lock.Rehold() != BaseLockOutcome::Held || !lock.Unchanged()) return BaseChanged(files.io);
+    if (std::optional<PackResult> swapped = SwapBaseFiles(fs, files, lock)) return std::move(*swapped);
+    if (attempt == kSwapTries) {
+      lock.NoteOpener();
+      return BaseChanged(files.io);
     }
   }
 }
 
 }  // namespace
 
-ReplaceOutcome ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, TempFilesAtFault& atFault,
-                                ReplaceFailure& failure) {
+PackResult ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, TempFilesAtFault& atFault) {
   ReplaceRecord record;
-  if (!PrepareNewFiles(fs, files, lock, &record, failure)) return ReplaceOutcome::FailedBeforehand;
+  if (std::optional<PackResult> failed = PrepareNewFiles(fs, files, lock, &record)) return std::move(*failed);
   // The record lies beside the temporary files, where the next run looks for it;
   // from here on it, not the fault trap, answers for the temporary files.
   const std::string& directory = files.directory;
   atFault.Forget();
   if (!WriteReplaceRecord(fs, files.io, directory, record)) {
-    failure.file = ReplacedFile::Other;  // the record's
-    return WithdrawRecord(fs, files.io, directory, ReplaceOutcome::FailedBeforehand, failure);
+    return WithdrawRecord(fs, files.io, directory, NotReplaced(files.io, FailedFile::Other));  // the record's
   }
-  const ReplaceOutcome swapped = SwapWhenHeld(fs, files, lock, failure);
-  if (swapped == ReplaceOutcome::FailedHalfway) return swapped;
-  if (swapped != ReplaceOutcome::Replaced) return WithdrawRecord(fs, files.io, directory, swapped, failure);
+  PackResult swapped = SwapWhenHeld(fs, files, lock);
+  if (swapped.outcome == PackOutcome::StoppedHalfway) return swapped;
+  if (swapped.outcome != PackOutcome::Replaced) return WithdrawRecord(fs, files.io, directory, std::move(swapped));
   // The removals are synced later, by the next record or the end of the run
   // (replace_record.h).
-  if (RemoveOldFiles(fs, files.io, directory)) return ReplaceOutcome::Replaced;
-  failure = ReplaceFailure{ReplacedFile::Other, BaseLeft::Packed, false};
-  return ReplaceOutcome::FailedHalfway;
+  if (RemoveOldFiles(fs, files.io, directory)) return swapped;
+  return LeftHalfway(files.io, FailedFile::Other, BaseLeft::Packed);
 }
 
 }  // namespace vendol

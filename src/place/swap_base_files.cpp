@@ -1,11 +1,13 @@
 #include "place/swap_base_files.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/files/file_lease.h"
 #include "platform/files/io_status.h"
 #include "place/rename_base_files.h"
 #include "place/replace_record.h"
+#include "place/replace_result.h"
 
 namespace vendol {
 namespace {
@@ -37,7 +39,7 @@ class NewFileLeases final {
   }
   int IndexFd() const { return fds_[0]; }
   // The file whose new file could not be opened (Take gave Failed).
-  ReplacedFile FailedFile() const { return failed_ == 0 ? ReplacedFile::Index : ReplacedFile::Text; }
+  FailedFile Failed() const { return failed_ == 0 ? FailedFile::Index : FailedFile::Text; }
 
  private:
   Leasing LeaseFile(IoStatus& io, const std::string& path, int i) {
@@ -63,31 +65,22 @@ class NewFileLeases final {
 // the file under the base name.
 bool OpenedDuringSwap(BaseLock& lock) { return lock.Leased() ? lock.Broken() : lock.SeenOpenElsewhere(); }
 
-SwapOutcome Failing(SwapFailure& failure, SwapOutcome outcome, ReplacedFile file, BaseLeft left) {
-  failure = SwapFailure{file, left};
-  return outcome;
-}
-
-// The swaps made durable: both base names lead to the new files for good.
-SwapOutcome Synced(FileSystem& fs, IoStatus& io, const Names& names, SwapFailure& failure, SwapOutcome synced,
-                   BaseLeft unsynced) {
-  if (SyncSwap(fs, io, names.directory, names.index, names.text)) return synced;
-  return Failing(failure, SwapOutcome::Halfway, ReplacedFile::Other, unsynced);
-}
-
 // The swaps made so far undone, the last first, and made durable before any opener
-// goes on.
-SwapOutcome SwapBack(FileSystem& fs, IoStatus& io, const Names& names, bool textSwapped, SwapFailure& failure) {
+// goes on: nothing, the swap to be tried again.
+std::optional<PackResult> SwapBack(FileSystem& fs, IoStatus& io, const Names& names, bool textSwapped) {
   if (textSwapped && !io.Passed(fs.Exchange(names.newText, names.text), "swap back", names.text)) {
-    return Failing(failure, SwapOutcome::Halfway, ReplacedFile::Text, BaseLeft::Packed);
+    return LeftHalfway(io, FailedFile::Text, BaseLeft::Packed);
   }
   if (!io.Passed(fs.Exchange(names.newIndex, names.index), "swap back", names.index)) {
-    return Failing(failure, SwapOutcome::Halfway, ReplacedFile::Index, BaseLeft::HalfReplaced);
+    return LeftHalfway(io, FailedFile::Index, BaseLeft::HalfReplaced);
   }
-  return Synced(fs, io, names, failure, SwapOutcome::OpenedElsewhere, BaseLeft::RecordLeft);
+  if (!SyncSwap(fs, io, names.directory, names.index, names.text)) {
+    return LeftHalfway(io, FailedFile::Other, BaseLeft::RecordLeft);
+  }
+  return std::nullopt;
 }
 
-SwapOutcome Swap(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& lock, SwapFailure& failure) {
+std::optional<PackResult> Swap(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& lock, bool& putBack) {
   const LeaseBreakHold held;
   // Ends before the breaks are let go: an opener waiting on a new file goes on
   // with it first.
@@ -96,34 +89,41 @@ SwapOutcome Swap(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& loc
     case Leasing::Leased:
       break;
     case Leasing::OpenElsewhere:
-      return SwapOutcome::OpenedElsewhere;
+      return std::nullopt;
     case Leasing::Failed:
-      return Failing(failure, SwapOutcome::NotBegun, fresh.FailedFile(), BaseLeft::AsItWas);
+      return NotReplaced(io, fresh.Failed());
   }
-  if (lock.Broken()) return SwapOutcome::OpenedElsewhere;
+  if (lock.Broken()) return std::nullopt;
   if (const IoResult swapped = fs.Exchange(names.newIndex, names.index); !swapped) {
-    if (swapped.refusal() == Refusal::NotHere) return RenameBaseFiles(fs, io, names, lock, fresh.IndexFd(), failure);
+    if (swapped.refusal() == Refusal::NotHere) return RenameBaseFiles(fs, io, names, lock, fresh.IndexFd(), putBack);
     (void)io.Passed(swapped, "swap", names.index);
-    return Failing(failure, SwapOutcome::NotBegun, ReplacedFile::Index, BaseLeft::AsItWas);
+    return NotReplaced(io, FailedFile::Index);
   }
-  if (lock.Broken()) return SwapBack(fs, io, names, false, failure);
+  if (lock.Broken()) return SwapBack(fs, io, names, false);
   if (!io.Passed(fs.Exchange(names.newText, names.text), "swap", names.text)) {
     const bool undone = io.Passed(fs.Exchange(names.newIndex, names.index), "swap back", names.index);
-    return undone ? Failing(failure, SwapOutcome::NotBegun, ReplacedFile::Text, BaseLeft::AsItWas)
-                  : Failing(failure, SwapOutcome::Halfway, ReplacedFile::Text, BaseLeft::HalfReplaced);
+    return undone ? NotReplaced(io, FailedFile::Text) : LeftHalfway(io, FailedFile::Text, BaseLeft::HalfReplaced);
   }
-  if (lock.Broken()) return SwapBack(fs, io, names, true, failure);
-  const SwapOutcome synced = Synced(fs, io, names, failure, SwapOutcome::Swapped, BaseLeft::Packed);
-  if (synced != SwapOutcome::Swapped) return synced;
-  return OpenedDuringSwap(lock) ? SwapBack(fs, io, names, true, failure) : SwapOutcome::Swapped;
+  if (lock.Broken()) return SwapBack(fs, io, names, true);
+  // The swaps made durable: both base names lead to the new files for good.
+  if (!SyncSwap(fs, io, names.directory, names.index, names.text)) {
+    return LeftHalfway(io, FailedFile::Other, BaseLeft::Packed);
+  }
+  if (OpenedDuringSwap(lock)) return SwapBack(fs, io, names, true);
+  return Replaced();
 }
 
 }  // namespace
 
-SwapOutcome SwapBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, SwapFailure& failure) {
+std::optional<PackResult> SwapBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock) {
   const Names names{files.tempIndexPath, files.tempTextPath, lock.IndexTarget(), lock.TextTarget(),
                     files.directory};
-  return Swap(fs, files.io, names, lock, failure);
+  bool putBack = false;
+  std::optional<PackResult> swapped = Swap(fs, files.io, names, lock, putBack);
+  if (!putBack) return swapped;
+  // Named once the leases are let go and the opener goes on.
+  lock.NoteOpener();
+  return BaseChanged(files.io);
 }
 
 }  // namespace vendol

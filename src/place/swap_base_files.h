@@ -39,28 +39,15 @@
 //
 // Where a file system cannot swap names, the new files are renamed over the old
 // ones under the same leases, their breaks held back (rename_base_files.h).
-#include <cstdint>
+#include <optional>
 #include <string>
 
-#include "core/run_results.h"
 #include "pack/base_files.h"
+#include "pack/pack_result.h"
 #include "place/base_lock.h"
 #include "platform/files/file_system.h"
 
 namespace vendol {
-
-// Which file a failing step of a replace acted on: one of the base's two, or
-// something of the replace's own (the record, a directory's sync).
-enum class ReplacedFile : uint8_t { Index, Text, Other };
-
-// Where a swap that did not end Swapped failed, and what it left of the base.
-struct SwapFailure {
-  ReplacedFile file = ReplacedFile::Other;
-  BaseLeft left = BaseLeft::AsItWas;
-  // Swapped by renames, with an old file opened by another program as it lost its
-  // name (rename_base_files.h): what that program writes there is lost.
-  bool openedAsRenamed = false;
-};
 
 // The names a swap acts on: the temporary files, the files the base names lead to,
 // and the directory of the temporary files.
@@ -68,18 +55,12 @@ struct SwapNames {
   std::string newIndex, newText, index, text, directory;
 };
 
-enum class SwapOutcome {
-  Swapped,          // both base names lead to the new files, durably; the temporary
-                    // names hold the old files (or nothing, after renames)
-  NotBegun,         // nothing was changed (the cause is kept)
-  OpenedElsewhere,  // another program opened the base: nothing is changed, or all was
-                    // swapped back, durably (the caller names the opener)
-  PutBack,          // another program opened the base between two renames: the first
-                    // was undone, durably, with copies; the base names lead to files
-                    // other than the ones the base lock holds, so it is not tried again
-  Halfway,          // a swap or its undoing failed part-way (the cause is kept)
-};
-
-SwapOutcome SwapBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, SwapFailure& failure);
+// The swap made durable gives Replaced, a failure what the pack ends with
+// (place/replace_result.h). Nothing: another program opened the base, and nothing is
+// changed, or all was swapped back, durably; the swap may be tried again (the caller
+// names the opener). Another program that opened the base between two renames, the
+// first undone, durably, with copies, leaves the base names on files other than the
+// ones the base lock holds: the base is changed (BaseChanged), and not tried again.
+std::optional<PackResult> SwapBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock);
 
 }  // namespace vendol
