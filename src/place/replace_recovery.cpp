@@ -5,6 +5,7 @@
 
 #include "place/file_digest.h"
 #include "place/record_trust.h"
+#include "place/window_changes.h"
 #include "platform/files/dos_path.h"
 #include "platform/files/io_status.h"
 
@@ -158,15 +159,34 @@ bool PutBack(FileSystem& fs, IoStatus& io, const Pair& pair) {
 
 // The new file is under the base name, or the rename that was not made can be: only
 // onto the old file exactly as the pack read it, so nothing written to it since is
-// lost.
-bool CanMoveForward(const Pair& pair) {
+// lost; or, for the message file, one that nodes added to after the end the pack
+// read, where the packed file ends no later, so that what they added is carried
+// into it at its own offsets (window_changes.h).
+bool CanMoveForward(const Pair& pair, bool carriesAdded) {
   if (pair.base.found == Found::New) return true;
-  return pair.base.found == Found::Old && pair.base.info.size == pair.old->size && pair.temp.found == Found::New;
+  if (pair.base.found != Found::Old || pair.temp.found != Found::New) return false;
+  const int64_t size = pair.base.info.size;
+  return size == pair.old->size || (carriesAdded && size > pair.old->size && pair.fresh->size <= pair.old->size);
 }
 
 bool MoveForward(FileSystem& fs, IoStatus& io, const Pair& pair) {
   if (pair.base.found == Found::New) return true;
+  if (pair.base.info.size > pair.old->size &&
+      !CarryTextTail(fs, io, pair.base.path, pair.old->size, pair.temp.path)) {
+    return false;
+  }
   return io.Passed(fs.Rename(pair.temp.path, pair.base.path), "rename", pair.base.path);
+}
+
+// A node marked a message deleted in the packed index under the base name: the old
+// index has no place for the mark (nothing on disk says which old record a packed
+// one was), so the replace is finished instead where that loses nothing: the old
+// index lies, as the pack read it, under its temporary name or nowhere.
+bool FinishesForMarks(FileSystem& fs, IoStatus& io, const Pair& index, bool* forward) {
+  *forward = false;
+  if (index.base.found != Found::New) return true;
+  if (index.temp.found == Found::Old && index.temp.info.size != index.old->size) return true;
+  return HoldsDeletionMark(fs, io, index.base.path, forward);
 }
 
 RecoveryOutcome Settle(FileSystem& fs, IoStatus& io, const std::string& directory, const Pair& index,
@@ -185,7 +205,12 @@ RecoveryOutcome Settle(FileSystem& fs, IoStatus& io, const std::string& director
   // A swap made or undone half-way goes back: the old files hold every message, and
   // the records nodes added to the new index since go with them. Texts added to a
   // new message file would have no place there: such a base is left to the sysop.
-  if (CanPutBack(index) && CanPutBack(text)) {
+  // A deletion a node marked in the new index would have none either: the replace
+  // is then finished instead, where it can be (replace_recovery.h).
+  const bool forward = CanMoveForward(index, false) && CanMoveForward(text, true);
+  bool marked = false;
+  if (forward && !FinishesForMarks(fs, io, index, &marked)) return RecoveryOutcome::Failed;
+  if (CanPutBack(index) && CanPutBack(text) && !marked) {
     if (Added(text) > 0) return Refuse(io, directory, "a node added to the new message file, which cannot go back");
     std::string records;
     if (!ReadAddedRecords(fs, io, index, &records)) return RecoveryOutcome::Failed;
@@ -195,8 +220,8 @@ RecoveryOutcome Settle(FileSystem& fs, IoStatus& io, const std::string& director
     return Drop(fs, io, directory);
   }
   // Where a rename replaced an old file, that file has no name left: the other
-  // rename is made.
-  if (CanMoveForward(index) && CanMoveForward(text)) {
+  // rename is made, with what nodes added to the old message file meanwhile.
+  if (forward) {
     if (!MoveForward(fs, io, index) || !MoveForward(fs, io, text)) return RecoveryOutcome::Failed;
     return CompleteReplace(fs, io, directory, index.base.path, text.base.path) ? RecoveryOutcome::Completed
                                                                           : RecoveryOutcome::Failed;

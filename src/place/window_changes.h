@@ -1,0 +1,29 @@
+#pragma once
+// What nodes did to a base while its replace stood between the two steps, with
+// the packed index and the old message file under the base names (a run killed
+// there, or one undoing its swap), as the recovery that ends such a replace needs
+// to know it (replace_recovery.h).
+#include <cstdint>
+#include <string>
+
+#include "platform/files/file_system.h"
+#include "platform/files/io_status.h"
+
+namespace vendol {
+
+// Whether a whole record of the index at `path` is marked deleted. A pack writes
+// none so (it removes every message that is), so a mark in a packed index is a
+// node's, made since the index took the base's name.
+bool HoldsDeletionMark(FileSystem& fs, IoStatus& io, const std::string& path, bool* marked);
+
+// Copies the bytes that nodes added to the old message file at `oldText` (those
+// from `from`, its size as the pack read it, to its end) into the packed message
+// file at `newText`, at the same offsets, and syncs it: a post made meanwhile went
+// there, its record into the packed index, pointing at those offsets. Where the
+// packed file ends before `from`, the span between stays zeros that no record
+// reaches, and the next pack drops it. Made again after a crash, it writes the same
+// bytes to the same places.
+bool CarryTextTail(FileSystem& fs, IoStatus& io, const std::string& oldText, int64_t from,
+                   const std::string& newText);
+
+}  // namespace vendol

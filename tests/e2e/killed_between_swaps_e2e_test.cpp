@@ -1,0 +1,154 @@
+// A run killed between the two swaps of a replace (or its two renames, where the
+// file system cannot swap names) leaves the packed index and the old message file
+// under the base names until the next run. Nodes go on meanwhile: a message a node
+// deletes then stays deleted once the next run has ended the replace, and is gone
+// after its pack; a post made then is kept.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "e2e/program_in_child.h"
+#include "e2e/run_binary.h"
+#include "fixture/bbs_fixture.h"
+#include "fixture/node_post.h"
+#include "platform/files/forwarding_file_system.h"
+#include "run/program.h"
+
+namespace vendol {
+namespace {
+
+using fixture::ReadFile;
+
+// Ends the process, as a kill would, at the step that would put the packed message
+// file under the base's name; refuses exchanges, as FUSE file systems do, where asked.
+class KilledAtTheSecondSwap final : public ForwardingFileSystem {
+ public:
+  explicit KilledAtTheSecondSwap(bool renames) : renames_(renames) {}
+  IoResult Exchange(const std::string& a, const std::string& b) override {
+    if (renames_) return IoResult::System("swap", b, EINVAL, Refusal::NotHere);
+    if (b.ends_with(".BRD")) _exit(137);
+    return inner().Exchange(a, b);
+  }
+  IoResult Rename(const std::string& from, const std::string& to) override {
+    if (to.ends_with(".BRD")) _exit(137);
+    return inner().Rename(from, to);
+  }
+
+ private:
+  bool renames_;
+};
+
+struct KeptMessage {
+  std::string text;
+  bool deleted = false;
+  bool operator==(const KeptMessage&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const KeptMessage& m) {
+  return out << '"' << m.text << '"' << (m.deleted ? " (deleted)" : "");
+}
+
+// Every message the base's index reaches, in its order.
+std::vector<KeptMessage> MessagesOfBase(const std::string& mix, const std::string& brd) {
+  std::vector<KeptMessage> messages;
+  for (size_t at = 0; at + 25 <= mix.size(); at += 25) {
+    const auto header = static_cast<size_t>(fixture::GetI32(mix, at));
+    if (header + 344 > brd.size()) {
+      messages.push_back({"<a record past the end of the .BRD>", false});
+      continue;
+    }
+    const auto text = static_cast<size_t>(fixture::GetI32(brd, header));
+    const size_t length = fixture::GetU16(brd, header + 4);
+    const bool deleted = (static_cast<uint8_t>(mix[at + 24]) & 1) != 0;
+    messages.push_back({text + length <= brd.size() ? brd.substr(text, length) : "<a text past the end>", deleted});
+  }
+  return messages;
+}
+
+// As a node deletes a message: its record's status byte read, its Deleted bit set and
+// written back in place.
+void NodeDeletes(const std::string& mix, int record) {
+  const int fd = ::open(mix.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0) << mix;
+  const off_t at = static_cast<off_t>(record) * 25 + 24;
+  unsigned char status = 0;
+  ASSERT_EQ(::pread(fd, &status, 1, at), 1);
+  status |= 1;
+  ASSERT_EQ(::pwrite(fd, &status, 1, at), 1);
+  ::close(fd);
+}
+
+// As a node posts: header and text after the end of the .BRD, then the record after
+// the end of the .MIX.
+void NodePosts(const std::string& mix, const std::string& brd, const std::string& text) {
+  const fixture::NodePost post{text, static_cast<int64_t>(ReadFile(brd).size())};
+  fixture::WriteFile(brd, ReadFile(brd) + post.Message());
+  fixture::WriteFile(mix, ReadFile(mix) + post.Record());
+}
+
+struct WindowCase {
+  const char* name;
+  bool renames;  // the file system cannot swap names
+  bool post;     // a node also posts in the window
+};
+
+class KilledBetweenSwapsE2eTest : public ::testing::TestWithParam<WindowCase> {
+ protected:
+  void SetUp() override {
+    fixture::Bbs bbs;
+    bbs.bases = {fixture::MakeBase("General", "GENERAL",
+                                   {fixture::Msg("gone", fixture::kDeleted), fixture::Msg("first"),
+                                    fixture::Msg("second"), fixture::Msg("third")})};
+    fixture::WriteBbs(dir.path(), bbs);
+  }
+  std::string Msgs(const std::string& name) const { return dir.Path("MSGS/" + name); }
+
+  fixture::TempDir dir;
+};
+
+constexpr char kPostText[] = "a post made between the two swaps";
+
+TEST_P(KilledBetweenSwapsE2eTest, ADeletionMadeMeanwhileIsKeptAndPacked) {
+  KilledAtTheSecondSwap fs(GetParam().renames);
+  std::string notes;
+  const int killed =
+      e2e::RunProgramInChild(dir.path(), fs, &notes, [](Platform& platform) { (void)RunProgram(platform, {"0"}); });
+  ASSERT_EQ(killed, 137) << notes;
+  ASSERT_TRUE(fixture::FileExists(Msgs("TEMP$$$$.RPL")));
+  // Under the base names: the packed index (first, second, third) and the old .BRD.
+  ASSERT_EQ(ReadFile(Msgs("GENERAL.MIX")).size(), 3u * 25);
+  if (GetParam().post) NodePosts(Msgs("GENERAL.MIX"), Msgs("GENERAL.BRD"), kPostText);
+  NodeDeletes(Msgs("GENERAL.MIX"), 1);  // "second", as the node sees the base
+
+  const e2e::RunOutput recovered = e2e::RunVendol(dir.path(), {"9"});
+  EXPECT_EQ(recovered.exitCode, 0) << recovered.output << recovered.errors;
+  std::vector<KeptMessage> expected = {{"first"}, {"second", true}, {"third"}};
+  if (GetParam().post) expected.push_back({kPostText});
+  std::vector<KeptMessage> found = MessagesOfBase(ReadFile(Msgs("GENERAL.MIX")), ReadFile(Msgs("GENERAL.BRD")));
+  // Whichever way the replace was ended, the deleted message is deleted, and only it.
+  std::erase(found, KeptMessage{"gone", true});
+  EXPECT_EQ(found, expected) << recovered.output << recovered.errors;
+  for (const char* name : {"TEMP$$$$.IDX", "TEMP$$$$.MSG", "TEMP$$$$.RPL"}) {
+    EXPECT_FALSE(fixture::FileExists(Msgs(name))) << name;
+  }
+
+  const e2e::RunOutput packed = e2e::RunVendol(dir.path(), {"0"});
+  EXPECT_EQ(packed.exitCode, 0) << packed.output << packed.errors;
+  expected.erase(expected.begin() + 1);
+  EXPECT_EQ(MessagesOfBase(ReadFile(Msgs("GENERAL.MIX")), ReadFile(Msgs("GENERAL.BRD"))), expected)
+      << packed.output << packed.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, KilledBetweenSwapsE2eTest,
+                         ::testing::Values(WindowCase{"Exchanges", false, false},
+                                           WindowCase{"ExchangesWithAPost", false, true},
+                                           WindowCase{"Renames", true, false},
+                                           WindowCase{"RenamesWithAPost", true, true}),
+                         [](const ::testing::TestParamInfo<WindowCase>& window) { return window.param.name; });
+
+}  // namespace
+}  // namespace vendol
