@@ -4,11 +4,9 @@
 
 namespace vendol {
 
-BaseFailure FailureOf(BaseError error, IoCause cause, Activity activity, int32_t current, int32_t total,
-                      ErrorSlot slot) {
+BaseFailure FailureOf(BaseError error, IoCause cause, Activity activity, int32_t current, int32_t total) {
   return BaseFailure{.code = ExitCodeFor(error),
                      .error = error,
-                     .slot = slot,
                      .cause = std::move(cause),
                      .shown = error,
                      .activity = activity,
@@ -18,16 +16,10 @@ BaseFailure FailureOf(BaseError error, IoCause cause, Activity activity, int32_t
 
 void ApplyBaseFailure(RunResults& results, BaseResult& base, Progress& progress, BaseFailure failure) {
   if (failure.error != BaseError::None) {
-    switch (failure.slot) {
-      case ErrorSlot::Next:
-        RecordBaseError(base, failure.error, std::move(failure.cause));
-        break;
-      case ErrorSlot::IfNone:
-        if (base.firstError != BaseError::None) break;
-        [[fallthrough]];
-      case ErrorSlot::Early:
-        RecordEarlyBaseError(base, failure.error, std::move(failure.cause));
-        break;
+    if (failure.early) {
+      RecordEarlyBaseError(base, failure.error, std::move(failure.cause));
+    } else {
+      RecordBaseError(base, failure.error, std::move(failure.cause));
     }
   }
   results.RecordBaseCode(base, failure.code);

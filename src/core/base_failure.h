@@ -12,13 +12,6 @@
 
 namespace vendol {
 
-// Where a failure's error goes among the base's errors.
-enum class ErrorSlot : uint8_t {
-  Next,    // the first error, or the second when the base has a first (RecordBaseError)
-  Early,   // the first error, also on a second try (RecordEarlyBaseError)
-  IfNone,  // the first error only when the base has none yet; else it is not recorded
-};
-
 // The file a failure concerns: one of the base's two (the error is that file's), or
 // something else the pack made or synced (the replace record, a directory); None
 // where no file failed.
@@ -27,7 +20,10 @@ enum class FailedFile : uint8_t { None, Index, Text, Other };
 struct BaseFailure {
   ExitCode code = ExitCode::Ok;        // recorded for the base unless it has one
   BaseError error = BaseError::None;   // the base's error (None: the base records none)
-  ErrorSlot slot = ErrorSlot::Next;
+  // A failure before anything of the base was read: its error is the base's first,
+  // also on a second try (RecordEarlyBaseError); else its first, or its second when
+  // the base has a first (RecordBaseError).
+  bool early = false;
   IoCause cause{};                     // why, recorded with error
   FailedFile file = FailedFile::None;  // the file the failing step acted on
   BaseLeft left = BaseLeft::AsItWas;   // what the failure left of the base's files
@@ -39,10 +35,9 @@ struct BaseFailure {
   int32_t total = 0;
 };
 
-// The failure of error as most are: the base records it with its cause (in slot),
-// its own exit code is recorded, and it is shown at activity, current of total.
-BaseFailure FailureOf(BaseError error, IoCause cause, Activity activity, int32_t current, int32_t total,
-                      ErrorSlot slot = ErrorSlot::Next);
+// The failure of error as most are: the base records it with its cause, its own
+// exit code is recorded, and it is shown at activity, current of total.
+BaseFailure FailureOf(BaseError error, IoCause cause, Activity activity, int32_t current, int32_t total);
 
 // base is one of results' bases; progress shows the base's line.
 void ApplyBaseFailure(RunResults& results, BaseResult& base, Progress& progress, BaseFailure failure);

@@ -9,9 +9,8 @@ void FailBase(PackContext& context, BaseError error, IoCause cause, Activity act
   context.report.failure = FailureOf(error, std::move(cause), activity, current, total);
 }
 
-void FailBase(PackContext& context, BaseError error, Activity activity, int32_t current, int32_t total,
-              ErrorSlot slot) {
-  context.report.failure = FailureOf(error, context.files.io.TakeCause(), activity, current, total, slot);
+void FailBase(PackContext& context, BaseError error, Activity activity, int32_t current, int32_t total) {
+  context.report.failure = FailureOf(error, context.files.io.TakeCause(), activity, current, total);
 }
 
 void FailBaseEarly(PackContext& context, BaseError error) {
@@ -20,7 +19,8 @@ void FailBaseEarly(PackContext& context, BaseError error) {
 
 void FailBaseEarly(PackContext& context, BaseError error, IoCause cause) {
   context.report.written = kNoCount;
-  context.report.failure = FailureOf(error, std::move(cause), Activity::Preparing, 0, 0, ErrorSlot::Early);
+  context.report.failure = FailureOf(error, std::move(cause), Activity::Preparing, 0, 0);
+  context.report.failure->early = true;
 }
 
 }  // namespace vendol

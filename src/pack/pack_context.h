@@ -18,11 +18,10 @@ struct PackContext {
 
 // A failure of the base in hand, reported for ApplyBaseFailure (core/base_failure.h):
 // the error with its cause becomes the base's (its first, or its second on a second
-// try; slot says otherwise), the error's exit code is recorded unless the base has
-// one, and the error is shown at `activity`. Its cause is the first the base's
-// files kept, taken here: the one place a failing file's cause becomes the base's.
-void FailBase(PackContext& context, BaseError error, Activity activity, int32_t current, int32_t total,
-              ErrorSlot slot = ErrorSlot::Next);
+// try), the error's exit code is recorded unless the base has one, and the error is
+// shown at `activity`. Its cause is the first the base's files kept, taken here: the
+// one place a failing file's cause becomes the base's.
+void FailBase(PackContext& context, BaseError error, Activity activity, int32_t current, int32_t total);
 // The same with a cause of the pack's own, where no file failed.
 void FailBase(PackContext& context, BaseError error, IoCause cause, Activity activity, int32_t current,
               int32_t total);

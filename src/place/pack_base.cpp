@@ -155,7 +155,8 @@ bool BasePack::Halted() {
 
 void BasePack::IndexReadFailed(int32_t position, int32_t count) {
   outcome_ = PackOutcome::IndexUnreadable;
-  FailBase(context_, BaseError::IndexDamaged, Activity::ReadingIndex, position, count, ErrorSlot::IfNone);
+  FailBase(context_, BaseError::IndexDamaged, Activity::ReadingIndex, position, count);
+  report_.failure->file = FailedFile::Index;
 }
 
 void BasePack::NoMemoryForIndex(int32_t count, IoCause cause) {

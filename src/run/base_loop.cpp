@@ -58,8 +58,8 @@ class BaseLoop {
   bool NamesFilesOfItsOwn(PackContext& pack);
   // The one place where what a step of the base's work reported becomes the base's.
   void Apply(const BaseReport& report) { ApplyBaseReport(run_.results, Result(), screen_, report); }
-  Next AfterPack(const PackResult& pack);
-  Next AfterIndexReadFailure(const IoCause& cause);
+  Next AfterPack(PackResult pack);
+  Next AfterIndexReadFailure(BaseReport report);
   Next AfterWriterFailure();
   void NoteRemovals();
   void FinishBase();
@@ -200,9 +200,7 @@ BaseLoop::Next BaseLoop::HoldAndPack() {
   }
   if (run_.results.leaseRefusal.empty()) run_.results.leaseRefusal = lock.LeaseRefusal();
   if (run_.options.checkFirst && !resumed && !Repair()) return Next::NextBase;
-  const PackResult packed = PackBase(pack, lock, board_.messageLimit);
-  Apply(packed.report);
-  return AfterPack(packed);
+  return AfterPack(PackBase(pack, lock, board_.messageLimit));
 }
 
 // A base whose file name is a path fails as one whose files cannot be opened,
@@ -218,7 +216,9 @@ bool BaseLoop::NamesFilesOfItsOwn(PackContext& pack) {
   return false;
 }
 
-BaseLoop::Next BaseLoop::AfterPack(const PackResult& pack) {
+BaseLoop::Next BaseLoop::AfterPack(PackResult pack) {
+  if (pack.outcome == PackOutcome::IndexUnreadable) return AfterIndexReadFailure(std::move(pack.report));
+  Apply(pack.report);
   switch (pack.outcome) {
     case PackOutcome::Replaced:
       NoteRemovals();
@@ -232,8 +232,7 @@ BaseLoop::Next BaseLoop::AfterPack(const PackResult& pack) {
     case PackOutcome::GaveWay:
       gaveWay_ = true;
       return Next::SameBase;
-    case PackOutcome::IndexUnreadable:
-      return AfterIndexReadFailure(pack.report.failure ? pack.report.failure->cause : IoCause{});
+    case PackOutcome::IndexUnreadable:  // applied above
     case PackOutcome::WriteFailed:
       return AfterWriterFailure();
     case PackOutcome::StoppedHalfway:
@@ -246,10 +245,14 @@ BaseLoop::Next BaseLoop::AfterPack(const PackResult& pack) {
   return Next::Leave;
 }
 
-// A repair may make the index readable; without one, or after a second failure,
-// the base is given up.
-BaseLoop::Next BaseLoop::AfterIndexReadFailure(const IoCause& cause) {
+// The unreadable index is the base's first error, unless it has one already. A
+// repair may make the index readable; without one, or after a second failure, the
+// base is given up, with the error once more.
+BaseLoop::Next BaseLoop::AfterIndexReadFailure(BaseReport report) {
   BaseResult& result = Result();
+  const IoCause cause = report.failure ? report.failure->cause : IoCause{};
+  if (report.failure && result.firstError != BaseError::None) report.failure->error = BaseError::None;
+  Apply(report);
   if (result.secondError != BaseError::None || !run_.options.repairOnError || !Repair()) {
     result.writtenCount = kNoCount;
     RecordBaseError(result, BaseError::IndexDamaged, cause);

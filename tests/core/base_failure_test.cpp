@@ -39,22 +39,30 @@ struct FailureCase {
   const char* secondCause;
 };
 
-BaseFailure Read(ErrorSlot slot) {
-  return FailureOf(BaseError::IndexDamaged, {"", "", "read"}, Activity::ReadingIndex, 3, 9, slot);
+BaseFailure Read(bool early) {
+  BaseFailure failure = FailureOf(BaseError::IndexDamaged, {"", "", "read"}, Activity::ReadingIndex, 3, 9);
+  failure.early = early;
+  return failure;
+}
+
+// Shown and coded like the others, with no error of its own recorded (as the base
+// loop applies an unreadable index to a base that has an error already).
+BaseFailure ReadShownOnly() {
+  BaseFailure failure = Read(false);
+  failure.error = BaseError::None;
+  return failure;
 }
 
 const FailureCase kFailureCases[] = {
-    {"next: the first error of a base without one", BaseError::None, Read(ErrorSlot::Next),
-     BaseError::IndexDamaged, "read", BaseError::None, ""},
-    {"next: the second error of a base with one", BaseError::NoMemory, Read(ErrorSlot::Next), BaseError::NoMemory,
-     "before", BaseError::IndexDamaged, "read"},
-    {"early: the first error of a base without one", BaseError::None, Read(ErrorSlot::Early),
-     BaseError::IndexDamaged, "read", BaseError::None, ""},
-    {"early: replaces the first error", BaseError::NoMemory, Read(ErrorSlot::Early), BaseError::IndexDamaged,
-     "read", BaseError::None, ""},
-    {"if none: the first error of a base without one", BaseError::None, Read(ErrorSlot::IfNone),
-     BaseError::IndexDamaged, "read", BaseError::None, ""},
-    {"if none: nothing for a base with an error", BaseError::NoMemory, Read(ErrorSlot::IfNone),
+    {"next: the first error of a base without one", BaseError::None, Read(false), BaseError::IndexDamaged, "read",
+     BaseError::None, ""},
+    {"next: the second error of a base with one", BaseError::NoMemory, Read(false), BaseError::NoMemory, "before",
+     BaseError::IndexDamaged, "read"},
+    {"early: the first error of a base without one", BaseError::None, Read(true), BaseError::IndexDamaged, "read",
+     BaseError::None, ""},
+    {"early: replaces the first error", BaseError::NoMemory, Read(true), BaseError::IndexDamaged, "read",
+     BaseError::None, ""},
+    {"shown only: nothing recorded for a base with an error", BaseError::NoMemory, ReadShownOnly(),
      BaseError::NoMemory, "before", BaseError::None, ""},
     {"no error of the base's own", BaseError::None,
      {.code = ExitCode::BaseIoError, .activity = Activity::ReadingIndex, .current = 3, .total = 9},

@@ -93,6 +93,15 @@ class ProgramTest : public ::testing::Test {
     }
   }
   std::string BottomRow() { return console->Screen().RowText(25, 1, 31); }
+  // GENERAL (10 messages), whose index cannot be read from its 8th record on, and
+  // LATER (5).
+  void WriteTwoBasesWithABadSpot() {
+    Bbs written;
+    written.bases.push_back(NumberedBase("GENERAL", 10));
+    written.bases.push_back(NumberedBase("LATER", 5));
+    Write(written);
+    FailIndexReadsAt("GENERAL.MIX", 7);
+  }
   // Every read of the index from this record on fails, as a bad spot on the disk.
   void FailIndexReadsAt(const char* indexFile, int record) {
     FaultRule badSpot{FsOp::Read, indexFile};
@@ -148,14 +157,27 @@ TEST_F(ProgramTest, AFailureOfThePackAfterATruncationHasItsOwnCause) {
 }
 
 TEST_F(ProgramTest, TruncationWithoutTheSwitchLeavesTheBaseAsItWas) {
-  Bbs written;
-  written.bases.push_back(NumberedBase("GENERAL", 10));
-  written.bases.push_back(NumberedBase("LATER", 5));
-  Write(written);
-  FailIndexReadsAt("GENERAL.MIX", 7);
+  WriteTwoBasesWithABadSpot();
 
   EXPECT_EQ(Run({"0-1", "/F"}), ExitCode::BaseIoError);
 
+  ExpectUntouched(0);
+  ExpectPacked(bbs.bases[1]);
+  ExpectNoTempFiles();
+}
+
+// An index the pack cannot read is the base's first error and, as the base is
+// given up without a repair, its second; the line tells both, with the read that
+// failed, and the base is left as it was.
+TEST_F(ProgramTest, AnIndexThePackCannotReadIsTheBasesFirstAndSecondError) {
+  WriteTwoBasesWithABadSpot();
+
+  EXPECT_EQ(Run({"0-1"}), ExitCode::BaseIoError);
+
+  const std::string damaged = "Index file is damaged. (" + MessagePath("GENERAL.MIX") + ": read: ";
+  const size_t first = notes.find(damaged);
+  ASSERT_NE(first, std::string::npos) << notes;
+  EXPECT_NE(notes.find("; then " + damaged, first), std::string::npos) << notes;
   ExpectUntouched(0);
   ExpectPacked(bbs.bases[1]);
   ExpectNoTempFiles();
