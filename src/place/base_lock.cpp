@@ -214,13 +214,14 @@ bool BaseLock::Unchanged() {
   return StillTheSame(indexFd_, indexTarget_, indexSnapshot_) && StillTheSame(textFd_, textTarget_, textSnapshot_);
 }
 
-void BaseLock::Release() {
+void BaseLock::LetGo(bool removed) {
   // The leases end before their descriptors close, as a later descriptor may be
   // given the same number.
   (void)indexLease_.Release();
   (void)textLease_.Release();
   for (int* fd : {&indexFd_, &textFd_}) {
-    if (*fd >= 0) (void)fs_.Close(*fd);  // only read through, so closing loses nothing
+    // Only read through, so closing loses nothing.
+    if (*fd >= 0) (void)(removed ? fs_.CloseLater(*fd) : fs_.Close(*fd));
     *fd = -1;
   }
   DeferStops(false);

@@ -81,7 +81,10 @@ class BaseLock final : public BaseHolder {
   // written, resized or changed since. Outcomes other than Held, and false here,
   // keep their cause.
   bool Unchanged();
-  void Release();
+  void Release() { LetGo(false); }
+  // Release once the replace removed the files held: their last close, which frees
+  // them, need not be waited for (FileSystem::CloseLater).
+  void ReleaseRemoved() { LetGo(true); }
 
   // The files the replace renames onto: absolute, every link resolved.
   const std::string& IndexTarget() const { return indexTarget_; }
@@ -103,6 +106,7 @@ class BaseLock final : public BaseHolder {
   bool StillTheSame(int fd, const std::string& target, const FileInfo& snapshot);
   // The open file's figures; a failure keeps its cause.
   bool Describe(int fd, const std::string& target, FileInfo* info);
+  void LetGo(bool removed);
 
   FileSystem& fs_;
   IoStatus& io_;

@@ -64,8 +64,10 @@ bool CheckFreeSpace(FileSystem& fs, const std::string& basePath, const std::stri
   const int64_t second = found.count >= 2 ? found.sizes[2] : 0;
   const int64_t need = 2 * (first + second);
   int64_t free = -1;
-  if (!fs.FreeBytes(directory, &free)) free = -1;
-  return free > need;
+  if (!fs.FreeBytes(directory, &free)) return false;
+  // Space that the last replace's old files were still giving back counts.
+  if (free > need || !fs.AwaitLaterCloses()) return free > need;
+  return fs.FreeBytes(directory, &free) && free > need;
 }
 
 }  // namespace vendol

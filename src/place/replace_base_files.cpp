@@ -166,7 +166,10 @@ PackResult ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, Te
   if (swapped.outcome != PackOutcome::Replaced) return WithdrawRecord(fs, files.io, directory, std::move(swapped));
   // The removals are synced later, by the next record or the end of the run
   // (replace_record.h).
-  if (RemoveOldFiles(fs, files.io, directory)) return swapped;
+  if (RemoveOldFiles(fs, files.io, directory)) {
+    lock.ReleaseRemoved();
+    return swapped;
+  }
   return LeftHalfway(files.io, FailedFile::Other, BaseLeft::Packed);
 }
 

@@ -96,6 +96,8 @@ void BaseLoop::Run() {
 // then a crash leaves at most the last record, which the next run finishes with
 // both base names already on the new files (replace_record.h).
 void BaseLoop::SyncRemovals() {
+  // The old files closed on the way are freed first.
+  (void)run_.platform.fs.AwaitLaterCloses();
   if (unsynced_.empty()) return;
   IoStatus io;  // this failure belongs to no base
   if (!io.Passed(run_.platform.fs.SyncDirectory(unsynced_), "sync", unsynced_)) {

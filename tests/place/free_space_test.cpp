@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "fixture/bbs_fixture.h"
 #include "fixture/faulty_file_system.h"
 #include "pack/base_files.h"
+#include "platform/files/forwarding_file_system.h"
 
 namespace vendol {
 namespace {
@@ -104,6 +106,39 @@ TEST_F(FreeSpaceTest, ABaseWithoutFilesNeedsNothing) {
 TEST_F(FreeSpaceTest, UnreadableFreeSpaceFails) {
   fs_.AddFault({fixture::FsOp::FreeBytes, "", 0, -1});
   EXPECT_FALSE(CheckBase(MessageDir() + "/", "GENERAL"));
+}
+
+// Free space that grows once the closes left for later are done, as the blocks of
+// the last replace's old files come back.
+class GivingBackFileSystem final : public ForwardingFileSystem {
+ public:
+  GivingBackFileSystem(FileSystem& inner, bool pending) : ForwardingFileSystem(inner), pending_(pending) {}
+  IoResult FreeBytes(const std::string&, int64_t* bytes) override {
+    ++asked;
+    *bytes = given_ ? 601 : 600;
+    return {};
+  }
+  bool AwaitLaterCloses() override {
+    given_ = pending_;
+    return std::exchange(pending_, false);
+  }
+  int asked = 0;
+
+ private:
+  bool pending_;
+  bool given_ = false;
+};
+
+TEST_F(FreeSpaceTest, SpaceStillBeingGivenBackCountsOnceItIs) {
+  WriteSized("GENERAL.MIX", 100);
+  WriteSized("GENERAL.BRD", 200);
+  GivingBackFileSystem givingBack(fs_, true);
+  const std::string directory = MapBasePaths(fs_, MessageDir() + "/", "GENERAL").directory;
+  EXPECT_TRUE(CheckFreeSpace(givingBack, MessageDir() + "/GENERAL", directory));
+  EXPECT_EQ(givingBack.asked, 2);
+  GivingBackFileSystem nothingPending(fs_, false);
+  EXPECT_FALSE(CheckFreeSpace(nothingPending, MessageDir() + "/GENERAL", directory));
+  EXPECT_EQ(nothingPending.asked, 1);
 }
 
 TEST_F(FreeSpaceTest, AMessagePathWithoutDirectoryMeansTheCurrentOne) {

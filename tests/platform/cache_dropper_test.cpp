@@ -32,6 +32,21 @@ TEST(CacheDropperTest, LettingGoChangesNothingAReaderSees) {
   ::close(fd);
 }
 
+// The close of a removed file is left to the thread; once the closes are awaited
+// the descriptor is gone, and nothing is left to await.
+TEST(CacheDropperTest, AClosedInTheBackgroundDescriptorIsGoneOnceAwaited) {
+  fixture::TempDir dir;
+  fixture::WriteFile(dir.Path("OLD.BRD"), std::string(size_t{2} << 20, 'r'));
+  const int fd = ::open(dir.Path("OLD.BRD").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::unlink(dir.Path("OLD.BRD").c_str()), 0);
+  DropCacheLater(fd, 0, 1 << 20);  // forgotten by the close
+  CloseInBackground(fd);
+  EXPECT_TRUE(AwaitBackgroundCloses());
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+  EXPECT_FALSE(AwaitBackgroundCloses());
+}
+
 // A child forked while the thread runs has no such thread: it lets go at once and
 // never waits for one.
 TEST(CacheDropperTest, AForkedChildLetsGoAtOnce) {

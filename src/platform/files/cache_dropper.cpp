@@ -27,7 +27,16 @@ struct Range {
   int fd = -1;  // -1: forgotten
   int64_t offset = 0;
   int64_t length = 0;
+  bool close = false;  // not a range: the descriptor is to be closed
 };
+
+void CarryOut(const Range& range) {
+  if (range.close) {
+    (void)::close(range.fd);  // only read through: its close loses nothing
+  } else {
+    DropNow(range.fd, range.offset, range.length);
+  }
+}
 
 // The requests and the one thread that carries them out, started at the first
 // request. Nothing here allocates once the thread runs (a run under a tight memory
@@ -39,24 +48,32 @@ class Dropper final {
  public:
   void Drop(const Range& range) {
     if (Ours()) {
-      std::lock_guard<std::mutex> hold(mutex_);
+      std::unique_lock<std::mutex> hold(mutex_);
+      if (range.close) ForgetQueued(range.fd);  // the file's pages go with it
       if (Started() && count_ < queue_.size()) {
+        if (range.close) ++closes_;
         queue_[(first_ + count_++) % queue_.size()] = range;
         work_.notify_one();
         return;
       }
+      if (range.close) done_.wait(hold, [&] { return busyFd_ != range.fd; });
     }
-    DropNow(range.fd, range.offset, range.length);
+    CarryOut(range);
   }
 
   void Forget(int fd) {
     if (!Ours()) return;
     std::unique_lock<std::mutex> hold(mutex_);
-    for (size_t i = 0; i < count_; ++i) {
-      Range& queued = queue_[(first_ + i) % queue_.size()];
-      if (queued.fd == fd) queued.fd = -1;
-    }
+    ForgetQueued(fd);
     done_.wait(hold, [&] { return busyFd_ != fd; });
+  }
+
+  bool AwaitCloses() {
+    if (!Ours()) return false;
+    std::unique_lock<std::mutex> hold(mutex_);
+    const bool pending = closes_ > 0;
+    done_.wait(hold, [&] { return closes_ == 0; });
+    return pending;
   }
 
  private:
@@ -68,6 +85,14 @@ class Dropper final {
     const pid_t self = ::getpid();
     if (owner_ == 0) owner_ = self;
     return owner_ == self;
+  }
+
+  // Called with the queue locked.
+  void ForgetQueued(int fd) {
+    for (size_t i = 0; i < count_; ++i) {
+      Range& queued = queue_[(first_ + i) % queue_.size()];
+      if (queued.fd == fd && !queued.close) queued.fd = -1;
+    }
   }
 
   // Called with the queue locked.
@@ -99,9 +124,10 @@ class Dropper final {
       if (range.fd < 0) continue;
       busyFd_ = range.fd;
       hold.unlock();
-      DropNow(range.fd, range.offset, range.length);
+      CarryOut(range);
       hold.lock();
       busyFd_ = -1;
+      if (range.close) --closes_;
       done_.notify_all();
     }
   }
@@ -111,6 +137,7 @@ class Dropper final {
   std::array<Range, 256> queue_{};
   size_t first_ = 0;
   size_t count_ = 0;
+  size_t closes_ = 0;  // closes queued or under way
   int busyFd_ = -1;
   bool tried_ = false;
   bool running_ = false;
@@ -129,5 +156,9 @@ Dropper& TheDropper() {
 void DropCacheLater(int fd, int64_t offset, int64_t length) { TheDropper().Drop({fd, offset, length}); }
 
 void ForgetCacheDrops(int fd) { TheDropper().Forget(fd); }
+
+void CloseInBackground(int fd) { TheDropper().Drop({fd, 0, 0, true}); }
+
+bool AwaitBackgroundCloses() { return TheDropper().AwaitCloses(); }
 
 }  // namespace vendol

@@ -92,6 +92,16 @@ class FileSystem {
   virtual IoResult Truncate(int fd, int64_t length) = 0;
   virtual IoResult Sync(int fd) = 0;
   virtual IoResult Close(int fd) = 0;
+  // Close for a descriptor that was only read through, of a file already removed.
+  // Its last close frees the file's blocks, which a disk that discards freed blocks
+  // at once takes its time over, so it may be left to a thread of its own: the
+  // descriptor is not to be used again, and its number stays taken until it is
+  // closed. A failure is one known at once.
+  virtual IoResult CloseLater(int fd) { return Close(fd); }
+  // Waits while a close left for later is not done: the files' blocks are free,
+  // as far as the file system frees them at once, when it returns. False when
+  // there was none to wait for.
+  virtual bool AwaitLaterCloses() { return false; }
   virtual IoResult Remove(const std::string& path) = 0;
   // Atomically replaces `to` by `from`.
   virtual IoResult Rename(const std::string& from, const std::string& to) = 0;

@@ -26,6 +26,8 @@ class ForwardingFileSystem : public FileSystem {
   IoResult Truncate(int fd, int64_t length) override { return inner_.Truncate(fd, length); }
   IoResult Sync(int fd) override { return inner_.Sync(fd); }
   IoResult Close(int fd) override { return inner_.Close(fd); }
+  IoResult CloseLater(int fd) override { return inner_.CloseLater(fd); }
+  bool AwaitLaterCloses() override { return inner_.AwaitLaterCloses(); }
   IoResult Remove(const std::string& path) override { return inner_.Remove(path); }
   IoResult Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }
   IoResult Stat(const std::string& path, FileInfo* info) override { return inner_.Stat(path, info); }

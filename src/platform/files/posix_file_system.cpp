@@ -150,6 +150,16 @@ IoResult PosixFileSystem::Close(int fd) {
   return Checked(::close(fd) == 0, "close");
 }
 
+// On the thread that lets go of pages (cache_dropper.h), which forgets the ranges
+// still asked for fd first.
+IoResult PosixFileSystem::CloseLater(int fd) {
+  (void)TheHostLeases().EndLease(fd);
+  CloseInBackground(fd);
+  return {};
+}
+
+bool PosixFileSystem::AwaitLaterCloses() { return AwaitBackgroundCloses(); }
+
 IoResult PosixFileSystem::Remove(const std::string& path) {
   Leaf leaf;
   int links = 0;

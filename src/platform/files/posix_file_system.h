@@ -24,6 +24,8 @@ class PosixFileSystem final : public FileSystem {
   IoResult Truncate(int fd, int64_t length) override;
   IoResult Sync(int fd) override;
   IoResult Close(int fd) override;
+  IoResult CloseLater(int fd) override;
+  bool AwaitLaterCloses() override;
   IoResult Remove(const std::string& path) override;
   IoResult Rename(const std::string& from, const std::string& to) override;
   IoResult Stat(const std::string& path, FileInfo* info) override;

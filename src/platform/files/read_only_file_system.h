@@ -31,6 +31,7 @@ class ReadOnlyFileSystem final : public ForwardingFileSystem {
   IoResult Truncate(int fd, int64_t length) override;
   IoResult Sync(int) override { return {}; }
   IoResult Close(int fd) override;
+  IoResult CloseLater(int fd) override { return Close(fd); }
   IoResult Remove(const std::string& path) override;
   IoResult Rename(const std::string& from, const std::string& to) override;
   IoResult SyncDirectory(const std::string&) override { return {}; }
