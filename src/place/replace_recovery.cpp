@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "place/file_digest.h"
 #include "place/record_trust.h"
@@ -178,19 +179,34 @@ bool MoveForward(FileSystem& fs, IoStatus& io, const Pair& pair) {
   return io.Passed(fs.Rename(pair.temp.path, pair.base.path), "rename", pair.base.path);
 }
 
-// A node marked a message deleted in the packed index under the base name: the old
-// index has no place for the mark (nothing on disk says which old record a packed
-// one was), so the replace is finished instead where that loses nothing: the old
-// index lies, as the pack read it, under its temporary name or nowhere.
-bool FinishesForMarks(FileSystem& fs, IoStatus& io, const Pair& index, bool* forward) {
-  *forward = false;
+// The packed records a node marked deleted in the new index under the base name.
+bool Marks(FileSystem& fs, IoStatus& io, const Pair& index, std::vector<int64_t>* marked) {
+  marked->clear();
   if (index.base.found != Found::New) return true;
-  if (index.temp.found == Found::Old && index.temp.info.size != index.old->size) return true;
-  return HoldsDeletionMark(fs, io, index.base.path, forward);
+  return MarkedRecords(fs, io, index.base.path, index.fresh->size / static_cast<int64_t>(kIndexRecordSize), marked);
+}
+
+// Marks have no place in the old index (nothing on disk says which old record a
+// packed one was), so the replace is finished instead where that loses nothing:
+// the old index lies, as the pack read it, under its temporary name or nowhere.
+bool FinishesForMarks(const Pair& index, const std::vector<int64_t>& marked) {
+  if (marked.empty()) return false;
+  return index.temp.found != Found::Old || index.temp.info.size == index.old->size;
+}
+
+// Going back over marks, the sysop is told which messages are live again.
+bool NoteLostMarks(FileSystem& fs, IoStatus& io, const Pair& index, const std::vector<int64_t>& marked,
+                   std::string* lost) {
+  if (marked.empty()) return true;
+  std::string note;
+  const int64_t packed = index.fresh->size / static_cast<int64_t>(kIndexRecordSize);
+  if (!LostMarksNote(fs, io, index.temp.path, index.old->size, packed, marked, &note)) return false;
+  *lost = index.base.path + ": " + note;
+  return true;
 }
 
 RecoveryOutcome Settle(FileSystem& fs, IoStatus& io, const std::string& directory, const Pair& index,
-                       const Pair& text) {
+                       const Pair& text, std::string* lost) {
   const Found mix = index.base.found;
   const Found brd = text.base.found;
   if (mix == Found::New && brd == Found::New) {
@@ -208,12 +224,14 @@ RecoveryOutcome Settle(FileSystem& fs, IoStatus& io, const std::string& director
   // A deletion a node marked in the new index would have none either: the replace
   // is then finished instead, where it can be (replace_recovery.h).
   const bool forward = CanMoveForward(index, false) && CanMoveForward(text, true);
-  bool marked = false;
-  if (forward && !FinishesForMarks(fs, io, index, &marked)) return RecoveryOutcome::Failed;
-  if (CanPutBack(index) && CanPutBack(text) && !marked) {
+  std::vector<int64_t> marked;
+  if (!Marks(fs, io, index, &marked)) return RecoveryOutcome::Failed;
+  if (CanPutBack(index) && CanPutBack(text) && !(forward && FinishesForMarks(index, marked))) {
     if (Added(text) > 0) return Refuse(io, directory, "a node added to the new message file, which cannot go back");
     std::string records;
-    if (!ReadAddedRecords(fs, io, index, &records)) return RecoveryOutcome::Failed;
+    if (!ReadAddedRecords(fs, io, index, &records) || !NoteLostMarks(fs, io, index, marked, lost)) {
+      return RecoveryOutcome::Failed;
+    }
     if (!PutBack(fs, io, index) || !PutBack(fs, io, text)) return RecoveryOutcome::Failed;
     if (!AppendRecords(fs, io, index.base.path, records)) return RecoveryOutcome::Failed;
     if (!SyncSwap(fs, io, directory, index.base.path, text.base.path)) return RecoveryOutcome::Failed;
@@ -229,7 +247,8 @@ RecoveryOutcome Settle(FileSystem& fs, IoStatus& io, const std::string& director
   return Refuse(io, directory, "neither the old nor the new files can be put together again" + found);
 }
 
-RecoveryOutcome Recover(FileSystem& fs, IoStatus& io, const std::string& directory, const ReplaceRecord& record) {
+RecoveryOutcome Recover(FileSystem& fs, IoStatus& io, const std::string& directory, const ReplaceRecord& record,
+                        std::string* lost) {
   Pair index, text;
   index.old = &record.oldIndex;
   index.fresh = &record.newIndex;
@@ -240,13 +259,14 @@ RecoveryOutcome Recover(FileSystem& fs, IoStatus& io, const std::string& directo
       Look(fs, io, PathIn(directory, kTempIndexName), record.oldIndex, record.newIndex, &index.temp) &&
       Look(fs, io, record.textPath, record.oldText, record.newText, &text.base) &&
       Look(fs, io, PathIn(directory, kTempTextName), record.oldText, record.newText, &text.temp);
-  return looked ? Settle(fs, io, directory, index, text) : RecoveryOutcome::Failed;
+  return looked ? Settle(fs, io, directory, index, text, lost) : RecoveryOutcome::Failed;
 }
 
 }  // namespace
 
 RecoveryOutcome FinishInterruptedReplace(FileSystem& fs, IoStatus& io, const std::string& messageDirectory,
-                                         const BaseFilesCheck& namesABase, ReplaceRecord* finished) {
+                                         const BaseFilesCheck& namesABase, ReplaceRecord* finished,
+                                         std::string* lostMarks) {
   ReplaceRecord record;
   switch (ReadReplaceRecord(fs, io, messageDirectory, &record)) {
     case RecordState::Absent:
@@ -266,7 +286,7 @@ RecoveryOutcome FinishInterruptedReplace(FileSystem& fs, IoStatus& io, const std
   const bool aBase = namesABase(record);
   if (!RecordNamesItsOwnFiles(io, messageDirectory, record, aBase)) return RecoveryOutcome::Untrusted;
   if (!aBase) return Refuse(io, messageDirectory, "it names files that are not a base's .MIX and .BRD");
-  const RecoveryOutcome outcome = Recover(fs, io, messageDirectory, record);
+  const RecoveryOutcome outcome = Recover(fs, io, messageDirectory, record, lostMarks);
   if (outcome == RecoveryOutcome::Completed) *finished = record;
   return outcome;
 }

@@ -25,9 +25,10 @@
 // the pack goes back as before, when the old index has grown since the pack read
 // it (a node that held it open from before the swap posted there) or when the
 // packed message file is the longer one, so that the texts added meanwhile cannot
-// keep their offsets; what nodes marked in the packed index is then lost. Where a
-// rename left the old index without a name, the replace is finished forward in
-// any case, now also when nodes added to the old message file.
+// keep their offsets; what nodes marked in the packed index is then lost, and the
+// sysop told which messages are live again. Where a rename left the old index
+// without a name, the replace is finished forward in any case, also when nodes
+// added to the old message file (carried as above).
 // What is left, and what a node must do to fall into it: change a record of the
 // old index in place through a descriptor it opened before the swap (its open
 // waited on the old file's lease as the run died), which a forward finish drops; or
@@ -56,8 +57,11 @@ using BaseFilesCheck = std::function<bool(const ReplaceRecord&)>;
 
 // messageDirectory is a host path. The temporary files are renamed only when they
 // are the ones the record describes (regular files of the recorded sizes) and
-// namesABase accepts the record. On Completed, *finished is the record.
+// namesABase accepts the record. On Completed, *finished is the record. Where the
+// replace went back over deletions nodes marked in the packed index, *lostMarks
+// says which messages are live again (and is left empty otherwise).
 RecoveryOutcome FinishInterruptedReplace(FileSystem& fs, IoStatus& io, const std::string& messageDirectory,
-                                         const BaseFilesCheck& namesABase, ReplaceRecord* finished);
+                                         const BaseFilesCheck& namesABase, ReplaceRecord* finished,
+                                         std::string* lostMarks);
 
 }  // namespace vendol

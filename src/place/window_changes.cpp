@@ -1,6 +1,8 @@
 #include "place/window_changes.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "pack/base_files.h"
 #include "pack/base_records.h"
@@ -9,6 +11,7 @@ namespace vendol {
 namespace {
 
 constexpr size_t kBlockBytes = 64 * 1024;
+constexpr auto kRecord = static_cast<int64_t>(kIndexRecordSize);
 
 // A descriptor closed as its holder ends; only for files that are read, or synced
 // before they are let go.
@@ -31,21 +34,76 @@ class OpenedFile final {
   bool opened_ = false;
 };
 
-}  // namespace
-
-bool HoldsDeletionMark(FileSystem& fs, IoStatus& io, const std::string& path, bool* marked) {
-  *marked = false;
+// Every whole record of the index at `path` among its first `count`, in order, as
+// `seen` takes them (number, status); false, with the cause kept, where a read fails.
+template <typename Seen>
+bool EachStatus(FileSystem& fs, IoStatus& io, const std::string& path, int64_t count, Seen seen) {
   const OpenedFile index(fs, io, path, OpenKind::ReadOnly);
   if (!index.opened()) return false;
-  constexpr auto kRecord = static_cast<int64_t>(kIndexRecordSize);
   std::string block(kBlockBytes, '\0');
-  for (int64_t offset = 0, got = 1; got > 0 && !*marked; offset += got) {
-    if (!io.Passed(fs.ReadAt(index.fd(), block.data(), block.size(), offset, &got), "read", path)) return false;
+  const int64_t end = count * kRecord;
+  for (int64_t offset = 0, got = 1; got > 0 && offset < end; offset += got) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(end - offset, static_cast<int64_t>(block.size())));
+    if (!io.Passed(fs.ReadAt(index.fd(), block.data(), want, offset, &got), "read", path)) return false;
     // A record's status is its last byte: a record whose status was read is whole.
     for (int64_t at = offset + kRecord - 1 - offset % kRecord; at < offset + got; at += kRecord) {
-      if ((static_cast<uint8_t>(block[static_cast<size_t>(at - offset)]) & kStatusDeleted) != 0) *marked = true;
+      seen(at / kRecord, static_cast<uint8_t>(block[static_cast<size_t>(at - offset)]));
     }
   }
+  return true;
+}
+
+// The old record each of `packed` records came from, as the pack chose them
+// (process_index.h): those not marked deleted, less the first unprotected ones
+// while more remain than were packed (the message limit). Empty where the old
+// records cannot have given that many.
+std::vector<int64_t> PackedFrom(const std::vector<uint8_t>& oldStatus, int64_t packed) {
+  std::vector<int64_t> kept;
+  for (size_t k = 0; k < oldStatus.size(); ++k) {
+    if ((oldStatus[k] & kStatusDeleted) == 0) kept.push_back(static_cast<int64_t>(k));
+  }
+  for (auto k = kept.begin(); k != kept.end() && static_cast<int64_t>(kept.size()) > packed;) {
+    k = (oldStatus[static_cast<size_t>(*k)] & kStatusProtected) != 0 ? k + 1 : kept.erase(k);
+  }
+  if (static_cast<int64_t>(kept.size()) != packed) kept.clear();
+  return kept;
+}
+
+std::string NumberList(const std::vector<int64_t>& numbers) {
+  std::string list;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    list += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + std::to_string(numbers[i]);
+  }
+  return list;
+}
+
+}  // namespace
+
+bool MarkedRecords(FileSystem& fs, IoStatus& io, const std::string& path, int64_t packed,
+                   std::vector<int64_t>* marked) {
+  marked->clear();
+  return EachStatus(fs, io, path, packed, [marked](int64_t record, uint8_t status) {
+    if ((status & kStatusDeleted) != 0) marked->push_back(record);
+  });
+}
+
+bool LostMarksNote(FileSystem& fs, IoStatus& io, const std::string& oldIndex, int64_t oldSize, int64_t packed,
+                   const std::vector<int64_t>& marked, std::string* note) {
+  std::vector<uint8_t> status;
+  const bool read = EachStatus(fs, io, oldIndex, oldSize / kRecord,
+                               [&status](int64_t, uint8_t byte) { status.push_back(byte); });
+  if (!read) return false;
+  const std::vector<int64_t> from = PackedFrom(status, packed);
+  std::vector<int64_t> lost;
+  for (int64_t record : marked) lost.push_back(from.empty() ? record : from[static_cast<size_t>(record)]);
+  const bool one = lost.size() == 1;
+  const std::string which =
+      from.empty() ? std::string(one ? "the message that was record " : "the messages that were records ") +
+                         NumberList(lost) + " of the packed index"
+                   : std::string(one ? "record " : "records ") + NumberList(lost);
+  *note = "the replace went back to the old index, which has no place for what a node marked deleted in the "
+          "packed one meanwhile: " + which + " (counted from 0) " + (one ? "is" : "are") +
+          " live again; delete " + (one ? "it" : "them") + " again";
   return true;
 }
 

@@ -5,16 +5,26 @@
 // to know it (replace_recovery.h).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/files/file_system.h"
 #include "platform/files/io_status.h"
 
 namespace vendol {
 
-// Whether a whole record of the index at `path` is marked deleted. A pack writes
-// none so (it removes every message that is), so a mark in a packed index is a
-// node's, made since the index took the base's name.
-bool HoldsDeletionMark(FileSystem& fs, IoStatus& io, const std::string& path, bool* marked);
+// The records among the first `packed` of the index at `path` (counted from 0)
+// that are marked deleted. A pack writes none so (it removes every message that
+// is), so a mark in a packed index is a node's, made since the index took the
+// base's name.
+bool MarkedRecords(FileSystem& fs, IoStatus& io, const std::string& path, int64_t packed,
+                   std::vector<int64_t>* marked);
+
+// What the sysop is told of the base when a replace goes back over `marked` packed records:
+// the old records they were, worked out from the old index at `oldIndex` (its
+// `oldSize` first bytes as the pack read them) as the pack chose what to keep,
+// or, where that choice cannot be found again, their numbers in the packed index.
+bool LostMarksNote(FileSystem& fs, IoStatus& io, const std::string& oldIndex, int64_t oldSize, int64_t packed,
+                   const std::vector<int64_t>& marked, std::string* note);
 
 // Copies the bytes that nodes added to the old message file at `oldText` (those
 // from `from`, its size as the pack read it, to its end) into the packed message

@@ -27,7 +27,9 @@ std::optional<ExitCode> ReportPendingReplace(RunState& run) {
   const BaseFilesCheck namesABase = [&run](const ReplaceRecord& record) { return NamesABaseOf(run, record); };
   IoStatus io;
   ReplaceRecord finished;
-  const RecoveryOutcome outcome = FinishInterruptedReplace(planner, io, directory, namesABase, &finished);
+  std::string lostMarks;
+  const RecoveryOutcome outcome = FinishInterruptedReplace(planner, io, directory, namesABase, &finished, &lostMarks);
+  if (!lostMarks.empty()) run.platform.console.Note("a real run would say: " + lostMarks);
   const std::string record = PathIn(directory, kReplaceRecordName);
   std::string line;
   switch (outcome) {

@@ -78,7 +78,10 @@ std::optional<ExitCode> FinishReplaceOfEarlierRun(RunState& run, ActivityLog* lo
   std::string line;
   std::optional<ExitCode> code;
   IoStatus io;
-  const RecoveryOutcome outcome = FinishInterruptedReplace(run.platform.fs, io, resolved, namesABase, &finished);
+  std::string lostMarks;
+  const RecoveryOutcome outcome =
+      FinishInterruptedReplace(run.platform.fs, io, resolved, namesABase, &finished, &lostMarks);
+  if (!lostMarks.empty()) run.platform.console.Note(lostMarks);
   switch (outcome) {
     case RecoveryOutcome::NothingToDo:
       return std::nullopt;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,7 @@ struct WindowCase {
   bool post;     // a node also posts in the window
 };
 
-class KilledBetweenSwapsE2eTest : public ::testing::TestWithParam<WindowCase> {
+class BetweenSwapsE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fixture::Bbs bbs;
@@ -106,21 +107,32 @@ class KilledBetweenSwapsE2eTest : public ::testing::TestWithParam<WindowCase> {
     fixture::WriteBbs(dir.path(), bbs);
   }
   std::string Msgs(const std::string& name) const { return dir.Path("MSGS/" + name); }
+  // `vendol 0` killed at the step that would put the packed .BRD in place: under the
+  // base names the packed index (first, second, third) and the old .BRD.
+  void KillBetweenTheSwaps(bool renames) {
+    KilledAtTheSecondSwap fs(renames);
+    std::string notes;
+    const int killed =
+        e2e::RunProgramInChild(dir.path(), fs, &notes, [](Platform& platform) { (void)RunProgram(platform, {"0"}); });
+    ASSERT_EQ(killed, 137) << notes;
+    ASSERT_TRUE(fixture::FileExists(Msgs("TEMP$$$$.RPL")));
+    ASSERT_EQ(ReadFile(Msgs("GENERAL.MIX")).size(), 3u * 25);
+  }
+  void ExpectNoTempFiles() const {
+    for (const char* name : {"TEMP$$$$.IDX", "TEMP$$$$.MSG", "TEMP$$$$.RPL"}) {
+      EXPECT_FALSE(fixture::FileExists(Msgs(name))) << name;
+    }
+  }
 
   fixture::TempDir dir;
 };
 
+class KilledBetweenSwapsE2eTest : public BetweenSwapsE2eTest, public ::testing::WithParamInterface<WindowCase> {};
+
 constexpr char kPostText[] = "a post made between the two swaps";
 
 TEST_P(KilledBetweenSwapsE2eTest, ADeletionMadeMeanwhileIsKeptAndPacked) {
-  KilledAtTheSecondSwap fs(GetParam().renames);
-  std::string notes;
-  const int killed =
-      e2e::RunProgramInChild(dir.path(), fs, &notes, [](Platform& platform) { (void)RunProgram(platform, {"0"}); });
-  ASSERT_EQ(killed, 137) << notes;
-  ASSERT_TRUE(fixture::FileExists(Msgs("TEMP$$$$.RPL")));
-  // Under the base names: the packed index (first, second, third) and the old .BRD.
-  ASSERT_EQ(ReadFile(Msgs("GENERAL.MIX")).size(), 3u * 25);
+  ASSERT_NO_FATAL_FAILURE(KillBetweenTheSwaps(GetParam().renames));
   if (GetParam().post) NodePosts(Msgs("GENERAL.MIX"), Msgs("GENERAL.BRD"), kPostText);
   NodeDeletes(Msgs("GENERAL.MIX"), 1);  // "second", as the node sees the base
 
@@ -132,9 +144,7 @@ TEST_P(KilledBetweenSwapsE2eTest, ADeletionMadeMeanwhileIsKeptAndPacked) {
   // Whichever way the replace was ended, the deleted message is deleted, and only it.
   std::erase(found, KeptMessage{"gone", true});
   EXPECT_EQ(found, expected) << recovered.output << recovered.errors;
-  for (const char* name : {"TEMP$$$$.IDX", "TEMP$$$$.MSG", "TEMP$$$$.RPL"}) {
-    EXPECT_FALSE(fixture::FileExists(Msgs(name))) << name;
-  }
+  ExpectNoTempFiles();
 
   const e2e::RunOutput packed = e2e::RunVendol(dir.path(), {"0"});
   EXPECT_EQ(packed.exitCode, 0) << packed.output << packed.errors;
@@ -149,6 +159,27 @@ INSTANTIATE_TEST_SUITE_P(Windows, KilledBetweenSwapsE2eTest,
                                            WindowCase{"Renames", true, false},
                                            WindowCase{"RenamesWithAPost", true, true}),
                          [](const ::testing::TestParamInfo<WindowCase>& window) { return window.param.name; });
+
+// A node that held the old index open from before the swap posted there (its open
+// waited on the old file's lease as the run died), and another deleted a message
+// in the packed index: finishing forward would lose the post, so the old files come
+// back with it, and the sysop is told which message is live again.
+TEST_F(BetweenSwapsE2eTest, ADeletionThatCannotBeKeptIsNamed) {
+  ASSERT_NO_FATAL_FAILURE(KillBetweenTheSwaps(false));
+  NodePosts(Msgs("TEMP$$$$.IDX"), Msgs("GENERAL.BRD"), kPostText);
+  NodeDeletes(Msgs("GENERAL.MIX"), 1);
+  const e2e::RunOutput recovered = e2e::RunVendol(dir.path(), {"9"});
+  EXPECT_EQ(recovered.exitCode, 0) << recovered.output << recovered.errors;
+  const std::vector<KeptMessage> expected = {{"gone", true}, {"first"}, {"second"}, {"third"}, {kPostText}};
+  EXPECT_EQ(MessagesOfBase(ReadFile(Msgs("GENERAL.MIX")), ReadFile(Msgs("GENERAL.BRD"))), expected);
+  EXPECT_NE(recovered.errors.find("vendol: " + std::filesystem::weakly_canonical(Msgs("GENERAL.MIX")).string() +
+                                  ": the replace went back to the old index, which has no place for what a node "
+                                  "marked deleted in the packed one meanwhile: record 2 (counted from 0) is live "
+                                  "again; delete it again\n"),
+            std::string::npos)
+      << recovered.errors;
+  ExpectNoTempFiles();
+}
 
 }  // namespace
 }  // namespace vendol
