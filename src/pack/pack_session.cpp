@@ -42,6 +42,7 @@ bool CheckWriteResult(PackContext& context, bool operationOk, WriteTarget target
   const bool inIndex = target == WriteTarget::NewIndexFile;
   const BaseError error = inIndex ? BaseError::IndexDamaged : BaseError::MessageFileDamaged;
   FailBase(context, error, Activity::WritingBase, written, total);
+  context.report.failure->file = inIndex ? FailedFile::Index : FailedFile::Text;
   if (inIndex) context.report.failure->shownBefore = BaseError::MessageFileDamaged;
   return false;
 }

@@ -126,6 +126,7 @@ bool BasePack::CountRecords(int32_t& count) {
   } else {
     FailBaseEarly(context_, BaseError::IndexDamaged, {"", files_.index.HostPath(), kIndexTooLong});
   }
+  report_.failure->file = FailedFile::Index;
   return false;
 }
 
