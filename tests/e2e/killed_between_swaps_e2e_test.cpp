@@ -160,6 +160,29 @@ INSTANTIATE_TEST_SUITE_P(Windows, KilledBetweenSwapsE2eTest,
                                            WindowCase{"RenamesWithAPost", true, true}),
                          [](const ::testing::TestParamInfo<WindowCase>& window) { return window.param.name; });
 
+// The recovery killed in turn, once it has carried the post's text into the packed
+// .BRD and is about to rename it: the run after makes the same steps again, and
+// the post and the deletion are kept.
+TEST_F(BetweenSwapsE2eTest, ARecoveryKilledAfterItsCarryIsMadeAgain) {
+  ASSERT_NO_FATAL_FAILURE(KillBetweenTheSwaps(false));
+  NodePosts(Msgs("GENERAL.MIX"), Msgs("GENERAL.BRD"), kPostText);
+  NodeDeletes(Msgs("GENERAL.MIX"), 1);
+  KilledAtTheSecondSwap fs(false);
+  std::string notes;
+  const int killed =
+      e2e::RunProgramInChild(dir.path(), fs, &notes, [](Platform& platform) { (void)RunProgram(platform, {"9"}); });
+  ASSERT_EQ(killed, 137) << notes;
+  // Carried: the packed .BRD now ends where the old one does, with the post.
+  const std::string carried = ReadFile(Msgs("TEMP$$$$.MSG"));
+  ASSERT_EQ(carried.size(), ReadFile(Msgs("GENERAL.BRD")).size());
+  ASSERT_TRUE(carried.ends_with(kPostText));
+  const e2e::RunOutput recovered = e2e::RunVendol(dir.path(), {"9"});
+  EXPECT_EQ(recovered.exitCode, 0) << recovered.output << recovered.errors;
+  const std::vector<KeptMessage> expected = {{"first"}, {"second", true}, {"third"}, {kPostText}};
+  EXPECT_EQ(MessagesOfBase(ReadFile(Msgs("GENERAL.MIX")), ReadFile(Msgs("GENERAL.BRD"))), expected);
+  ExpectNoTempFiles();
+}
+
 // A node that held the old index open from before the swap posted there (its open
 // waited on the old file's lease as the run died), and another deleted a message
 // in the packed index: finishing forward would lose the post, so the old files come
