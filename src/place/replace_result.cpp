@@ -12,8 +12,13 @@ BaseError ErrorOf(FailedFile file) {
   return file == FailedFile::Index ? BaseError::IndexDamaged : BaseError::MessageFileDamaged;
 }
 
-// Shown where the pack writes the base; the pack gives the count it wrote.
-PackResult Failing(PackOutcome outcome, BaseError error, IoCause cause, FailedFile file, BaseLeft left) {
+// Shown where the pack writes the base; the pack gives the count it wrote. The cause
+// is `earlier` where there was one, else the first the base's files kept: taken
+// here, the one place a replace's failing step gives its cause to the base.
+PackResult Failing(PackOutcome outcome, BaseError error, IoStatus& io, FailedFile file, BaseLeft left,
+                   IoCause earlier = {}) {
+  IoCause cause = io.TakeCause();
+  if (!earlier.empty()) cause = std::move(earlier);
   PackResult result{outcome, {}};
   result.report.failure = FailureOf(error, std::move(cause), Activity::WritingBase, kNoCount, -1);
   result.report.failure->file = file;
@@ -30,25 +35,22 @@ PackResult Replaced() {
 }
 
 PackResult NotReplaced(IoStatus& io, FailedFile file) {
-  IoCause cause = io.TakeCause();
-  if (cause.Trouble() == HostTrouble::Busy) {
-    return Failing(PackOutcome::Failed, BaseError::TempFilesFailed, std::move(cause), file, BaseLeft::AsItWas);
+  if (io.FirstCause().Trouble() == HostTrouble::Busy) {
+    return Failing(PackOutcome::Failed, BaseError::TempFilesFailed, io, file, BaseLeft::AsItWas);
   }
-  return Failing(PackOutcome::WriteFailed, ErrorOf(file), std::move(cause), file, BaseLeft::AsItWas);
+  return Failing(PackOutcome::WriteFailed, ErrorOf(file), io, file, BaseLeft::AsItWas);
 }
 
 PackResult NotPermitted(IoStatus& io, FailedFile file) {
-  return Failing(PackOutcome::Failed, BaseError::TempFilesFailed, io.TakeCause(), file, BaseLeft::AsItWas);
+  return Failing(PackOutcome::Failed, BaseError::TempFilesFailed, io, file, BaseLeft::AsItWas);
 }
 
 PackResult BaseChanged(IoStatus& io) {
-  return Failing(PackOutcome::Failed, BaseError::BaseInUse, io.TakeCause(), FailedFile::Other, BaseLeft::AsItWas);
+  return Failing(PackOutcome::Failed, BaseError::BaseInUse, io, FailedFile::Other, BaseLeft::AsItWas);
 }
 
 PackResult LeftHalfway(IoStatus& io, FailedFile file, BaseLeft left, IoCause earlier) {
-  IoCause cause = io.TakeCause();
-  if (!earlier.empty()) cause = std::move(earlier);
-  return Failing(PackOutcome::StoppedHalfway, ErrorOf(file), std::move(cause), file, left);
+  return Failing(PackOutcome::StoppedHalfway, ErrorOf(file), io, file, left, std::move(earlier));
 }
 
 }  // namespace vendol
