@@ -39,6 +39,7 @@ void ApplyBaseReport(RunResults& results, BaseResult& base, Progress& progress, 
     progress.ShowActivity(BaseError::AlreadyPacked, Activity::ProcessingIndex, count, count);
   }
   if (report.replaced) base.replaced = true;
+  if (report.renamedWithoutLeases) results.renamedWithoutLeases = true;
   if (report.failure) ApplyBaseFailure(results, base, progress, *report.failure);
   if (report.userAbort) results.abort = AbortState::UserAbort;
 }

@@ -56,6 +56,9 @@ struct BaseReport {
   // name (place/rename_base_files.h): what that program writes there is lost, and
   // the pack tells the sysop.
   bool openedAsRenamed = false;
+  // Replaced by renames without leases: nothing made an opener wait meanwhile, and
+  // the run tells the sysop once.
+  bool renamedWithoutLeases = false;
 };
 
 // Applies report to base, one of results' bases; progress shows a failure's line.

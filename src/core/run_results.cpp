@@ -51,6 +51,7 @@ void RunResults::Init() {
   stoppedBase = -1;
   currentBase = 0;
   leaseRefusal.clear();
+  renamedWithoutLeases = false;
 }
 
 ExitCode RunResults::Code() const {

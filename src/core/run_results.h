@@ -163,6 +163,9 @@ class RunResults final {
   // Why bases were held without write leases (the first refusal; empty: none), for
   // the operator, once.
   std::string leaseRefusal;
+  // A base was replaced by renames (the file system cannot swap two names) without
+  // leases: nothing made a node that opened it meanwhile wait, told once.
+  bool renamedWithoutLeases = false;
 
  private:
   void Record(RecordedCode& slot, ExitCode code);

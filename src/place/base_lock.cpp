@@ -113,7 +113,11 @@ BaseLockOutcome BaseLock::Rehold() {
 // A lease nobody asked for is still held, and so is its lock.
 BaseLockOutcome BaseLock::Retake(int fd, const std::string& target, Lease* lease) {
   if (!lease->Broken()) return BaseLockOutcome::Held;
-  (void)lease->Release();  // forgets the break; the lease itself is gone
+  // Forgets the break; the lease itself is gone, and the lock with it, unless
+  // breaks were held (carry_late_writes.h): then both go now, so that the opener
+  // goes on and may lock what it writes.
+  (void)lease->Release();
+  (void)fs_.UnlockFile(fd);
   for (int waited = 0;; waited += kLeaseStepMs) {
     const IoResult leased = fs_.TakeLease(fd, lease);
     if (leased) break;
@@ -162,9 +166,7 @@ void BaseLock::NoteOpener() {
   io_.Note("lease", index ? indexTarget_ : textTarget_, 0, reason.c_str());
 }
 
-bool BaseLock::Broken() const {
-  return Leased() && (indexLease_.Broken() || textLease_.Broken());
-}
+bool BaseLock::Broken() const { return IndexBroken() || TextBroken(); }
 
 BaseLockOutcome BaseLock::Failed(const char* operation, const std::string& path, const char* reason) {
   io_.Note(operation, path, 0, reason);

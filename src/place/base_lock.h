@@ -62,6 +62,9 @@ class BaseLock final : public BaseHolder {
   bool Leased() const { return indexFd_ >= 0 && leaseRefusal_.empty(); }
   // True once another process opened one of the files since the leases were taken.
   bool Broken() const;
+  // The same for one of the two files.
+  bool IndexBroken() const { return Leased() && indexLease_.Broken(); }
+  bool TextBroken() const { return Leased() && textLease_.Broken(); }
   // Holds both files again for the swap: the leases given up to an opener since
   // they were taken, and the locks with them, are taken anew, waiting a short while
   // for an opener to close the file. Without leases, looks for a process that has

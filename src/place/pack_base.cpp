@@ -199,6 +199,7 @@ PackOutcome BasePack::Replace() {
   SetFaultPlace("replacing a message base");
   PackResult replaced = ReplaceBaseFiles(context_.platform.fs, files_, lock_, atFault_);
   report_.replaced = replaced.report.replaced;
+  report_.renamedWithoutLeases = replaced.report.renamedWithoutLeases;
   if (replaced.report.openedAsRenamed) NoteOpenedAsRenamed();
   if (replaced.report.failure) {
     // Shown at the count of messages written. A written pack that is not put in
@@ -216,8 +217,9 @@ void BasePack::NoteOpenedAsRenamed() {
   context_.platform.console.Note(
       lock_.IndexTarget() + ", " + lock_.TextTarget() +
       ": another program opened an old file of the base just as the packed one was renamed over it (this file "
-      "system cannot swap two names); what it writes there is lost, and a message it posts may be indexed past "
-      "the end of the .BRD: look at the base once that program is done");
+      "system cannot swap two names) and had not let it go when the run was done with the base; what it wrote "
+      "there by then was carried into the packed base where leases are had, what it writes after is lost, and a "
+      "message it posts then may be indexed past the end of the .BRD: look at the base once that program is done");
 }
 
 }  // namespace

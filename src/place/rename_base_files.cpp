@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "place/carry_late_writes.h"
 #include "place/replace_record.h"
 #include "place/replace_result.h"
 
@@ -49,12 +50,12 @@ std::optional<PackResult> PutIndexBack(FileSystem& fs, IoStatus& io, const SwapN
 }  // namespace
 
 std::optional<PackResult> RenameBaseFiles(FileSystem& fs, IoStatus& io, const SwapNames& names, BaseLock& lock,
-                                          int newIndexFd, bool& putBack) {
+                                          NewFileLeases& fresh, bool& putBack) {
   if (lock.Broken()) return std::nullopt;
   if (!io.Passed(fs.Rename(names.newIndex, names.index), "rename", names.index)) {
     return NotReplaced(io, FailedFile::Index);
   }
-  if (OpenedBetweenTheRenames(lock)) return PutIndexBack(fs, io, names, lock, newIndexFd, putBack);
+  if (OpenedBetweenTheRenames(lock)) return PutIndexBack(fs, io, names, lock, fresh.IndexFd(), putBack);
   if (!io.Passed(fs.Rename(names.newText, names.text), "rename", names.text)) {
     return LeftHalfway(io, FailedFile::Text, BaseLeft::HalfReplaced);
   }
@@ -62,10 +63,12 @@ std::optional<PackResult> RenameBaseFiles(FileSystem& fs, IoStatus& io, const Sw
     return LeftHalfway(io, FailedFile::Other, BaseLeft::Packed);
   }
   // Asked for now, an old file's lease was reached by an open that found the file
-  // under its base name just before the rename: nothing gives that file its name
-  // back, and the sysop is told.
+  // under its base name just before the rename: what it writes there is carried
+  // into the new file; what cannot be carried, the sysop is told of.
   PackResult renamed = Replaced();
-  renamed.report.openedAsRenamed = OpenedBetweenTheRenames(lock);
+  renamed.report.renamedWithoutLeases = !lock.Leased();
+  renamed.report.openedAsRenamed =
+      lock.Leased() ? !CarryLateWrites(fs, io, names, lock, fresh) : lock.SeenOpenElsewhere();
   return renamed;
 }
 

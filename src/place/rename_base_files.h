@@ -15,37 +15,47 @@
 //   name as a copy, the new index back under its temporary name likewise, both
 //   durably, before the opener goes on with the old .BRD. The base is left as it
 //   was, in use, and packed by a later run;
-// - the renames are made durable with every lease still held.
+// - the renames are made durable with every lease still held;
+// - an open that looked a base name up before its rename and reaches the old
+//   file's lease only after it (a FUSE file system answers the lookup and the
+//   open's permission check in separate requests, one at a time, and the rename
+//   may come between them: exFAT, nodes posting every 20 ms, lost 1 post in about
+//   3,600 that way) goes on with a file that has no name: once the renames are
+//   durable it is let go, the new file of its old one still leased, and what it
+//   appends there is carried into the new file (carry_late_writes.h).
 // What is left, and what a node must do to fall into it:
-// - an open that resolved a base name before its rename and reaches the old
-//   file's lease only after it: it goes on with a file that has no name, and what
-//   it writes there is lost, as the old file cannot be given its name back. The
-//   kernel takes its lease check microseconds after it resolves the path, but
-//   a FUSE file system may answer the lookup of the name only as the rename is
-//   made (exFAT: 1 post lost in 3,630, over 100 packs, nodes posting every
-//   20 ms). Such an opener, seen once the renames are durable, is told on
-//   standard error, with the file it went on with;
+// - an open whose lease check comes later still: after the last answer of the
+//   file system that the run waits for once the renames are durable (any request
+//   sent before it is answered first), and after the run's look at the leases,
+//   its next moments on the processor; or one that keeps the old file open past
+//   the run's wait for it (a second), or writes anything but appends. Where that
+//   is seen before the leases are let go, it is told on standard error, as what
+//   it writes is lost;
 // - two nodes within the same moments, one reaching the new index, the other the
 //   old .BRD: the first goes on with a new index that the undo took the name from.
 //
 // Without leases nothing makes an opener wait but the base lock's locks: the
 // processes that can be seen are searched between the renames (the first is
-// undone for one that has an old file open), but an open between that search and
-// the second rename reaches the old .BRD and is not caught.
+// undone for one that has an old file open), and once more after them (one seen
+// then is told), but an open between that search and the second rename reaches
+// the old .BRD, and what it writes is lost unseen. Nothing closes that window
+// where a file system offers neither a swap of two names nor leases, and the run
+// says so once on standard error.
 #include <optional>
 
 #include "pack/pack_result.h"
 #include "place/base_lock.h"
+#include "place/new_file_leases.h"
 #include "place/swap_base_files.h"
 #include "platform/files/file_system.h"
 #include "platform/files/io_status.h"
 
 namespace vendol {
 
-// newIndexFd and newTextFd: the new files, open (and leased where leases are had).
+// fresh: the new files, open (and leased where leases are had).
 // The results are the swap's (swap_base_files.h); an opener between the renames that
 // had the first put back, durably, sets putBack and gives nothing.
 std::optional<PackResult> RenameBaseFiles(FileSystem& fs, IoStatus& io, const SwapNames& names, BaseLock& lock,
-                                          int newIndexFd, bool& putBack);
+                                          NewFileLeases& fresh, bool& putBack);
 
 }  // namespace vendol

@@ -5,6 +5,7 @@
 
 #include "platform/files/file_lease.h"
 #include "platform/files/io_status.h"
+#include "place/new_file_leases.h"
 #include "place/rename_base_files.h"
 #include "place/replace_record.h"
 #include "place/replace_result.h"
@@ -13,50 +14,6 @@ namespace vendol {
 namespace {
 
 using Names = SwapNames;
-
-enum class Leasing { Leased, OpenElsewhere, Failed };
-
-// Leases on the two new files for the time of the swap. Their end, with their
-// descriptors, lets an opener that waited go on with whichever file the base name
-// then leads to.
-class NewFileLeases final {
- public:
-  explicit NewFileLeases(FileSystem& fs) : fs_(fs) {}
-  ~NewFileLeases() {
-    for (int i = 0; i < 2; ++i) {
-      (void)leases_[i].Release();  // before its descriptor, whose number may be given again
-      if (fds_[i] >= 0) (void)fs_.Close(fds_[i]);  // opened only to be leased: nothing to lose
-    }
-  }
-  NewFileLeases(const NewFileLeases&) = delete;
-  NewFileLeases& operator=(const NewFileLeases&) = delete;
-
-  // Where leases cannot be had at all, the old files are not leased either, and the
-  // base goes without (base_lock.h).
-  Leasing Take(IoStatus& io, const Names& names) {
-    const Leasing index = LeaseFile(io, names.newIndex, 0);
-    return index == Leasing::Leased ? LeaseFile(io, names.newText, 1) : index;
-  }
-  int IndexFd() const { return fds_[0]; }
-  // The file whose new file could not be opened (Take gave Failed).
-  FailedFile Failed() const { return failed_ == 0 ? FailedFile::Index : FailedFile::Text; }
-
- private:
-  Leasing LeaseFile(IoStatus& io, const std::string& path, int i) {
-    if (!io.Passed(fs_.Open(path, OpenKind::ReadWrite, &fds_[i]), "open", path)) {
-      failed_ = i;
-      return Leasing::Failed;
-    }
-    const IoResult leased = fs_.TakeLease(fds_[i], &leases_[i]);
-    if (leased.refusal() == Refusal::OpenElsewhere) return Leasing::OpenElsewhere;
-    return Leasing::Leased;  // held, or not to be had here: the swap goes on without it
-  }
-
-  FileSystem& fs_;
-  int fds_[2] = {-1, -1};
-  Lease leases_[2];
-  int failed_ = -1;
-};
 
 // Leased, an open of an old file shows as a break. Without leases nothing made an
 // opener wait, and a node that opened an old file after the last look before the
@@ -95,7 +52,7 @@ std::optional<PackResult> Swap(FileSystem& fs, IoStatus& io, const Names& names,
   }
   if (lock.Broken()) return std::nullopt;
   if (const IoResult swapped = fs.Exchange(names.newIndex, names.index); !swapped) {
-    if (swapped.refusal() == Refusal::NotHere) return RenameBaseFiles(fs, io, names, lock, fresh.IndexFd(), putBack);
+    if (swapped.refusal() == Refusal::NotHere) return RenameBaseFiles(fs, io, names, lock, fresh, putBack);
     (void)io.Passed(swapped, "swap", names.index);
     return NotReplaced(io, FailedFile::Index);
   }

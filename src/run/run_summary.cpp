@@ -112,6 +112,12 @@ void ReportToOperator(RunState& run) {
                  "that owns the BBS's files (started as root it becomes that user), or give it the lease "
                  "capability (CAP_LEASE)");
   }
+  if (run.results.renamedWithoutLeases) {
+    console.Note("bases were replaced by renames, as this file system cannot swap two names, and without leases: "
+                 "a node that opened a base file in the moments between the look for processes that hold it and "
+                 "the rename went on with the old file, which has no name now, and what it wrote there is lost "
+                 "without a word; nothing closes that window here but leases (see above)");
+  }
   bool filesMissing = false;
   for (int number = 0; number < kBaseCount; ++number) {
     const BaseResult& base = run.results.Base(number);

@@ -81,6 +81,28 @@ class BaseLeaseE2eTest : public ::testing::Test {
   int RunInChild(const std::function<void(Platform&)>& run) {
     return e2e::RunProgramInChild(dir.path(), *fs, &notes, run);
   }
+  // Two bases packed (0-1) on fs, in a child, each to its packed form with exit code
+  // 0; gives what the run wrote to standard error.
+  std::string PackTwoBasesForNotes() {
+    const fixture::Base one =
+        fixture::MakeBase("One", "ONE", {fixture::Msg("x", fixture::kDeleted), fixture::Msg("y")});
+    const fixture::Base two =
+        fixture::MakeBase("Two", "TWO", {fixture::Msg("z"), fixture::Msg("w", fixture::kDeleted)});
+    Make({one, two});
+    const int code = RunInChild([this](Platform& platform) {
+      const ExitCode result = RunProgram(platform, {"0-1"});
+      fixture::WriteFile(dir.Path("notes.txt"), notes);
+      _exit(ExitStatus(result));
+    });
+    EXPECT_EQ(code, 0);
+    for (const fixture::Base& base : {one, two}) {
+      const fixture::PackedBytes packed = fixture::ExpectedPack(base);
+      EXPECT_EQ(ReadFile(Msgs(base.fileName + ".MIX")), packed.index) << base.fileName;
+      EXPECT_EQ(ReadFile(Msgs(base.fileName + ".BRD")), packed.text) << base.fileName;
+    }
+    ExpectNoTempFiles();
+    return ReadFile(dir.Path("notes.txt"));
+  }
 
   fixture::TempDir dir;
   std::unique_ptr<FileSystem> fs = std::make_unique<ForwardingFileSystem>();
@@ -212,28 +234,33 @@ TEST_P(NodeDuringSwapE2eTest, ThePostIsKeptWithEveryMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Opens, NodeDuringSwapE2eTest,
                          ::testing::Values(e2e::kIndexFirstBetweenTheSwaps, e2e::kResolvedTextAfterBothSwaps,
-                                           e2e::kIndexFirstBetweenTheRenames, e2e::kTextFirstBetweenTheRenames),
+                                           e2e::kIndexFirstBetweenTheRenames, e2e::kTextFirstBetweenTheRenames,
+                                           e2e::kResolvedTextAfterBothRenames,
+                                           e2e::kResolvedTextLockedAfterBothRenames),
                          [](const ::testing::TestParamInfo<e2e::SwapOpen>& open) { return open.param.name; });
 
 // Where names cannot be swapped, a node that found the .BRD under its name just
 // before the rename and reaches it only after (here through a path resolved before
-// the run) goes on with a file that has no name: nothing can give it back, and the
-// sysop is told.
-TEST_F(BaseLeaseE2eTest, AnOpenThatReachesTheOldFileAfterItsRenameIsTold) {
+// the run) goes on with a file that has no name: what it wrote while the run
+// waited for it is carried into the packed base, and a node that still holds the
+// file once the run is done with the base is told, as what it writes after is lost.
+TEST_F(BaseLeaseE2eTest, AnOpenThatReachesTheOldFileAfterItsRenameAndHoldsItIsTold) {
   const fixture::Base base =
       fixture::MakeBase("General", "GENERAL", {fixture::Msg("gone", fixture::kDeleted), fixture::Msg("kept")});
   Make({base});
+  const e2e::Form old{ReadFile(Msgs("GENERAL.MIX")), ReadFile(Msgs("GENERAL.BRD"))};
   e2e::SwapNodeReport written;
   std::string errors;
-  const int code =
-      e2e::RunWithNodeDuringSwap(dir.path(), e2e::kResolvedTextAfterBothRenames, Msgs("GENERAL"), kPost, &written,
-                                 &errors);
+  const int code = e2e::RunWithNodeDuringSwap(dir.path(), e2e::kResolvedTextHeldAfterBothRenames, Msgs("GENERAL"),
+                                              kPost, &written, &errors);
   ASSERT_GE(written.position, 0) << "the node did not post; exit code " << code;
   EXPECT_EQ(code, 0) << errors;
   EXPECT_NE(errors.find("GENERAL.BRD: another program opened an old file of the base just as the packed one was "
                         "renamed over it"),
             std::string::npos)
       << errors;
+  const e2e::Form after{ReadFile(Msgs("GENERAL.MIX")), ReadFile(Msgs("GENERAL.BRD"))};
+  EXPECT_TRUE(e2e::PostKept(after, old, e2e::PackedForm(base), code, fixture::NodePost{kPost, written.position}));
   ExpectNoTempFiles();
 }
 
@@ -263,29 +290,39 @@ TEST_F(BaseLeaseE2eTest, APostAfterAKillBeforeTheSwapIsKept) {
   ExpectNoTempFiles();
 }
 
+// `line` is said once in `notes`.
+void ExpectToldOnce(const std::string& notes, const char* line) {
+  const size_t first = notes.find(line);
+  ASSERT_NE(first, std::string::npos) << notes;
+  EXPECT_EQ(notes.find(line, first + 1), std::string::npos) << notes;
+}
+
 TEST_F(BaseLeaseE2eTest, RefusedLeasesAreReportedOnceAndBasesStillPack) {
-  const fixture::Base one = fixture::MakeBase("One", "ONE", {fixture::Msg("x", fixture::kDeleted), fixture::Msg("y")});
-  const fixture::Base two = fixture::MakeBase("Two", "TWO", {fixture::Msg("z"), fixture::Msg("w", fixture::kDeleted)});
-  Make({one, two});
   auto faulty = std::make_unique<fixture::FaultyFileSystem>();
   faulty->AddFault({fixture::FsOp::TakeLease, "", 0, -1});
   fs = std::move(faulty);
-  const int code = RunInChild([this](Platform& platform) {
-    const ExitCode result = RunProgram(platform, {"0-1"});
-    fixture::WriteFile(dir.Path("notes.txt"), notes);
-    _exit(ExitStatus(result));
-  });
-  EXPECT_EQ(code, 0);
-  const std::string written = ReadFile(dir.Path("notes.txt"));
-  const size_t first = written.find("bases were held without leases");
-  ASSERT_NE(first, std::string::npos) << written;
-  EXPECT_EQ(written.find("bases were held without leases", first + 1), std::string::npos) << written;
+  const std::string written = PackTwoBasesForNotes();
+  ExpectToldOnce(written, "bases were held without leases");
   EXPECT_NE(written.find("Permission denied"), std::string::npos) << written;
-  for (const fixture::Base& base : {one, two}) {
-    const fixture::PackedBytes packed = fixture::ExpectedPack(base);
-    EXPECT_EQ(ReadFile(Msgs(base.fileName + ".MIX")), packed.index) << base.fileName;
-    EXPECT_EQ(ReadFile(Msgs(base.fileName + ".BRD")), packed.text) << base.fileName;
+}
+
+// A file system that cannot swap two names, as FUSE file systems, and refuses
+// leases.
+class NeitherSwapsNorLeases final : public ForwardingFileSystem {
+ public:
+  IoResult Exchange(const std::string&, const std::string& b) override {
+    return IoResult::System("swap", b, EINVAL, Refusal::NotHere);
   }
+  IoResult TakeLease(int, Lease*) override { return IoResult::System("lease", "", EACCES, Refusal::NotHere); }
+};
+
+// Where the file system cannot swap two names and leases are refused as well,
+// nothing closes the moments between the look for holders and a rename: the run
+// packs, and says so once.
+TEST_F(BaseLeaseE2eTest, RenamesWithoutLeasesAreToldOnce) {
+  fs = std::make_unique<NeitherSwapsNorLeases>();
+  ExpectToldOnce(PackTwoBasesForNotes(),
+                 "bases were replaced by renames, as this file system cannot swap two names, and without leases");
 }
 
 // Where leases are refused (the run's user does not own the files), nothing makes a

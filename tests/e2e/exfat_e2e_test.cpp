@@ -3,8 +3,9 @@
 // numbers its files afresh at each mount. The pack there is the pack anywhere, the
 // base's lower-case names stay, and a kill before any rename, swap, removal or
 // sync, followed by a remount, leaves nothing for the next run but to finish.
-// Skipped, with the reason, where such a file system cannot be made and mounted
-// (not root, no /dev/fuse, no exfat-fuse or exfatprogs).
+// A node that reaches an old file after it lost its name to a rename keeps its
+// post as well. Skipped, with the reason, where such a file system cannot be made
+// and mounted (not root, no /dev/fuse, no exfat-fuse or exfatprogs).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "e2e/live_bbs.h"
+#include "e2e/node_during_swap.h"
 #include "e2e/run_binary.h"
 #include "fixture/bbs_fixture.h"
 
@@ -77,12 +79,13 @@ class ExfatE2eTest : public ::testing::Test {
   void SetUp() override {
     if (const std::string why = exfat_.Make(dir_.path()); !why.empty()) GTEST_SKIP() << "no exFAT here: " << why;
   }
-  // A fresh BBS on the exFAT, its base's files in lower case.
-  void FreshBbs() {
+  // A fresh BBS on the exFAT, its base's files in lower case unless `asGiven` (as BOARDS.DAT spells them).
+  void FreshBbs(bool asGiven = false) {
     std::filesystem::remove_all(Bbs());
     fixture::Bbs bbs;
     bbs.bases = {base_};
     fixture::WriteBbs(Bbs(), bbs);
+    if (asGiven) return;
     for (const auto& [upper, lower] : {std::pair{"GENERAL.MIX", "general.mix"}, {"GENERAL.BRD", "general.brd"}}) {
       std::filesystem::rename(Msgs(upper), Msgs(lower));
     }
@@ -133,6 +136,29 @@ TEST_F(ExfatE2eTest, AKillAnywhereInTheReplaceThenARemountLeaveNothingStuck) {
     const e2e::RunOutput next = e2e::RunVendol(Bbs(), {"0"});
     EXPECT_EQ(next.exitCode, 0) << "killed before " << call << ": " << next.output << next.errors;
     ExpectPacked(std::string("killed before ") + call + ", remounted, run again");
+  }
+}
+
+// A node that opens the base while the new files are renamed over the old ones:
+// the .MIX between the renames, or the .BRD found under its name before its
+// rename and reached only after both (through a path resolved before the run, as
+// FUSE lets a lookup and the open's lease check fall on either side of a rename).
+// Its post is kept with every message, in the packed base or the old one.
+TEST_F(ExfatE2eTest, ANodeOpeningTheBaseDuringTheRenamesKeepsItsPost) {
+  const char* post = "posted through handles opened while the names were renamed";
+  for (const e2e::SwapOpen& open :
+       {e2e::kIndexFirstBetweenTheRenames, e2e::kTextFirstBetweenTheRenames, e2e::kResolvedTextAfterBothRenames,
+        e2e::kResolvedTextLockedAfterBothRenames}) {
+    FreshBbs(true);  // as the node names them
+    const e2e::Form old{fixture::ReadFile(Msgs("GENERAL.MIX")), fixture::ReadFile(Msgs("GENERAL.BRD"))};
+    e2e::SwapNodeReport written;
+    std::string errors;
+    const int code = e2e::RunWithNodeDuringSwap(Bbs(), open, Msgs("GENERAL"), post, &written, &errors);
+    ASSERT_GE(written.position, 0) << open.name << ": the node did not post; exit code " << code << ": " << errors;
+    const e2e::Form after{fixture::ReadFile(Msgs("GENERAL.MIX")), fixture::ReadFile(Msgs("GENERAL.BRD"))};
+    EXPECT_TRUE(e2e::PostKept(after, old, e2e::PackedForm(base_), code, fixture::NodePost{post, written.position}))
+        << open.name << ": " << errors;
+    EXPECT_EQ(errors.find("renamed over it"), std::string::npos) << open.name << ": " << errors;
   }
 }
 

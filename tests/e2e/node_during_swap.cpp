@@ -26,6 +26,18 @@ int TimedOpen(const std::string& path, int64_t* micros) {
   return fd;
 }
 
+// Writes `bytes` at `at`, under a write lock of that range first when `locked`
+// (waiting for it, as a node that locks what it appends does).
+bool WriteLocked(int fd, const std::string& bytes, off_t at, bool locked) {
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = at;
+  range.l_len = static_cast<off_t>(bytes.size());
+  if (locked && ::fcntl(fd, F_OFD_SETLKW, &range) != 0) return false;
+  return ::pwrite(fd, bytes.data(), bytes.size(), at) == static_cast<ssize_t>(bytes.size());
+}
+
 }  // namespace
 
 int RunWithNodeDuringSwap(const std::string& directory, const SwapOpen& open, const std::string& base,
@@ -105,11 +117,10 @@ void NodeDuringSwap::StartNode() {
   fixture::NodePost post{text_, ::lseek(brd, 0, SEEK_END)};
   report.position = post.position;
   const std::string message = post.Message(), record = post.Record();
-  const bool written =
-      ::pwrite(brd, message.data(), message.size(), post.position) == static_cast<ssize_t>(message.size()) &&
-      ::pwrite(mix, record.data(), record.size(), ::lseek(mix, 0, SEEK_END)) == static_cast<ssize_t>(record.size());
+  const bool written = WriteLocked(brd, message, post.position, open_.locks) &&
+                       WriteLocked(mix, record, ::lseek(mix, 0, SEEK_END), open_.locks);
   const bool reported = ::write(report_, &report, sizeof report) == sizeof report;
-  ::usleep(500000);  // the files stay open while the base is held again
+  ::usleep(static_cast<useconds_t>(open_.holdMs) * 1000);  // the files stay open while the base is held again
   _exit(written && reported ? 0 : 3);
 }
 

@@ -25,6 +25,10 @@ struct SwapOpen {
   bool textFirst;
   // Exchanges refused: the run renames each new file over its base file.
   bool renames = false;
+  // How long the node keeps both files open after its post.
+  int holdMs = 500;
+  // It locks what it appends, waiting for the lock, before it writes it.
+  bool locks = false;
 };
 
 inline constexpr SwapOpen kIndexFirstBetweenTheSwaps{"IndexFirstBetweenTheSwaps", ".MIX", false};
@@ -32,6 +36,10 @@ inline constexpr SwapOpen kResolvedTextAfterBothSwaps{"ResolvedTextAfterBothSwap
 inline constexpr SwapOpen kIndexFirstBetweenTheRenames{"IndexFirstBetweenTheRenames", ".MIX", false, true};
 inline constexpr SwapOpen kTextFirstBetweenTheRenames{"TextFirstBetweenTheRenames", ".MIX", true, true};
 inline constexpr SwapOpen kResolvedTextAfterBothRenames{"ResolvedTextAfterBothRenames", ".BRD", true, true};
+inline constexpr SwapOpen kResolvedTextHeldAfterBothRenames{"ResolvedTextHeldAfterBothRenames", ".BRD", true, true,
+                                                            2000};
+inline constexpr SwapOpen kResolvedTextLockedAfterBothRenames{"ResolvedTextLockedAfterBothRenames", ".BRD", true,
+                                                              true, 500, true};
 
 struct SwapNodeReport {
   int64_t position = -1;    // where the post's header went in the .BRD

@@ -1,0 +1,33 @@
+#pragma once
+// Where names cannot be swapped, what a program wrote to an old base file that it
+// reached only after the file lost its name, carried into the new file.
+//
+// Such a program looked the base name up before the rename and reached the old
+// file's lease after it: a FUSE file system answers the lookup and the lease check
+// in separate steps, and may make the rename between them. Its open waits on the
+// lease, whose breaks are held, so once both renames are durable it is let go with
+// the new files still leased, and the run waits a short while for it to close the
+// old file:
+// - what it appended to the old .BRD goes after the end of the new one, and the
+//   index records it wrote that point into it (in the new .MIX, or with the rest of
+//   what it appended to the old .MIX) are moved with it, their headers too;
+// - what it appended to the old .MIX goes after the end of the new one.
+// The new file of the old one it holds stays leased meanwhile, so no other program
+// appends there first; the other new file is let go, as the program goes on to it.
+// Only appends are carried: a change to an existing message of the old files is
+// lost, as a deletion between a pack's read and its swap is anyway.
+#include "place/base_lock.h"
+#include "place/new_file_leases.h"
+#include "place/swap_base_files.h"
+#include "platform/files/file_system.h"
+#include "platform/files/io_status.h"
+
+namespace vendol {
+
+// True when nothing was lost: no old file was reached, or what was written there
+// was carried. False when a program still had an old file open after the wait,
+// another one reached an old file meanwhile, or a step of the carry failed (its
+// cause is kept): what was written there (after the carry) is lost.
+bool CarryLateWrites(FileSystem& fs, IoStatus& io, const SwapNames& names, BaseLock& lock, NewFileLeases& fresh);
+
+}  // namespace vendol
