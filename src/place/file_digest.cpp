@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "pack/base_files.h"
+
 namespace vendol {
 namespace {
 
@@ -31,9 +33,21 @@ uint64_t AddBytes(uint64_t digest, const char* bytes, size_t n) {
   return digest;
 }
 
+// The fields a node changes in place, by their offsets in a record.
+constexpr int64_t kRecordBytes = static_cast<int64_t>(kIndexRecordSize);
+constexpr int64_t kRefCountAt = 12, kStatusAt = 24;
+
+// Clears those fields in the block of the file read at `offset`.
+void LeaveOutNodeFields(std::vector<char>& block, size_t n, int64_t offset) {
+  for (size_t at = 0; at < n; ++at) {
+    const int64_t field = (offset + static_cast<int64_t>(at)) % kRecordBytes;
+    if (field == kRefCountAt || field == kRefCountAt + 1 || field == kStatusAt) block[at] = 0;
+  }
+}
+
 }  // namespace
 
-IoResult DigestOpenFile(FileSystem& fs, int fd, int64_t size, uint64_t* digest) {
+IoResult DigestOpenFile(FileSystem& fs, int fd, int64_t size, DigestOf what, uint64_t* digest) {
   // Blocks are whole words, so that only the file's last word is a short one.
   std::vector<char> block(kBlockBytes);
   uint64_t sum = Mix(kMultiplier, static_cast<uint64_t>(size));
@@ -42,6 +56,7 @@ IoResult DigestOpenFile(FileSystem& fs, int fd, int64_t size, uint64_t* digest) 
     int64_t got = 0;
     if (IoResult read = fs.ReadAt(fd, block.data(), want, offset, &got); !read) return read;
     if (got != static_cast<int64_t>(want)) return IoResult::Failure("read", "", "unexpected end of file");
+    if (what == DigestOf::IndexRecords) LeaveOutNodeFields(block, want, offset);
     sum = AddBytes(sum, block.data(), want);
     offset += got;
   }
@@ -49,14 +64,15 @@ IoResult DigestOpenFile(FileSystem& fs, int fd, int64_t size, uint64_t* digest) 
   return {};
 }
 
-IoResult DigestFile(FileSystem& fs, const std::string& path, int64_t size, uint64_t* digest, bool* found) {
+IoResult DigestFile(FileSystem& fs, const std::string& path, int64_t size, DigestOf what, uint64_t* digest,
+                    bool* found) {
   *found = false;
   int fd = -1;
   if (IoResult opened = fs.Open(path, OpenKind::ReadOnly, &fd); !opened) return opened;
   int64_t length = 0;
   IoResult result = fs.Size(fd, &length);
   if (result && length >= size) {
-    result = DigestOpenFile(fs, fd, size, digest);
+    result = DigestOpenFile(fs, fd, size, what, digest);
     *found = result.ok();
   }
   (void)fs.Close(fd);  // only read

@@ -62,16 +62,19 @@ bool Identify(FileSystem& fs, IoStatus& io, int fd, const std::string& path, Fil
 
 // Where the file system keeps no birth time, the digest of what the old file holds
 // as the pack read it (through the lock's descriptor) or of the new file as written.
-bool DigestOld(FileSystem& fs, IoStatus& io, int fd, const std::string& path, FileIdentity* identity) {
+bool DigestOld(FileSystem& fs, IoStatus& io, int fd, const std::string& path, DigestOf what,
+               FileIdentity* identity) {
   if (identity->bornNs != 0) return true;
-  identity->digested = io.Passed(DigestOpenFile(fs, fd, identity->size, &identity->digest), "read", path);
+  identity->digestOf = what;
+  identity->digested = io.Passed(DigestOpenFile(fs, fd, identity->size, what, &identity->digest), "read", path);
   return identity->digested;
 }
 
-bool DigestNew(FileSystem& fs, IoStatus& io, const std::string& path, FileIdentity* identity) {
+bool DigestNew(FileSystem& fs, IoStatus& io, const std::string& path, DigestOf what, FileIdentity* identity) {
   if (identity->bornNs != 0) return true;
   bool whole = false;
-  const IoResult read = DigestFile(fs, path, identity->size, &identity->digest, &whole);
+  identity->digestOf = what;
+  const IoResult read = DigestFile(fs, path, identity->size, what, &identity->digest, &whole);
   if (!io.Passed(read, "read", path)) return false;
   if (!whole) io.Note("read", path, 0, "no longer the file the pack wrote");
   identity->digested = whole;
@@ -102,6 +105,7 @@ std::optional<PackResult> PrepareNewFiles(FileSystem& fs, BaseFiles& files, Base
   if (!Step(index == Finished::Done, kIndex, failed) || !Step(text == Finished::Done, kText, failed)) {
     return NotPermitted(files.io, failed);
   }
+  constexpr DigestOf kIndexDigest = DigestOf::IndexRecords, kTextDigest = DigestOf::Bytes;
   *record = ReplaceRecord{lock.IndexTarget(), lock.TextTarget(), FileIdentity::Of(writtenIndex),
                           FileIdentity::Of(writtenText), {}, {}};
   const bool ready =
@@ -109,10 +113,11 @@ std::optional<PackResult> PrepareNewFiles(FileSystem& fs, BaseFiles& files, Base
       Step(StillOurs(fs, files.io, files.tempText.HostPath(), writtenText), kText, failed) &&
       Step(Identify(fs, files.io, lock.IndexFd(), lock.IndexTarget(), &record->oldIndex), kIndex, failed) &&
       Step(Identify(fs, files.io, lock.TextFd(), lock.TextTarget(), &record->oldText), kText, failed) &&
-      Step(DigestNew(fs, files.io, files.tempIndex.HostPath(), &record->newIndex), kIndex, failed) &&
-      Step(DigestNew(fs, files.io, files.tempText.HostPath(), &record->newText), kText, failed) &&
-      Step(DigestOld(fs, files.io, lock.IndexFd(), lock.IndexTarget(), &record->oldIndex), kIndex, failed) &&
-      Step(DigestOld(fs, files.io, lock.TextFd(), lock.TextTarget(), &record->oldText), kText, failed);
+      Step(DigestNew(fs, files.io, files.tempIndex.HostPath(), kIndexDigest, &record->newIndex), kIndex, failed) &&
+      Step(DigestNew(fs, files.io, files.tempText.HostPath(), kTextDigest, &record->newText), kText, failed) &&
+      Step(DigestOld(fs, files.io, lock.IndexFd(), lock.IndexTarget(), kIndexDigest, &record->oldIndex), kIndex,
+           failed) &&
+      Step(DigestOld(fs, files.io, lock.TextFd(), lock.TextTarget(), kTextDigest, &record->oldText), kText, failed);
   if (ready) return std::nullopt;
   return NotReplaced(files.io, failed);
 }

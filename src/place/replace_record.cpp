@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "place/record_trust.h"
@@ -13,7 +14,9 @@
 namespace vendol {
 namespace {
 
-constexpr char kHeading[] = "VENDOL REPLACE 4";
+constexpr char kHeading[] = "VENDOL REPLACE 5";
+// Digests of every byte, the indexes' too.
+constexpr char kWholeDigestsHeading[] = "VENDOL REPLACE 4";
 constexpr char kEarlierHeading[] = "VENDOL REPLACE 3";
 constexpr char kEnd[] = "END";
 constexpr size_t kMaxRecordBytes = 8192;
@@ -39,8 +42,8 @@ bool ParseNumber(const std::string& text, uint64_t* number) {
 
 // "size device inode birth [digest]", or "size device inode" from a run that kept
 // no birth time (the birth time is then unknown). Digests only in records of this
-// version.
-bool ParseIdentity(const std::string& line, bool current, FileIdentity* identity) {
+// version and the one before (digests == Bytes there), of `digestOf`.
+bool ParseIdentity(const std::string& line, std::optional<DigestOf> digests, FileIdentity* identity) {
   std::vector<uint64_t> numbers;
   size_t start = 0;
   for (size_t space = line.find(' '); start <= line.size(); space = line.find(' ', start)) {
@@ -51,11 +54,11 @@ bool ParseIdentity(const std::string& line, bool current, FileIdentity* identity
     if (space == std::string::npos) break;
     start = space + 1;
   }
-  const bool digested = current && numbers.size() == 5;
+  const bool digested = digests.has_value() && numbers.size() == 5;
   if (numbers.size() != 3 && numbers.size() != 4 && !digested) return false;
   if (numbers[0] > static_cast<uint64_t>(INT64_MAX) || (digested && numbers[3] != 0)) return false;
   *identity = {static_cast<int64_t>(numbers[0]), numbers[1], numbers[2], numbers.size() >= 4 ? numbers[3] : 0,
-               digested, digested ? numbers[4] : 0};
+               digested, digested ? numbers[4] : 0, digested ? *digests : DigestOf::Bytes};
   return true;
 }
 
@@ -68,7 +71,7 @@ std::string IdentityLine(const FileIdentity& identity) {
 // A record the crash cut short while it was written: the start of one, with no end.
 bool IsCutShort(const std::string& bytes) {
   if (bytes.find(std::string("\n") + kEnd + "\n") != std::string::npos) return false;
-  for (const char* version : {kHeading, kEarlierHeading}) {
+  for (const char* version : {kHeading, kWholeDigestsHeading, kEarlierHeading}) {
     const std::string heading = std::string(version) + "\n";
     const size_t n = std::min(bytes.size(), heading.size());
     if (bytes.compare(0, n, heading, 0, n) == 0) return true;
@@ -164,11 +167,16 @@ RecordState ReadReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& d
   // Anything else that is not a whole record is left for the operator to look at.
   const std::vector<std::string> lines = SplitLines(bytes);
   if (lines.size() != 8 || lines[7] != kEnd) return RecordState::Unreadable;
-  const bool current = lines[0] == kHeading;
-  if (!current && lines[0] != kEarlierHeading) return RecordState::Unreadable;
+  const bool current = lines[0] == kHeading, whole = lines[0] == kWholeDigestsHeading;
+  if (!current && !whole && lines[0] != kEarlierHeading) return RecordState::Unreadable;
   if (!IsUsablePath(lines[1]) || !IsUsablePath(lines[2])) return RecordState::Unreadable;
-  if (!ParseIdentity(lines[3], current, &record->newIndex) || !ParseIdentity(lines[4], current, &record->newText) ||
-      !ParseIdentity(lines[5], current, &record->oldIndex) || !ParseIdentity(lines[6], current, &record->oldText)) {
+  std::optional<DigestOf> index, text;
+  if (current || whole) {
+    index = current ? DigestOf::IndexRecords : DigestOf::Bytes;
+    text = DigestOf::Bytes;
+  }
+  if (!ParseIdentity(lines[3], index, &record->newIndex) || !ParseIdentity(lines[4], text, &record->newText) ||
+      !ParseIdentity(lines[5], index, &record->oldIndex) || !ParseIdentity(lines[6], text, &record->oldText)) {
     return RecordState::Unreadable;
   }
   record->indexPath = lines[1];

@@ -12,7 +12,7 @@
 // the node-protection put back is new, the new one only where the first step was
 // made and the files it needs are still exactly as recorded.
 //
-//   VENDOL REPLACE 4
+//   VENDOL REPLACE 5
 //   <the .MIX file>                 (absolute, links resolved)
 //   <the .BRD file>                 (likewise)
 //   <size> <device> <inode> <birth> [<digest>] of the new index (TEMP$$$$.IDX as written)
@@ -21,12 +21,15 @@
 //   <size> <device> <inode> <birth> [<digest>] of the old .BRD as the pack read it
 //   END
 // The birth time is in nanoseconds since the epoch, 0 where the file system keeps
-// none, and only then is the digest given. A record of an earlier version
-// ("VENDOL REPLACE 3", three or four numbers a line) is read without digests.
+// none, and only then is the digest given; the two indexes' digests leave out what
+// nodes change in place (file_digest.h). A record of an earlier version is read as
+// that version wrote it: "VENDOL REPLACE 4" with digests of every byte, "VENDOL
+// REPLACE 3" (three or four numbers a line) without digests.
 #include <cstdint>
 #include <string>
 
 #include "pack/base_files.h"
+#include "place/file_digest.h"
 #include "platform/files/file_system.h"
 #include "platform/files/io_status.h"
 
@@ -37,12 +40,14 @@ struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;
   uint64_t bornNs = 0;  // 0 where the file system keeps no birth time
-  // Only where it keeps none: the digest of the file's `size` first bytes.
+  // Only where it keeps none: the digest of the file's `size` first bytes, and
+  // which of them it covers (of an index, not what nodes change in place).
   bool digested = false;
   uint64_t digest = 0;
+  DigestOf digestOf = DigestOf::Bytes;
 
   static FileIdentity Of(const FileInfo& info) {
-    return {info.size, info.device, info.inode, static_cast<uint64_t>(info.bornNs), false, 0};
+    return {info.size, info.device, info.inode, static_cast<uint64_t>(info.bornNs), false, 0, DigestOf::Bytes};
   }
   // Device and inode, and the birth time where both sides know one: an inode number
   // freed and given to a new file does not make that file the recorded one.

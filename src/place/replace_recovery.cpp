@@ -31,7 +31,7 @@ struct Place {
 bool BeginsAs(FileSystem& fs, IoStatus& io, const std::string& path, const FileIdentity& identity, bool* same) {
   uint64_t digest = 0;
   bool whole = false;
-  if (!io.Passed(DigestFile(fs, path, identity.size, &digest, &whole), "read", path)) return false;
+  if (!io.Passed(DigestFile(fs, path, identity.size, identity.digestOf, &digest, &whole), "read", path)) return false;
   *same = whole && digest == identity.digest;
   return true;
 }

@@ -9,12 +9,15 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "e2e/in_memory_run.h"
 #include "e2e/program_in_child.h"
 #include "e2e/run_binary.h"
 #include "fixture/bbs_fixture.h"
+#include "fixture/memory_file_system.h"
 #include "fixture/node_post.h"
 #include "platform/files/forwarding_file_system.h"
 #include "run/program.h"
@@ -101,6 +104,7 @@ class BetweenSwapsE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fixture::Bbs bbs;
+    bbs.relativeStatusPaths = true;  // so that the BBS can be copied into memory too
     bbs.bases = {fixture::MakeBase("General", "GENERAL",
                                    {fixture::Msg("gone", fixture::kDeleted), fixture::Msg("first"),
                                     fixture::Msg("second"), fixture::Msg("third")})};
@@ -151,6 +155,49 @@ TEST_P(KilledBetweenSwapsE2eTest, ADeletionMadeMeanwhileIsKeptAndPacked) {
   expected.erase(expected.begin() + 1);
   EXPECT_EQ(MessagesOfBase(ReadFile(Msgs("GENERAL.MIX")), ReadFile(Msgs("GENERAL.BRD"))), expected)
       << packed.output << packed.errors;
+}
+
+// The same after a remount that numbers the files afresh, as FUSE file systems do
+// (no birth time is kept there either): the record knows the base's files by the
+// digests of their bytes, and a node's mark must not make the packed index a
+// stranger. The run is stopped between the swaps by taking what a reader then sees.
+TEST_P(KilledBetweenSwapsE2eTest, ADeletionMadeMeanwhileIsKeptAfterARemount) {
+  const std::string msgs = std::string(kMemoryRoot) + "/MSGS/";
+  fixture::MemoryFileSystem fs(kMemoryRoot);
+  fs.CopyInFromHost(dir.path(), kMemoryRoot);
+  if (GetParam().renames) fs.RefuseExchanges();
+  std::optional<fixture::FsImage> between;
+  fs.SetChangeObserver([&](long) {
+    if (!between && fs.FileBytes(msgs + "GENERAL.MIX").size() == 3 * 25 && fs.Exists(msgs + "TEMP$$$$.MSG")) {
+      between = fs.Visible();
+    }
+  });
+  const RunOutput packed = RunInMemory(fs, {"0"});
+  fs.SetChangeObserver(nullptr);
+  ASSERT_EQ(packed.exitCode, 0) << packed.console << packed.notes;
+  ASSERT_TRUE(between.has_value());
+  std::string& mix = between->files[msgs + "GENERAL.MIX"];
+  std::string& brd = between->files[msgs + "GENERAL.BRD"];
+  if (GetParam().post) {
+    const fixture::NodePost post{kPostText, static_cast<int64_t>(brd.size())};
+    brd += post.Message();
+    mix += post.Record();
+  }
+  mix[1 * 25 + 24] = static_cast<char>(mix[1 * 25 + 24] | 1);
+  between->inodes.clear();
+  fixture::MemoryFileSystem remounted(*between, kMemoryRoot);
+  if (GetParam().renames) remounted.RefuseExchanges();
+  const RunOutput recovered = RunInMemory(remounted, {"9"});
+  EXPECT_EQ(recovered.exitCode, 0) << recovered.console << recovered.notes;
+  std::vector<KeptMessage> expected = {{"first"}, {"second", true}, {"third"}};
+  if (GetParam().post) expected.push_back({kPostText});
+  std::vector<KeptMessage> found =
+      MessagesOfBase(remounted.FileBytes(msgs + "GENERAL.MIX"), remounted.FileBytes(msgs + "GENERAL.BRD"));
+  std::erase(found, KeptMessage{"gone", true});
+  EXPECT_EQ(found, expected) << recovered.console << recovered.notes;
+  for (const char* name : {"TEMP$$$$.IDX", "TEMP$$$$.MSG", "TEMP$$$$.RPL"}) {
+    EXPECT_FALSE(remounted.Exists(msgs + name)) << name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, KilledBetweenSwapsE2eTest,

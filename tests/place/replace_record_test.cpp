@@ -13,6 +13,7 @@
 #include "platform/files/dos_path.h"
 #include "platform/files/io_status.h"
 #include "platform/files/posix_file_system.h"
+#include "place/file_digest.h"
 
 namespace vendol {
 namespace {
@@ -109,6 +110,56 @@ TEST(ReplaceRecordTest, DigestsAreKeptWhereNoBirthTimeIs) {
                            "\n4 5 6\n7 8 9\n10 11 12\nEND\n");
     EXPECT_EQ(ReadReplaceRecord(fs, io, dir.path(), &read), RecordState::Unreadable) << line;
   }
+}
+
+// The indexes' digests leave out what nodes change in place; a record of the
+// version before, whose digests cover every byte, is read as such.
+TEST(ReplaceRecordTest, IndexDigestsLeaveOutWhatNodesChangeFromThisVersionOn) {
+  fixture::TempDir dir;
+  PosixFileSystem fs;
+  IoStatus io;
+  const std::string digested = "\n40 1 2 0 7\n50 1 3 0 8\n60 1 4 0 9\n70 1 5 0 10\nEND\n";
+  ReplaceRecord read;
+  fixture::WriteFile(PathIn(dir.path(), kReplaceRecordName),
+                     "VENDOL REPLACE 5\n/bbs/MSGS/A.MIX\n/bbs/MSGS/A.BRD" + digested);
+  ASSERT_EQ(ReadReplaceRecord(fs, io, dir.path(), &read), RecordState::Complete);
+  EXPECT_EQ(read.newIndex.digestOf, DigestOf::IndexRecords);
+  EXPECT_EQ(read.oldIndex.digestOf, DigestOf::IndexRecords);
+  EXPECT_EQ(read.newText.digestOf, DigestOf::Bytes);
+  EXPECT_EQ(read.oldText.digestOf, DigestOf::Bytes);
+  fixture::WriteFile(PathIn(dir.path(), kReplaceRecordName),
+                     "VENDOL REPLACE 4\n/bbs/MSGS/A.MIX\n/bbs/MSGS/A.BRD" + digested);
+  ASSERT_EQ(ReadReplaceRecord(fs, io, dir.path(), &read), RecordState::Complete);
+  EXPECT_EQ(read.newIndex.digestOf, DigestOf::Bytes);
+  EXPECT_EQ(read.oldIndex.digest, 9u);
+  EXPECT_EQ(read.oldIndex.digestOf, DigestOf::Bytes);
+}
+
+// An index's digest is the same after a node marked a record deleted or counted a
+// reply to it, and another where a record's other bytes changed.
+TEST(ReplaceRecordTest, AnIndexDigestKeepsThroughANodesMarksOnly) {
+  fixture::TempDir dir;
+  PosixFileSystem fs;
+  const std::string path = dir.Path("A.MIX");
+  const std::string index = fixture::IndexRecordBytes(0, -1, {}, 0, {}, 0) +
+                            fixture::IndexRecordBytes(400, 0, {}, 0, {}, 0);
+  const auto digest = [&](const std::string& bytes, DigestOf what) {
+    fixture::WriteFile(path, bytes);
+    uint64_t sum = 0;
+    bool found = false;
+    EXPECT_TRUE(DigestFile(fs, path, static_cast<int64_t>(index.size()), what, &sum, &found).ok());
+    EXPECT_TRUE(found);
+    return sum;
+  };
+  std::string marked = index;
+  marked[25 + 24] = 1;   // deleted
+  marked[12] = 1;        // a reply counted
+  std::string moved = index;
+  moved[25] = 1;  // another header position
+  const uint64_t asWritten = digest(index, DigestOf::IndexRecords);
+  EXPECT_EQ(digest(marked, DigestOf::IndexRecords), asWritten);
+  EXPECT_NE(digest(moved, DigestOf::IndexRecords), asWritten);
+  EXPECT_NE(digest(marked, DigestOf::Bytes), digest(index, DigestOf::Bytes));
 }
 
 // A file under the recorded device and inode is the recorded one only where the
