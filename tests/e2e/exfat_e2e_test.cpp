@@ -21,6 +21,7 @@
 #include "e2e/node_during_swap.h"
 #include "e2e/run_binary.h"
 #include "fixture/bbs_fixture.h"
+#include "fixture/node_post.h"
 
 namespace vendol {
 namespace {
@@ -160,6 +161,39 @@ TEST_F(ExfatE2eTest, ANodeOpeningTheBaseDuringTheRenamesKeepsItsPost) {
         << open.name << ": " << errors;
     EXPECT_EQ(errors.find("renamed over it"), std::string::npos) << open.name << ": " << errors;
   }
+}
+
+// Killed between the two renames, the BBS goes on with the packed index and the
+// old .BRD; a node deletes the one message left and posts another, and the disk is
+// mounted again before the next run. That run finishes the replace with both: the
+// mark where the node made it, the post's text in the packed .BRD at its offset
+// (after zeros that no record reaches), and the pack after drops the deleted one.
+TEST_F(ExfatE2eTest, ADeletionAndAPostBetweenTheRenamesAreKeptAfterARemount) {
+  if (::access(e2e::kStrace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  FreshBbs(true);
+  const std::string oldBrd = fixture::ReadFile(Msgs("GENERAL.BRD"));
+  (void)e2e::RunVendolUnderStrace(Bbs(), {"-f", "-o", "/dev/null", "-e", "inject=renameat:signal=KILL:when=2"},
+                                  {"0"});
+  const e2e::Form packed = e2e::PackedForm(base_);
+  ASSERT_EQ(fixture::ReadFile(Msgs("GENERAL.MIX")), packed.mix) << "not killed between the renames";
+  ASSERT_EQ(fixture::ReadFile(Msgs("GENERAL.BRD")), oldBrd);
+  const fixture::NodePost post{"posted between the renames", static_cast<int64_t>(oldBrd.size())};
+  std::string mix = packed.mix;
+  mix[24] = static_cast<char>(mix[24] | fixture::kDeleted);  // "kept", as the node sees the base
+  fixture::WriteFile(Msgs("GENERAL.BRD"), oldBrd + post.Message());
+  fixture::WriteFile(Msgs("GENERAL.MIX"), mix + post.Record());
+  ASSERT_TRUE(exfat_.Remount()) << "the exFAT could not be mounted again";
+  const e2e::RunOutput next = e2e::RunVendol(Bbs(), {"9"});
+  EXPECT_EQ(next.exitCode, 0) << next.output << next.errors;
+  EXPECT_EQ(fixture::ReadFile(Msgs("GENERAL.MIX")), mix + post.Record());
+  EXPECT_EQ(fixture::ReadFile(Msgs("GENERAL.BRD")),
+            packed.brd + std::string(oldBrd.size() - packed.brd.size(), '\0') + post.Message());
+  const e2e::RunOutput pack = e2e::RunVendol(Bbs(), {"0"});
+  EXPECT_EQ(pack.exitCode, 0) << pack.output << pack.errors;
+  const fixture::NodePost alone{post.text, 0};
+  EXPECT_EQ(fixture::ReadFile(Msgs("GENERAL.MIX")), alone.Record());
+  EXPECT_EQ(fixture::ReadFile(Msgs("GENERAL.BRD")), alone.Message());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"GENERAL.BRD", "GENERAL.MIX"}));
 }
 
 }  // namespace
