@@ -126,6 +126,14 @@ bool ReadAddedRecords(FileSystem& fs, IoStatus& io, const Pair& index, std::stri
   return io.Passed(read, "read", index.base.path);
 }
 
+// The added records' references, made in the packed index's numbering, in the old
+// one's; the old index lies under its temporary name while there are any.
+bool RenumberAdded(FileSystem& fs, IoStatus& io, const Pair& index, std::string* records) {
+  if (records->empty() || index.temp.found != Found::Old) return true;
+  return RenumberCarriedReferences(fs, io, index.temp.path, index.old->size, index.temp.info.size,
+                                   index.fresh->size / kIndexRecordBytes, records);
+}
+
 // Puts the records after the old index's own, durably, before the new index goes.
 bool AppendRecords(FileSystem& fs, IoStatus& io, const std::string& path, const std::string& records) {
   if (records.empty()) return true;
@@ -229,7 +237,8 @@ RecoveryOutcome Settle(FileSystem& fs, IoStatus& io, const std::string& director
   if (CanPutBack(index) && CanPutBack(text) && !(forward && FinishesForMarks(index, marked))) {
     if (Added(text) > 0) return Refuse(io, directory, "a node added to the new message file, which cannot go back");
     std::string records;
-    if (!ReadAddedRecords(fs, io, index, &records) || !NoteLostMarks(fs, io, index, marked, lost)) {
+    if (!ReadAddedRecords(fs, io, index, &records) || !RenumberAdded(fs, io, index, &records) ||
+        !NoteLostMarks(fs, io, index, marked, lost)) {
       return RecoveryOutcome::Failed;
     }
     if (!PutBack(fs, io, index) || !PutBack(fs, io, text)) return RecoveryOutcome::Failed;

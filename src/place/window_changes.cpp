@@ -1,6 +1,8 @@
 #include "place/window_changes.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,17 @@ std::vector<int64_t> PackedFrom(const std::vector<uint8_t>& oldStatus, int64_t p
   return kept;
 }
 
+// PackedFrom, of the old index at `oldIndex` as the pack read it (its `oldSize`
+// first bytes).
+bool ReadPackedFrom(FileSystem& fs, IoStatus& io, const std::string& oldIndex, int64_t oldSize, int64_t packed,
+                    std::vector<int64_t>* from) {
+  std::vector<uint8_t> status;
+  const bool read = EachStatus(fs, io, oldIndex, oldSize / kRecord,
+                               [&status](int64_t, uint8_t byte) { status.push_back(byte); });
+  if (read) *from = PackedFrom(status, packed);
+  return read;
+}
+
 std::string NumberList(const std::vector<int64_t>& numbers) {
   std::string list;
   for (size_t i = 0; i < numbers.size(); ++i) {
@@ -89,11 +102,8 @@ bool MarkedRecords(FileSystem& fs, IoStatus& io, const std::string& path, int64_
 
 bool LostMarksNote(FileSystem& fs, IoStatus& io, const std::string& oldIndex, int64_t oldSize, int64_t packed,
                    const std::vector<int64_t>& marked, std::string* note) {
-  std::vector<uint8_t> status;
-  const bool read = EachStatus(fs, io, oldIndex, oldSize / kRecord,
-                               [&status](int64_t, uint8_t byte) { status.push_back(byte); });
-  if (!read) return false;
-  const std::vector<int64_t> from = PackedFrom(status, packed);
+  std::vector<int64_t> from;
+  if (!ReadPackedFrom(fs, io, oldIndex, oldSize, packed, &from)) return false;
   std::vector<int64_t> lost;
   for (int64_t record : marked) lost.push_back(from.empty() ? record : from[static_cast<size_t>(record)]);
   const bool one = lost.size() == 1;
@@ -104,6 +114,30 @@ bool LostMarksNote(FileSystem& fs, IoStatus& io, const std::string& oldIndex, in
   *note = "the replace went back to the old index, which has no place for what a node marked deleted in the "
           "packed one meanwhile: " + which + " (counted from 0) " + (one ? "is" : "are") +
           " live again; delete " + (one ? "it" : "them") + " again";
+  return true;
+}
+
+bool RenumberCarriedReferences(FileSystem& fs, IoStatus& io, const std::string& oldIndex, int64_t oldSize,
+                               int64_t oldNow, int64_t packed, std::string* records) {
+  if (records->empty()) return true;
+  std::vector<int64_t> from;
+  if (!ReadPackedFrom(fs, io, oldIndex, oldSize, packed, &from)) return false;
+  for (size_t at = 0; at + kIndexRecordSize <= records->size(); at += kIndexRecordSize) {
+    IndexRecordBytes bytes{};
+    std::memcpy(bytes.data(), records->data() + at, bytes.size());
+    IndexRecord record = DecodeIndexRecord(bytes);
+    const int64_t ref = record.refIndex;
+    if (ref < 0 || (ref < packed && from.empty())) continue;  // none, or not to be found again
+    const int64_t old = ref < packed ? from[static_cast<size_t>(ref)] : oldNow / kRecord + (ref - packed);
+    if (old > INT16_MAX) {  // beyond what a reference can number: cut, as a pack cuts one
+      record.refIndex = -1;
+      record.refData.fill(0);
+    } else {
+      record.refIndex = static_cast<int16_t>(old);
+    }
+    bytes = EncodeIndexRecord(record);
+    std::memcpy(records->data() + at, bytes.data(), bytes.size());
+  }
   return true;
 }
 

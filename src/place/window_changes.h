@@ -26,6 +26,14 @@ bool MarkedRecords(FileSystem& fs, IoStatus& io, const std::string& path, int64_
 bool LostMarksNote(FileSystem& fs, IoStatus& io, const std::string& oldIndex, int64_t oldSize, int64_t packed,
                    const std::vector<int64_t>& marked, std::string* note);
 
+// Gives the references of `records`, which nodes added to the packed index and
+// which go back with the old one, the old index's numbering: a reply to a packed
+// record refers to the old record it was (worked out as for LostMarksNote, and left
+// as it is where that cannot be), one to another added record to where that goes,
+// after the `oldNow` bytes the old index holds now.
+bool RenumberCarriedReferences(FileSystem& fs, IoStatus& io, const std::string& oldIndex, int64_t oldSize,
+                               int64_t oldNow, int64_t packed, std::string* records);
+
 // Copies the bytes that nodes added to the old message file at `oldText` (those
 // from `from`, its size as the pack read it, to its end) into the packed message
 // file at `newText`, at the same offsets, and syncs it: a post made meanwhile went

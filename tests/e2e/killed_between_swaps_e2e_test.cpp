@@ -230,6 +230,39 @@ TEST_F(BetweenSwapsE2eTest, ARecoveryKilledAfterItsCarryIsMadeAgain) {
   ExpectNoTempFiles();
 }
 
+class ReplyBetweenSwapsE2eTest : public BetweenSwapsE2eTest, public ::testing::WithParamInterface<bool> {};
+
+// A node replies to "second" between the swaps: its record refers to the packed
+// record it saw. Whichever way the next run ends the replace (back, with the old
+// files, where nothing was marked; forward, after a rename), the reply refers to
+// "second" there, and after the pack too.
+TEST_P(ReplyBetweenSwapsE2eTest, AReplyMadeMeanwhileStillRefersToItsMessage) {
+  ASSERT_NO_FATAL_FAILURE(KillBetweenTheSwaps(GetParam()));
+  const std::string brd = ReadFile(Msgs("GENERAL.BRD"));
+  const fixture::NodePost reply{"a reply to the second message", static_cast<int64_t>(brd.size())};
+  fixture::WriteFile(Msgs("GENERAL.BRD"), brd + reply.Message());
+  fixture::WriteFile(Msgs("GENERAL.MIX"), ReadFile(Msgs("GENERAL.MIX")) +
+                                              fixture::IndexRecordBytes(static_cast<int32_t>(reply.position), 1, {},
+                                                                        0, {}, 0));
+  for (const char* run : {"9", "0"}) {
+    const e2e::RunOutput ended = e2e::RunVendol(dir.path(), {run});
+    EXPECT_EQ(ended.exitCode, 0) << ended.output << ended.errors;
+    const std::string mix = ReadFile(Msgs("GENERAL.MIX"));
+    const std::vector<KeptMessage> messages = MessagesOfBase(mix, ReadFile(Msgs("GENERAL.BRD")));
+    ASSERT_FALSE(messages.empty()) << run;
+    ASSERT_EQ(messages.back().text, reply.text) << run;
+    const int16_t ref = fixture::GetI16(mix, mix.size() - 25 + 4);
+    ASSERT_TRUE(ref >= 0 && static_cast<size_t>(ref) < messages.size()) << run << ": " << ref;
+    EXPECT_EQ(messages[static_cast<size_t>(ref)].text, "second") << "after vendol " << run;
+  }
+  ExpectNoTempFiles();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ReplyBetweenSwapsE2eTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& renames) {
+                           return renames.param ? "Renames" : "Exchanges";
+                         });
+
 // A node that held the old index open from before the swap posted there (its open
 // waited on the old file's lease as the run died), and another deleted a message
 // in the packed index: finishing forward would lose the post, so the old files come
