@@ -127,7 +127,7 @@ TEST_F(ExfatE2eTest, APackIsThePackAnywhereAndKeepsTheNames) {
 TEST_F(ExfatE2eTest, AKillAnywhereInTheReplaceThenARemountLeaveNothingStuck) {
   if (::access(e2e::kStrace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
   for (const char* call : {"renameat2:1", "renameat:1", "renameat:2", "unlinkat:1", "fsync:1", "fsync:2", "fsync:3",
-                           "fsync:4", "fsync:5", "fsync:6"}) {
+                           "fsync:4", "fsync:5", "fsync:6", "fsync:7"}) {
     FreshBbs();
     const std::string name(call);
     const std::string inject =
