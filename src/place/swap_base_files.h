@@ -38,7 +38,9 @@
 // are undone.
 //
 // Where a file system cannot swap names, the new files are renamed over the old
-// ones under the same leases, their breaks held back (rename_base_files.h).
+// ones under the same leases, their breaks held back (rename_base_files.h), and
+// what an opener that reached an old file only after its rename appended there is
+// carried into the new one (carry_late_writes.h).
 #include <optional>
 #include <string>
 

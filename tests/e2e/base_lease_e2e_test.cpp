@@ -236,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(Opens, NodeDuringSwapE2eTest,
                          ::testing::Values(e2e::kIndexFirstBetweenTheSwaps, e2e::kResolvedTextAfterBothSwaps,
                                            e2e::kIndexFirstBetweenTheRenames, e2e::kTextFirstBetweenTheRenames,
                                            e2e::kResolvedTextAfterBothRenames,
-                                           e2e::kResolvedTextLockedAfterBothRenames),
+                                           e2e::kResolvedTextLockedAfterBothRenames,
+                                           e2e::kResolvedIndexAfterBothRenames),
                          [](const ::testing::TestParamInfo<e2e::SwapOpen>& open) { return open.param.name; });
 
 // Where names cannot be swapped, a node that found the .BRD under its name just

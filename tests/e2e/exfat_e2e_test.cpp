@@ -149,7 +149,7 @@ TEST_F(ExfatE2eTest, ANodeOpeningTheBaseDuringTheRenamesKeepsItsPost) {
   const char* post = "posted through handles opened while the names were renamed";
   for (const e2e::SwapOpen& open :
        {e2e::kIndexFirstBetweenTheRenames, e2e::kTextFirstBetweenTheRenames, e2e::kResolvedTextAfterBothRenames,
-        e2e::kResolvedTextLockedAfterBothRenames}) {
+        e2e::kResolvedTextLockedAfterBothRenames, e2e::kResolvedIndexAfterBothRenames}) {
     FreshBbs(true);  // as the node names them
     const e2e::Form old{fixture::ReadFile(Msgs("GENERAL.MIX")), fixture::ReadFile(Msgs("GENERAL.BRD"))};
     e2e::SwapNodeReport written;

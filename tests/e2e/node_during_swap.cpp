@@ -49,7 +49,8 @@ int RunWithNodeDuringSwap(const std::string& directory, const SwapOpen& open, co
   ForwardingFileSystem real;
   std::string written;  // the child's notes, as it captured them
   const int code = RunProgramInChild(directory, real, &written, [&](Platform& platform) {
-    NodeDuringSwap swap(open, base, ::open((base + ".BRD").c_str(), O_PATH | O_CLOEXEC), fds[1], text);
+    const std::string resolved = base + (open.indexResolved ? ".MIX" : ".BRD");
+    NodeDuringSwap swap(open, base, ::open(resolved.c_str(), O_PATH | O_CLOEXEC), fds[1], text);
     Platform through{swap, platform.clock, platform.memory, platform.keyboard, platform.console};
     const int exit = ExitStatus(RunProgram(through, {"0"}));
     const int node = swap.WaitForNode();
@@ -105,15 +106,17 @@ int NodeDuringSwap::WaitForNode() {
 void NodeDuringSwap::StartNode() {
   node_ = ::fork();
   if (node_ != 0) return;
-  const std::string oldText = "/proc/self/fd/" + std::to_string(pathFd_);
-  const std::string index = base_ + ".MIX", text = open_.textFirst ? oldText : base_ + ".BRD";
+  const std::string resolved = "/proc/self/fd/" + std::to_string(pathFd_);
+  const bool textFirst = open_.textFirst && !open_.indexResolved;
+  const std::string index = open_.indexResolved ? resolved : base_ + ".MIX";
+  const std::string text = textFirst ? resolved : base_ + ".BRD";
   SwapNodeReport report;
   report.openMicros = 0;
   // Each open waits while a lease of the file it reaches is held.
-  const int first = TimedOpen(open_.textFirst ? text : index, &report.openMicros);
-  const int second = TimedOpen(open_.textFirst ? index : text, &report.openMicros);
+  const int first = TimedOpen(textFirst ? text : index, &report.openMicros);
+  const int second = TimedOpen(textFirst ? index : text, &report.openMicros);
   if (first < 0 || second < 0) _exit(2);
-  const int mix = open_.textFirst ? second : first, brd = open_.textFirst ? first : second;
+  const int mix = textFirst ? second : first, brd = textFirst ? first : second;
   fixture::NodePost post{text_, ::lseek(brd, 0, SEEK_END)};
   report.position = post.position;
   const std::string message = post.Message(), record = post.Record();

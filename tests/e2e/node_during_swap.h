@@ -29,6 +29,9 @@ struct SwapOpen {
   int holdMs = 500;
   // It locks what it appends, waiting for the lock, before it writes it.
   bool locks = false;
+  // The .MIX first, through a path resolved before the run, the .BRD by name
+  // (textFirst is not looked at).
+  bool indexResolved = false;
 };
 
 inline constexpr SwapOpen kIndexFirstBetweenTheSwaps{"IndexFirstBetweenTheSwaps", ".MIX", false};
@@ -40,6 +43,8 @@ inline constexpr SwapOpen kResolvedTextHeldAfterBothRenames{"ResolvedTextHeldAft
                                                             2000};
 inline constexpr SwapOpen kResolvedTextLockedAfterBothRenames{"ResolvedTextLockedAfterBothRenames", ".BRD", true,
                                                               true, 500, true};
+inline constexpr SwapOpen kResolvedIndexAfterBothRenames{"ResolvedIndexAfterBothRenames", ".BRD", false, true, 500,
+                                                         false, true};
 
 struct SwapNodeReport {
   int64_t position = -1;    // where the post's header went in the .BRD
@@ -56,9 +61,10 @@ int RunWithNodeDuringSwap(const std::string& directory, const SwapOpen& open, co
 
 class NodeDuringSwap final : public ForwardingFileSystem {
  public:
-  // oldTextPathFd: an O_PATH descriptor of the .BRD opened before the run.
-  NodeDuringSwap(const SwapOpen& open, std::string base, int oldTextPathFd, int report, std::string text)
-      : open_(open), base_(std::move(base)), pathFd_(oldTextPathFd), report_(report), text_(std::move(text)) {}
+  // oldPathFd: an O_PATH descriptor of the .BRD (of the .MIX where the index is
+  // resolved) opened before the run.
+  NodeDuringSwap(const SwapOpen& open, std::string base, int oldPathFd, int report, std::string text)
+      : open_(open), base_(std::move(base)), pathFd_(oldPathFd), report_(report), text_(std::move(text)) {}
 
   IoResult TakeLease(int fd, Lease* lease) override;
   IoResult Exchange(const std::string& a, const std::string& b) override;
