@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -157,48 +158,105 @@ TEST_P(KilledBetweenSwapsE2eTest, ADeletionMadeMeanwhileIsKeptAndPacked) {
       << packed.output << packed.errors;
 }
 
+constexpr char kMemoryMsgs[] = "/bbs/MSGS/";
+
+std::string InMemory(const std::string& name) { return kMemoryMsgs + name; }
+
+// What a reader sees of the BBS copied into memory at the first moment `stopAt`
+// holds during `vendol 0` there: the disk as a kill then leaves it.
+std::optional<fixture::FsImage> StoppedInMemory(const std::string& root, bool renames,
+                                                const std::function<bool(fixture::MemoryFileSystem&)>& stopAt) {
+  fixture::MemoryFileSystem fs(kMemoryRoot);
+  fs.CopyInFromHost(root, kMemoryRoot);
+  if (renames) fs.RefuseExchanges();
+  std::optional<fixture::FsImage> stopped;
+  fs.SetChangeObserver([&](long) {
+    if (!stopped && stopAt(fs)) stopped = fs.Visible();
+  });
+  const RunOutput packed = RunInMemory(fs, {"0"});
+  fs.SetChangeObserver(nullptr);
+  EXPECT_EQ(packed.exitCode, 0) << packed.console << packed.notes;
+  return stopped;
+}
+
+// As a node deletes the message of `record`, in the image.
+void NodeDeletesInImage(fixture::FsImage& image, size_t record) {
+  std::string& mix = image.files[InMemory("GENERAL.MIX")];
+  mix[record * 25 + 24] = static_cast<char>(mix[record * 25 + 24] | 1);
+}
+
+// The image mounted again, its files numbered afresh as FUSE file systems number
+// them (and, like them, with no birth time), and `vendol 9` run on it: the base's
+// messages, less the deleted one the pack had not removed yet.
+std::vector<KeptMessage> RecoveredAfterARemount(fixture::FsImage image, bool renames) {
+  image.inodes.clear();
+  fixture::MemoryFileSystem remounted(image, kMemoryRoot);
+  if (renames) remounted.RefuseExchanges();
+  const RunOutput recovered = RunInMemory(remounted, {"9"});
+  EXPECT_EQ(recovered.exitCode, 0) << recovered.console << recovered.notes;
+  for (const char* name : {"TEMP$$$$.IDX", "TEMP$$$$.MSG", "TEMP$$$$.RPL"}) {
+    EXPECT_FALSE(remounted.Exists(InMemory(name))) << name;
+  }
+  std::vector<KeptMessage> found =
+      MessagesOfBase(remounted.FileBytes(InMemory("GENERAL.MIX")), remounted.FileBytes(InMemory("GENERAL.BRD")));
+  std::erase(found, KeptMessage{"gone", true});
+  return found;
+}
+
 // The same after a remount that numbers the files afresh, as FUSE file systems do
 // (no birth time is kept there either): the record knows the base's files by the
 // digests of their bytes, and a node's mark must not make the packed index a
 // stranger. The run is stopped between the swaps by taking what a reader then sees.
 TEST_P(KilledBetweenSwapsE2eTest, ADeletionMadeMeanwhileIsKeptAfterARemount) {
-  const std::string msgs = std::string(kMemoryRoot) + "/MSGS/";
-  fixture::MemoryFileSystem fs(kMemoryRoot);
-  fs.CopyInFromHost(dir.path(), kMemoryRoot);
-  if (GetParam().renames) fs.RefuseExchanges();
-  std::optional<fixture::FsImage> between;
-  fs.SetChangeObserver([&](long) {
-    if (!between && fs.FileBytes(msgs + "GENERAL.MIX").size() == 3 * 25 && fs.Exists(msgs + "TEMP$$$$.MSG")) {
-      between = fs.Visible();
-    }
-  });
-  const RunOutput packed = RunInMemory(fs, {"0"});
-  fs.SetChangeObserver(nullptr);
-  ASSERT_EQ(packed.exitCode, 0) << packed.console << packed.notes;
+  std::optional<fixture::FsImage> between =
+      StoppedInMemory(dir.path(), GetParam().renames, [](fixture::MemoryFileSystem& fs) {
+        return fs.FileBytes(InMemory("GENERAL.MIX")).size() == 3 * 25 && fs.Exists(InMemory("TEMP$$$$.MSG"));
+      });
   ASSERT_TRUE(between.has_value());
-  std::string& mix = between->files[msgs + "GENERAL.MIX"];
-  std::string& brd = between->files[msgs + "GENERAL.BRD"];
   if (GetParam().post) {
+    std::string& brd = between->files[InMemory("GENERAL.BRD")];
     const fixture::NodePost post{kPostText, static_cast<int64_t>(brd.size())};
     brd += post.Message();
-    mix += post.Record();
+    between->files[InMemory("GENERAL.MIX")] += post.Record();
   }
-  mix[1 * 25 + 24] = static_cast<char>(mix[1 * 25 + 24] | 1);
-  between->inodes.clear();
-  fixture::MemoryFileSystem remounted(*between, kMemoryRoot);
-  if (GetParam().renames) remounted.RefuseExchanges();
-  const RunOutput recovered = RunInMemory(remounted, {"9"});
-  EXPECT_EQ(recovered.exitCode, 0) << recovered.console << recovered.notes;
+  NodeDeletesInImage(*between, 1);  // "second", as the node sees the base
   std::vector<KeptMessage> expected = {{"first"}, {"second", true}, {"third"}};
   if (GetParam().post) expected.push_back({kPostText});
-  std::vector<KeptMessage> found =
-      MessagesOfBase(remounted.FileBytes(msgs + "GENERAL.MIX"), remounted.FileBytes(msgs + "GENERAL.BRD"));
-  std::erase(found, KeptMessage{"gone", true});
-  EXPECT_EQ(found, expected) << recovered.console << recovered.notes;
-  for (const char* name : {"TEMP$$$$.IDX", "TEMP$$$$.MSG", "TEMP$$$$.RPL"}) {
-    EXPECT_FALSE(remounted.Exists(msgs + name)) << name;
-  }
+  EXPECT_EQ(RecoveredAfterARemount(*between, GetParam().renames), expected);
 }
+
+struct KillMoment {
+  const char* name;
+  bool (*reached)(fixture::MemoryFileSystem& fs);
+  size_t second;  // the record of "second" under the base name then
+};
+
+class KilledAroundTheSwapsE2eTest : public BetweenSwapsE2eTest, public ::testing::WithParamInterface<KillMoment> {};
+
+// Killed with the record on disk before the first swap, or after both swaps before
+// the record went, and a node deletes a message before the disk is mounted again:
+// the next run knows the files all the same, and the message stays deleted.
+TEST_P(KilledAroundTheSwapsE2eTest, ADeletionAfterAKillIsKeptAfterARemount) {
+  std::optional<fixture::FsImage> stopped = StoppedInMemory(dir.path(), false, GetParam().reached);
+  ASSERT_TRUE(stopped.has_value());
+  NodeDeletesInImage(*stopped, GetParam().second);
+  const std::vector<KeptMessage> expected = {{"first"}, {"second", true}, {"third"}};
+  EXPECT_EQ(RecoveredAfterARemount(*stopped, false), expected);
+}
+
+bool BeforeTheFirstSwap(fixture::MemoryFileSystem& fs) {
+  return fs.FileBytes(InMemory("TEMP$$$$.RPL")).ends_with("\nEND\n") &&
+         fs.FileBytes(InMemory("GENERAL.MIX")).size() == 4 * 25;
+}
+bool AfterBothSwaps(fixture::MemoryFileSystem& fs) {
+  return fs.Exists(InMemory("TEMP$$$$.RPL")) && fs.Exists(InMemory("TEMP$$$$.MSG")) &&
+         fs.FileBytes(InMemory("GENERAL.BRD")).size() < fs.FileBytes(InMemory("TEMP$$$$.MSG")).size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, KilledAroundTheSwapsE2eTest,
+                         ::testing::Values(KillMoment{"BeforeTheFirstSwap", BeforeTheFirstSwap, 2},
+                                           KillMoment{"AfterBothSwaps", AfterBothSwaps, 1}),
+                         [](const ::testing::TestParamInfo<KillMoment>& moment) { return moment.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(Windows, KilledBetweenSwapsE2eTest,
                          ::testing::Values(WindowCase{"Exchanges", false, false},
