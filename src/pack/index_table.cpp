@@ -100,6 +100,11 @@ void IndexTable::UnlinkKey(uint32_t slot) {
   *link = pool_[slot].nextSameKey_;
 }
 
+const IndexRecord* IndexTable::AddedAfter(const IndexEntry& entry) const {
+  const size_t slot = size_t{SlotOf(entry)} + 1;
+  return slot < pool_.size() ? &pool_[slot].record : nullptr;
+}
+
 IndexEntry* IndexTable::Find(uint16_t key) {
   if (key == 0 || key >= firstOfKey_.size()) return nullptr;
   return At(firstOfKey_[key]);

@@ -56,6 +56,17 @@ class IndexTable final {
   // Unlinks entry (previous is its predecessor, nullptr at the head), releases it and
   // returns its record. Lookups no longer see it.
   IndexRecord Remove(IndexEntry* previous, IndexEntry& entry);
+  // The record added right after entry's, still in the table or removed since, while
+  // no removal came between the additions (a removed entry's record stays in its
+  // slot until an Add takes the slot); nullptr after the last. In a table read from
+  // an index and then only processed, the record read after entry's, a hint to the
+  // writer of where entry's message ends in the old file.
+  const IndexRecord* AddedAfter(const IndexEntry& entry) const;
+  // True when next was added right after entry (as AddedAfter), so that no entry
+  // between them was removed.
+  bool AddedRightAfter(const IndexEntry& entry, const IndexEntry& next) const {
+    return SlotOf(next) == SlotOf(entry) + 1;
+  }
   // Gives every entry its place in the chain plus 1 as its key.
   void RekeyInChainOrder();
 

@@ -110,6 +110,10 @@ bool PackSession::ReadHeader(const IndexRecord& record, MessageHeader& header) {
 
 bool PackSession::ReadText(uint8_t* buffer, size_t bytes) { return ReadOld(buffer, bytes, "a message text"); }
 
+bool PackSession::ReadRun(int64_t at, uint8_t* buffer, size_t bytes, int64_t* got) {
+  return Check(files_.text.ReadStraight(at, buffer, bytes, got), WriteTarget::OldMessageFile);
+}
+
 int64_t PackSession::NewTextPosition() const { return files_.tempText.Position(); }
 
 // Positions in the new files are signed 32-bit like in the old ones; a base that

@@ -59,6 +59,9 @@ class PackSession final {
   bool ReadHeader(const IndexRecord& record, MessageHeader& header);
   // Reads exactly bytes bytes of text at the current position of the old file.
   bool ReadText(uint8_t* buffer, size_t bytes);
+  // Reads up to bytes bytes of the old file from byte at straight into buffer; *got
+  // is how many (fewer at the end of the file, which is not a failure).
+  bool ReadRun(int64_t at, uint8_t* buffer, size_t bytes, int64_t* got);
   // Where the next byte appended to the new message file goes.
   int64_t NewTextPosition() const;
   // Gives the record and its header the positions of a header at headerOffset in

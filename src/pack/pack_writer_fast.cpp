@@ -105,17 +105,103 @@ bool LoadMessage(PackSession& session, BatchEntry entry, Batch& batch) {
   return true;
 }
 
-// Fills the batch from the table while memory allows. False when the writer ended.
-bool FillBatch(PackSession& session, MemoryBudget& memory, IndexTable& table, IndexRecord& record,
-               bool& haveRecord, Batch& batch) {
-  while (haveRecord && (batch.empty() || (MemoryAllowsLoad(memory) && batch.bytes.size() < kBatchBytes))) {
+bool BatchHasRoom(const MemoryBudget& memory, const Batch& batch, size_t bytes) {
+  return batch.empty() || (MemoryAllowsLoad(memory) && bytes < kBatchBytes);
+}
+
+// Charges the message's share and adds it to the batch, taking it from the table.
+// False, with nothing changed, when the budget has no room for it: the message then
+// starts the next batch, and is read again.
+bool TakeMessage(Batch& batch, IndexTable& table, const BatchEntry& entry) {
+  if (!batch.Charge(sizeof(BatchEntry) + kHeaderSize + entry.header.textLength)) return false;
+  batch.entries.push_back(entry);
+  IndexRecord taken;
+  (void)table.TakeFirst(taken);
+  return true;
+}
+
+// Loads the table's first message where its header says its text lies. False
+// when the writer ended; full when the budget has no room for it.
+bool LoadAsItLies(PackSession& session, IndexTable& table, Batch& batch, bool& full) {
+  BatchEntry entry{table.First()->record, {}, 0};
+  if (!session.ReadHeader(entry.record, entry.header)) return false;
+  if (!batch.Charge(sizeof(BatchEntry) + kHeaderSize + entry.header.textLength)) {
+    full = true;
+    return true;
+  }
+  if (!LoadMessage(session, entry, batch)) return false;
+  IndexRecord taken;
+  (void)table.TakeFirst(taken);
+  return true;
+}
+
+// How many bytes of the old file from the first message's header on the index
+// says hold messages back to back, at most room: entries read one after another,
+// none removed between, in rising order. The run ends where the message read
+// after its last one begins, or where the longest message would end.
+size_t RunBytes(IndexTable& table, size_t room) {
+  const IndexEntry* last = table.First();
+  const int64_t start = last->record.headerPos;
+  for (const IndexEntry* next = table.Next(*last); next != nullptr && table.AddedRightAfter(*last, *next) &&
+                                                   next->record.headerPos > last->record.headerPos &&
+                                                   next->record.headerPos - start < static_cast<int64_t>(room);
+       next = table.Next(*next)) {
+    last = next;
+  }
+  int64_t end = last->record.headerPos + static_cast<int64_t>(kHeaderSize + kWriterBlockBytes);
+  const IndexRecord* after = table.AddedAfter(*last);
+  if (after != nullptr && after->headerPos > last->record.headerPos) end = std::min<int64_t>(end, after->headerPos);
+  return std::min(static_cast<size_t>(end - start), room);
+}
+
+// Reads the run of messages at the head of the table straight into the batch, each
+// message where it is to be written, and takes each one whose header says it lies
+// there whole: its text right behind its header, within what was read, and the
+// next message right behind it. Where the first is not taken so, it is loaded as it
+// lies. False when the writer ended; full when the budget has no room for more.
+bool LoadRun(PackSession& session, MemoryBudget& memory, IndexTable& table, Batch& batch, bool& full) {
+  const int64_t start = table.First()->record.headerPos;
+  if (start < 0) return LoadAsItLies(session, table, batch, full);
+  const size_t base = batch.bytes.size();
+  const size_t span = RunBytes(table, batch.bytes.capacity() - base);
+  const std::optional<size_t> room = batch.bytes.Append(span);
+  if (!room) return session.FailForMemory();
+  int64_t got = 0;
+  if (!session.ReadRun(start, batch.bytes.At(*room), span, &got)) return false;
+  const auto read = static_cast<size_t>(got);
+  size_t at = 0;  // bytes of the run taken
+  // Each message taken must be where the last one ended.
+  for (const IndexEntry* entry = table.First();
+       entry != nullptr && entry->record.headerPos == start + static_cast<int64_t>(at); entry = table.First()) {
+    if (at > 0 && !BatchHasRoom(memory, batch, base + at)) break;
     if (session.StopOrEscPressed()) return false;
-    BatchEntry entry{record, {}, 0};
-    if (!session.ReadHeader(record, entry.header)) return false;
-    // A message the budget has no room for starts the next batch, its header read again.
-    if (!batch.Charge(sizeof(BatchEntry) + kHeaderSize + entry.header.textLength)) break;
-    if (!LoadMessage(session, entry, batch)) return false;
-    haveRecord = table.TakeFirst(record);
+    if (read - at < kHeaderSize) break;
+    MessageHeaderBytes header;
+    std::memcpy(header.data(), batch.bytes.At(base + at), header.size());
+    const BatchEntry loaded{entry->record, DecodeMessageHeader(header), base + at};
+    const size_t length = kHeaderSize + loaded.header.textLength;
+    const bool textBehind = loaded.header.textPos == start + static_cast<int64_t>(at + kHeaderSize);
+    if (!textBehind || read - at < length) break;
+    if (!TakeMessage(batch, table, loaded)) {
+      full = true;
+      break;
+    }
+    at += length;
+  }
+  batch.bytes.CutAt(base + at);
+  if (at == 0 && !full) return LoadAsItLies(session, table, batch, full);
+  return true;
+}
+
+// Fills the batch from the table while memory allows. False when the writer ended.
+bool FillBatch(PackSession& session, MemoryBudget& memory, IndexTable& table, Batch& batch) {
+  bool full = false;
+  while (!full && !table.Empty() && BatchHasRoom(memory, batch, batch.bytes.size())) {
+    try {
+      if (!LoadRun(session, memory, table, batch, full)) return false;
+    } catch (const std::bad_alloc&) {
+      return session.FailForMemory();
+    }
   }
   return true;
 }
@@ -145,14 +231,12 @@ bool WriteBatch(PackSession& session, Batch& batch) {
 
 bool WriteFast(PackSession& session, PackContext& context, IndexTable& table) {
   MemoryBudget& memory = context.platform.memory;
-  IndexRecord record;
-  bool haveRecord = table.TakeFirst(record);
   Batch batch(memory);
   // The most a batch holds. Memory the system refuses fails the base like a budget
   // that is too small.
   if (!batch.bytes.Reserve(kBatchBytes + kHeaderSize + kWriterBlockBytes)) return session.FailForMemory();
-  while (haveRecord) {
-    if (!FillBatch(session, memory, table, record, haveRecord, batch)) return false;
+  while (!table.Empty()) {
+    if (!FillBatch(session, memory, table, batch)) return false;
     if (!WriteBatch(session, batch)) return false;
   }
   return session.Finish();

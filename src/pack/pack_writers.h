@@ -14,6 +14,7 @@
 // pack ends with: WriteFailed (the base failed, its error and exit code reported),
 // Aborted (the operator pressed Esc: the report's userAbort) or GaveWay (a stop from
 // the terminal waits); with the pack end the table and the temporary files.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,9 @@ class BatchBytes final {
   std::optional<size_t> Append(size_t bytes);
   uint8_t* At(size_t offset) { return data_.get() + offset; }
   size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
+  // Drops the bytes from offset on.
+  void CutAt(size_t offset) { size_ = std::min(size_, offset); }
   void Clear() { size_ = 0; }
 
  private:

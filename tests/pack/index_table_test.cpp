@@ -32,6 +32,25 @@ TEST(IndexTableTest, TakingFromAnEmptyTableLeavesTheRecordAlone) {
   EXPECT_TRUE(table.Empty());
 }
 
+// The record added after an entry is still told once it is removed, so that the
+// writer knows where a message of the old file ends.
+TEST(IndexTableTest, TellsTheRecordAddedAfterAnEntryAlsoOnceItIsRemoved) {
+  MemoryBudget memory;
+  IndexTable table(memory, 4, 0);
+  for (uint16_t k = 1; k <= 4; ++k) ASSERT_TRUE(table.Add(RecordAt(k * 100), k));
+  IndexEntry* first = table.First();
+  IndexEntry* second = table.Next(*first);
+  (void)table.Remove(first, *second);
+  IndexEntry* third = table.Next(*first);
+  IndexEntry* fourth = table.Next(*third);
+  ASSERT_NE(table.AddedAfter(*first), nullptr);
+  EXPECT_EQ(table.AddedAfter(*first)->headerPos, 200);
+  EXPECT_FALSE(table.AddedRightAfter(*first, *third));
+  EXPECT_TRUE(table.AddedRightAfter(*third, *fourth));
+  EXPECT_EQ(table.AddedAfter(*third)->headerPos, 400);
+  EXPECT_EQ(table.AddedAfter(*fourth), nullptr);
+}
+
 TEST(IndexTableTest, DrainsInInsertionOrderAndKeepsTheCount) {
   MemoryBudget memory;
   IndexTable table(memory, 3, 0);

@@ -20,10 +20,10 @@ using fixture::FaultRule;
 using fixture::FaultyFileSystem;
 using fixture::FsOp;
 
-Base SmallBase() {
+Base SmallBase(fixture::Placement placement = fixture::Placement::Reversed) {
   Base base;
   base.fileName = "FAULTS";
-  base.placement = fixture::Placement::Reversed;
+  base.placement = placement;
   for (int i = 0; i < 7; ++i) {
     fixture::Message m;
     m.text = std::string(static_cast<size_t>(50 * i), static_cast<char>('0' + i));
@@ -99,35 +99,77 @@ TEST(WriteFailureHistoryTest, SecondFailureOfABaseGoesToItsSecondError) {
 
 // Fails the 1st, 2nd, 3rd ... file operation of a pack in turn, until the pack runs
 // through. Each run either writes the whole packed base or fails it cleanly.
+// Packed, the messages after the first lie back to back, and the fast writer reads
+// them as one run.
 TEST(WriteFailureLoopTest, EveryFailurePointLeavesTheBaseWholeOrPacked) {
-  const fixture::PackedBytes expected = fixture::ExpectedPack(SmallBase());
-  for (bool lean : {true, false}) {
-    for (long k = 1;; ++k) {
-      SCOPED_TRACE(std::string(lean ? "lean" : "fast") + " failing operation " + std::to_string(k));
-      FaultyFileSystem fs;
-      PackHarness harness(SmallBase(), HarnessOptions{.fs = &fs});
-      ASSERT_TRUE(harness.Process());
-      fs.FailNthOperation(k);
-      const bool ok = lean ? harness.WriteLean() : harness.WriteFast();
-      EXPECT_FALSE(harness.files().io.HasCause());
-      const bool injected = fs.InjectedFailures() > 0;
-      fs.ClearFaults();
-      if (!injected) {
-        ASSERT_TRUE(ok);
-        harness.CloseFiles();
-        EXPECT_TRUE(harness.TempIndex() == expected.index);
-        EXPECT_TRUE(harness.TempText() == expected.text);
-        EXPECT_GT(k, 2);
-        break;
+  for (const auto placement : {fixture::Placement::Reversed, fixture::Placement::Packed}) {
+    const fixture::PackedBytes expected = fixture::ExpectedPack(SmallBase(placement));
+    for (bool lean : {true, false}) {
+      for (long k = 1;; ++k) {
+        SCOPED_TRACE(std::string(lean ? "lean" : "fast") + " failing operation " + std::to_string(k));
+        FaultyFileSystem fs;
+        PackHarness harness(SmallBase(placement), HarnessOptions{.fs = &fs});
+        ASSERT_TRUE(harness.Process());
+        fs.FailNthOperation(k);
+        const bool ok = lean ? harness.WriteLean() : harness.WriteFast();
+        EXPECT_FALSE(harness.files().io.HasCause());
+        const bool injected = fs.InjectedFailures() > 0;
+        fs.ClearFaults();
+        if (!injected) {
+          ASSERT_TRUE(ok);
+          harness.CloseFiles();
+          EXPECT_TRUE(harness.TempIndex() == expected.index);
+          EXPECT_TRUE(harness.TempText() == expected.text);
+          EXPECT_GT(k, 2);
+          break;
+        }
+        ASSERT_FALSE(ok);
+        EXPECT_EQ(harness.results().Code(), ExitCode::BaseIoError);
+        const BaseError error = harness.result().firstError;
+        EXPECT_TRUE(error == BaseError::IndexDamaged || error == BaseError::MessageFileDamaged);
+        EXPECT_FALSE(fixture::FileExists(harness.TempIndexPath()));
+        EXPECT_FALSE(fixture::FileExists(harness.TempTextPath()));
+        ASSERT_LT(k, 1000);
       }
-      ASSERT_FALSE(ok);
-      EXPECT_EQ(harness.results().Code(), ExitCode::BaseIoError);
-      const BaseError error = harness.result().firstError;
-      EXPECT_TRUE(error == BaseError::IndexDamaged || error == BaseError::MessageFileDamaged);
-      EXPECT_FALSE(fixture::FileExists(harness.TempIndexPath()));
-      EXPECT_FALSE(fixture::FileExists(harness.TempTextPath()));
-      ASSERT_LT(k, 1000);
     }
+  }
+}
+
+// Reads of the old message file that fail or stop short inside a run of messages
+// that lie back to back (the second to the last of the packed small base; the
+// fifth message's header lies at bytes 1676 to 2019, its text up to 2219). The
+// lean writer reads the small file in one block, so only the bad spots reach it;
+// the fast writer reads the first message, then the run.
+TEST(WriteFailureInARunTest, FailsTheBaseAndLeavesItAsItWas) {
+  struct Case {
+    FaultRule rule;
+    bool lean;
+  };
+  const Case cases[] = {
+      {{FsOp::Read, "FAULTS.BRD", 1, 1}, false},
+      {{.op = FsOp::Read, .failReadsAtOffset = 1800}, false},
+      {{.op = FsOp::Read, .failReadsAtOffset = 2100}, false},
+      {{.op = FsOp::Read, .failReadsAtOffset = 1800}, true},
+      {{.op = FsOp::Read, .failReadsAtOffset = 2100}, true},
+  };
+  for (const auto& [rule, lean] : cases) {
+    SCOPED_TRACE(std::string(lean ? "lean" : "fast") + " rule skip " + std::to_string(rule.skip) + " spot " +
+                 std::to_string(rule.failReadsAtOffset.value_or(-1)));
+    FaultyFileSystem fs;
+    PackHarness harness(SmallBase(fixture::Placement::Packed), HarnessOptions{.fs = &fs});
+    ASSERT_TRUE(harness.Process());
+    const std::string index = fixture::ReadFile(harness.IndexPath());
+    const std::string text = fixture::ReadFile(harness.TextPath());
+    fs.AddFault(rule);
+    EXPECT_FALSE(lean ? harness.WriteLean() : harness.WriteFast());
+    EXPECT_GE(fs.InjectedFailures(), 1);
+    EXPECT_EQ(harness.result().firstError, BaseError::MessageFileDamaged);
+    EXPECT_EQ(harness.results().Code(), ExitCode::BaseIoError);
+    EXPECT_FALSE(fixture::FileExists(harness.TempIndexPath()));
+    EXPECT_FALSE(fixture::FileExists(harness.TempTextPath()));
+    EXPECT_TRUE(fixture::ReadFile(harness.IndexPath()) == index);
+    EXPECT_TRUE(fixture::ReadFile(harness.TextPath()) == text);
+    EXPECT_FALSE(harness.files().io.HasCause());
   }
 }
 

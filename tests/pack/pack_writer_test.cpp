@@ -49,6 +49,23 @@ Base MixedBase(Placement placement = Placement::Packed) {
   return base;
 }
 
+// A packed base of long runs of messages across many batches, broken by deleted
+// messages and by headers that disagree with the layout: a text shorter than the
+// bytes before the next header, one reaching into the next message, and one that
+// lies elsewhere.
+Base RunsBase() {
+  Base base;
+  base.fileName = "RUNS";
+  for (int i = 0; i < 200; ++i) {
+    const auto length = static_cast<size_t>(i * 7919 % 30000);
+    base.messages.push_back(Msg(PatternText(length, i), i % 7 == 3 ? kStatusDeleted : 0));
+  }
+  base.messages[20].textLength = 100;   // bytes of its text left over before the next header
+  base.messages[41].textLength = static_cast<uint16_t>(base.messages[41].text.size() + 500);
+  base.messages[62].textPos = 1000;      // the text of another message
+  return base;
+}
+
 std::vector<Base> Bases() {
   std::vector<Base> bases;
   for (Placement p : {Placement::Packed, Placement::TextsFirst, Placement::Reversed, Placement::Gaps}) {
@@ -63,6 +80,7 @@ std::vector<Base> Bases() {
                                  static_cast<int16_t>(i % 5 == 0 ? i / 2 : -1)));
   }
   bases.push_back(large);
+  bases.push_back(RunsBase());
   return bases;
 }
 

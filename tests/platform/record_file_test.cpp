@@ -78,6 +78,32 @@ TEST_F(RecordFileTest, BlockReadReportsShortCountWithoutFailure) {
   EXPECT_TRUE(io.HasCause());
 }
 
+// A straight read leaves the windows as they were: a read through them after it
+// still gives the file's bytes, and it is short at the end without failing.
+TEST_F(RecordFileTest, AStraightReadGoesToTheBufferAndLeavesTheWindowsAlone) {
+  WriteFile(dir.Path("s.brd"), "0123456789abcdef");
+  RecordFile file(fs, 1, io);
+  ASSERT_TRUE(file.OpenExisting(dir.Path("s.brd")));
+  char buffer[16] = {};
+  ASSERT_TRUE(file.Seek(2));
+  EXPECT_EQ(BlockRead(file, buffer, 3), 3);  // the window now holds the file from byte 2
+  int64_t got = -1;
+  ASSERT_TRUE(file.ReadStraight(10, buffer, 4, &got));
+  EXPECT_EQ(got, 4);
+  EXPECT_EQ(std::string(buffer, 4), "abcd");
+  EXPECT_EQ(file.Position(), 14);
+  ASSERT_TRUE(file.ReadStraight(12, buffer, sizeof buffer, &got));
+  EXPECT_EQ(got, 4);
+  EXPECT_EQ(std::string(buffer, 4), "cdef");
+  ASSERT_TRUE(file.Seek(5));
+  EXPECT_EQ(BlockRead(file, buffer, 6), 6);
+  EXPECT_EQ(std::string(buffer, 6), "56789a");
+  EXPECT_FALSE(io.HasCause());
+  EXPECT_FALSE(file.ReadStraight(-1, buffer, 1, &got));
+  EXPECT_EQ(got, 0);
+  EXPECT_TRUE(io.HasCause());
+}
+
 TEST_F(RecordFileTest, BufferedWritesInterleavedWithSeeksAndReads) {
   RecordFile file(fs, 1, io);
   ASSERT_TRUE(file.Create(dir.Path("w.msg")));

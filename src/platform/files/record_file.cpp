@@ -165,6 +165,23 @@ IoResult RecordFile::ReadBlock(void* buffer, size_t bytes, int64_t* got) {
   return {};
 }
 
+IoResult RecordFile::ReadStraight(int64_t record, void* buffer, size_t bytes, int64_t* got) {
+  *got = 0;
+  if (const IoResult sought = Seek(record); !sought) return sought;
+  if (const IoResult flushed = Flush(); !flushed) return flushed;
+  NoteRead(pos_);
+  auto* out = static_cast<unsigned char*>(buffer);
+  while (*got < static_cast<int64_t>(bytes)) {
+    int64_t read = 0;
+    const IoResult result = fs_.ReadAt(fd_, out + *got, bytes - static_cast<size_t>(*got), pos_, &read);
+    if (!result) return Fail("read", result);
+    if (read == 0) break;
+    *got += read;
+    pos_ += read;
+  }
+  return {};
+}
+
 IoResult RecordFile::ReadRecord(void* record) {
   int64_t got = 0;
   if (const IoResult read = ReadBlock(record, recordSize_, &got); !read) return read;

@@ -55,6 +55,9 @@ class RecordFile final {
   // Reads up to `bytes` bytes; *got is how many were read (fewer at the end of the
   // file, which is not a failure).
   IoResult ReadBlock(void* buffer, size_t bytes, int64_t* got);
+  // ReadBlock at a record, straight into buffer, the read-ahead windows left as
+  // they are: for a caller that reads into the place the bytes are wanted.
+  IoResult ReadStraight(int64_t record, void* buffer, size_t bytes, int64_t* got);
   IoResult WriteBlock(const void* buffer, size_t bytes);
   // The whole records in the file, and its size in bytes (-1 on failure).
   IoResult SizeInRecords(int64_t* records);
