@@ -6,6 +6,7 @@
 
 #include "pack/base_files.h"
 #include "pack/base_records.h"
+#include "place/file_digest.h"
 
 namespace vendol {
 namespace {
@@ -123,18 +124,30 @@ bool WaitForOpeners(IoStatus& io, BaseLock& lock) {
   return closed;
 }
 
+// The digest of the old .MIX's first `size` bytes, where a program holds it: a
+// record it changed rather than appended is not carried.
+bool DigestOldIndex(FileSystem& fs, IoStatus& io, const SwapNames& names, BaseLock& lock, bool held, int64_t size,
+                    uint64_t* digest) {
+  return !held || io.Passed(DigestOpenFile(fs, lock.IndexFd(), size, DigestOf::Bytes, digest), "read", names.index);
+}
+
 // One carry of what the openers seen now wrote; false as CarryLateWrites.
 bool CarryOnce(FileSystem& fs, IoStatus& io, const SwapNames& names, BaseLock& lock, NewFileLeases& fresh) {
   const bool indexLate = lock.IndexBroken(), textLate = lock.TextBroken();
   Ends before, after;
-  if (!Measure(fs, io, names, lock, fresh, &before)) return false;
+  uint64_t kept = 0, now = 0;
+  if (!Measure(fs, io, names, lock, fresh, &before) ||
+      !DigestOldIndex(fs, io, names, lock, indexLate, before.oldIndex, &kept)) {
+    return false;
+  }
   // The program goes on to the other base file, under its name now: the new one.
   if (!indexLate) fresh.LetIndexGo();
   if (!textLate) fresh.LetTextGo();
   const bool closed = WaitForOpeners(io, lock);
   if (!Measure(fs, io, names, lock, fresh, &after)) return false;
   Carry carry(fs, io, names, lock, fresh, before, after);
-  return carry.Text() && carry.Records(indexLate) && carry.Sync() && closed;
+  return carry.Text() && carry.Records(indexLate) && carry.Sync() &&
+         DigestOldIndex(fs, io, names, lock, indexLate, before.oldIndex, &now) && closed && kept == now;
 }
 
 // How often openers are carried for before the run gives up on the base's late

@@ -14,8 +14,9 @@
 // - what it appended to the old .MIX goes after the end of the new one.
 // The new file of the old one it holds stays leased meanwhile, so no other program
 // appends there first; the other new file is let go, as the program goes on to it.
-// Only appends are carried: a change to an existing message of the old files is
-// lost, as a deletion between a pack's read and its swap is anyway.
+// Only appends are carried: a change to an existing record of the old .MIX (a
+// message marked deleted) is lost, and told; one to an existing message's text in
+// the old .BRD is lost unseen (nodes append texts; they do not rewrite them).
 #include "place/base_lock.h"
 #include "place/new_file_leases.h"
 #include "place/swap_base_files.h"
@@ -26,8 +27,9 @@ namespace vendol {
 
 // True when nothing was lost: no old file was reached, or what was written there
 // was carried. False when a program still had an old file open after the wait,
-// another one reached an old file meanwhile, or a step of the carry failed (its
-// cause is kept): what was written there (after the carry) is lost.
+// changed a record of the old .MIX, kept reaching old files through several
+// carries, or a step of the carry failed (its cause is kept): what was written
+// there (after the carry) is lost.
 bool CarryLateWrites(FileSystem& fs, IoStatus& io, const SwapNames& names, BaseLock& lock, NewFileLeases& fresh);
 
 }  // namespace vendol

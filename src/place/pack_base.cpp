@@ -217,9 +217,10 @@ void BasePack::NoteOpenedAsRenamed() {
   context_.platform.console.Note(
       lock_.IndexTarget() + ", " + lock_.TextTarget() +
       ": another program opened an old file of the base just as the packed one was renamed over it (this file "
-      "system cannot swap two names) and had not let it go when the run was done with the base; what it wrote "
-      "there by then was carried into the packed base where leases are had, what it writes after is lost, and a "
-      "message it posts then may be indexed past the end of the .BRD: look at the base once that program is done");
+      "system cannot swap two names), and not all it writes there can be carried into the packed base: it kept "
+      "the file open past the run's wait for it, changed a message already there, or leases are not had here. "
+      "What it wrote after the rename is lost, and a message it posts may be indexed past the end of the .BRD: "
+      "look at the base once that program is done");
 }
 
 }  // namespace

@@ -240,20 +240,22 @@ INSTANTIATE_TEST_SUITE_P(Opens, NodeDuringSwapE2eTest,
                                            e2e::kResolvedIndexAfterBothRenames),
                          [](const ::testing::TestParamInfo<e2e::SwapOpen>& open) { return open.param.name; });
 
-// Where names cannot be swapped, a node that found the .BRD under its name just
+// Where names cannot be swapped, a node that found a base file under its name just
 // before the rename and reaches it only after (here through a path resolved before
-// the run) goes on with a file that has no name: what it wrote while the run
-// waited for it is carried into the packed base, and a node that still holds the
-// file once the run is done with the base is told, as what it writes after is lost.
-TEST_F(BaseLeaseE2eTest, AnOpenThatReachesTheOldFileAfterItsRenameAndHoldsItIsTold) {
+// the run) goes on with a file that has no name. What it appends there while the
+// run waits for it is carried into the packed base; what cannot be carried is
+// told: what it writes once the run is done with the base (it keeps the .BRD open
+// past the wait), or a mark on a message in the old .MIX.
+class NotCarriedE2eTest : public BaseLeaseE2eTest, public ::testing::WithParamInterface<e2e::SwapOpen> {};
+
+TEST_P(NotCarriedE2eTest, IsToldAndThePostIsKept) {
   const fixture::Base base =
-      fixture::MakeBase("General", "GENERAL", {fixture::Msg("gone", fixture::kDeleted), fixture::Msg("kept")});
+      fixture::MakeBase("General", "GENERAL", {fixture::Msg("kept"), fixture::Msg("gone", fixture::kDeleted)});
   Make({base});
   const e2e::Form old{ReadFile(Msgs("GENERAL.MIX")), ReadFile(Msgs("GENERAL.BRD"))};
   e2e::SwapNodeReport written;
   std::string errors;
-  const int code = e2e::RunWithNodeDuringSwap(dir.path(), e2e::kResolvedTextHeldAfterBothRenames, Msgs("GENERAL"),
-                                              kPost, &written, &errors);
+  const int code = e2e::RunWithNodeDuringSwap(dir.path(), GetParam(), Msgs("GENERAL"), kPost, &written, &errors);
   ASSERT_GE(written.position, 0) << "the node did not post; exit code " << code;
   EXPECT_EQ(code, 0) << errors;
   EXPECT_NE(errors.find("GENERAL.BRD: another program opened an old file of the base just as the packed one was "
@@ -264,6 +266,11 @@ TEST_F(BaseLeaseE2eTest, AnOpenThatReachesTheOldFileAfterItsRenameAndHoldsItIsTo
   EXPECT_TRUE(e2e::PostKept(after, old, e2e::PackedForm(base), code, fixture::NodePost{kPost, written.position}));
   ExpectNoTempFiles();
 }
+
+INSTANTIATE_TEST_SUITE_P(Opens, NotCarriedE2eTest,
+                         ::testing::Values(e2e::kResolvedTextHeldAfterBothRenames,
+                                           e2e::kResolvedIndexMarkedAfterBothRenames),
+                         [](const ::testing::TestParamInfo<e2e::SwapOpen>& open) { return open.param.name; });
 
 // A file system that ends the process (as a kill would) just before the first swap,
 // when the replace record is on disk and both temporary files are whole.

@@ -120,8 +120,10 @@ void NodeDuringSwap::StartNode() {
   fixture::NodePost post{text_, ::lseek(brd, 0, SEEK_END)};
   report.position = post.position;
   const std::string message = post.Message(), record = post.Record();
+  const std::string deleted(1, '\x01');  // the status of the first record
   const bool written = WriteLocked(brd, message, post.position, open_.locks) &&
-                       WriteLocked(mix, record, ::lseek(mix, 0, SEEK_END), open_.locks);
+                       WriteLocked(mix, record, ::lseek(mix, 0, SEEK_END), open_.locks) &&
+                       (!open_.marksFirst || WriteLocked(mix, deleted, 24, open_.locks));
   const bool reported = ::write(report_, &report, sizeof report) == sizeof report;
   ::usleep(static_cast<useconds_t>(open_.holdMs) * 1000);  // the files stay open while the base is held again
   _exit(written && reported ? 0 : 3);

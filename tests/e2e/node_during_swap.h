@@ -32,6 +32,9 @@ struct SwapOpen {
   // The .MIX first, through a path resolved before the run, the .BRD by name
   // (textFirst is not looked at).
   bool indexResolved = false;
+  // It also marks the first record of the .MIX deleted, as a node that deletes a
+  // message does.
+  bool marksFirst = false;
 };
 
 inline constexpr SwapOpen kIndexFirstBetweenTheSwaps{"IndexFirstBetweenTheSwaps", ".MIX", false};
@@ -45,6 +48,8 @@ inline constexpr SwapOpen kResolvedTextLockedAfterBothRenames{"ResolvedTextLocke
                                                               true, 500, true};
 inline constexpr SwapOpen kResolvedIndexAfterBothRenames{"ResolvedIndexAfterBothRenames", ".BRD", false, true, 500,
                                                          false, true};
+inline constexpr SwapOpen kResolvedIndexMarkedAfterBothRenames{
+    "ResolvedIndexMarkedAfterBothRenames", ".BRD", false, true, 500, false, true, true};
 
 struct SwapNodeReport {
   int64_t position = -1;    // where the post's header went in the .BRD
