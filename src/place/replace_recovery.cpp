@@ -194,9 +194,9 @@ bool Marks(FileSystem& fs, IoStatus& io, const Pair& index, std::vector<int64_t>
   return MarkedRecords(fs, io, index.base.path, index.fresh->size / static_cast<int64_t>(kIndexRecordSize), marked);
 }
 
-// Marks cannot be carried into the old index safely (replace_recovery.h), so the
-// replace is finished instead where that loses nothing: the old index lies, as the
-// pack read it, under its temporary name or nowhere.
+// Marks are not carried into the old index (replace_recovery.h): the replace is
+// finished instead where that loses nothing, the old index lying, as the pack read
+// it, under its temporary name or nowhere.
 bool FinishesForMarks(const Pair& index, const std::vector<int64_t>& marked) {
   if (marked.empty()) return false;
   return index.temp.found != Found::Old || index.temp.info.size == index.old->size;
@@ -229,8 +229,8 @@ RecoveryOutcome Settle(FileSystem& fs, IoStatus& io, const std::string& director
   // A swap made or undone half-way goes back: the old files hold every message, and
   // the records nodes added to the new index since go with them. Texts added to a
   // new message file would have no place there: such a base is left to the sysop.
-  // A deletion a node marked in the new index cannot safely go there either: the
-  // replace is then finished instead, where it can be (replace_recovery.h).
+  // A deletion a node marked in the new index is not carried there: the replace is
+  // then finished instead, where it can be (replace_recovery.h).
   const bool forward = CanMoveForward(index, false) && CanMoveForward(text, true);
   std::vector<int64_t> marked;
   if (!Marks(fs, io, index, &marked)) return RecoveryOutcome::Failed;

@@ -9,25 +9,25 @@
 // and the record after the packed index's; one that deletes a message marks its
 // record in the packed index. Going back, the old index takes the posts' records
 // after its own (they point into the old message file, which stays; a reply's
-// reference is given the old numbering, window_changes.h), but a mark cannot be
-// carried there safely: which old record a packed one was follows only from the old
-// index's own marks as the pack read them, which a carried mark changes (a crash
-// part-way would leave a later run nothing to work it out from), and after a remount
-// the old index is known by a digest of those very bytes (replace_record.h). So
-// where the packed index holds a mark (the pack writes none: it removes every
-// message marked), the replace is finished forward instead, which keeps every change
-// nodes made to the index, in the numbering they made it in; the posts' texts are
-// carried from the old message file into the packed one at the same offsets, past a
-// span of zeros that no record reaches and the next pack drops (window_changes.h).
-// That is safe in this state because nodes reach the old index only through a
-// descriptor opened before its swap: it lies, as the pack read it, under its
-// temporary name (or, after a rename, nowhere), and the packed message file under
-// its own, where no node opens it. Each step can be made again after a crash: the
-// carry writes the same bytes to the same places, the packed message file is still
-// the recorded one however far it grew, and the old index, which the carry leaves
-// alone, is looked at as before. Forward is not taken, and the pack goes back as
-// before, when the old index has grown since the pack read it (a node that held it
-// open from before the swap posted there) or when the packed message file is the
+// reference is given the old numbering, window_changes.h), but what a node changed
+// in place in the packed records (a deletion's mark, a reply's count, a protection)
+// would each have to be carried to the old record it was, which follows only from
+// the old index's own marks as the pack read them: a carried mark changes them, and
+// a crash before the swap back is durable would leave a later run nothing to work it
+// out from. So where the packed index holds a mark (the pack writes none: it removes
+// every message marked), the replace is finished forward instead, which keeps every
+// change nodes made to the index, in the numbering they made it in; the posts' texts
+// are carried from the old message file into the packed one at the same offsets,
+// past a span of zeros that no record reaches and the next pack drops
+// (window_changes.h). That is safe in this state because nodes reach the old index
+// only through a descriptor opened before its swap: it lies, as the pack read it,
+// under its temporary name (or, after a rename, nowhere), and the packed message
+// file under its own, where no node opens it. Each step can be made again after a
+// crash: the carry writes the same bytes to the same places, the packed message file
+// is still the recorded one however far it grew, and the old index, which the carry
+// leaves alone, is looked at as before. Forward is not taken, and the pack goes back
+// as before, when the old index has grown since the pack read it (a node that held
+// it open from before the swap posted there) or when the packed message file is the
 // longer one, so that the texts added meanwhile cannot keep their offsets; what
 // nodes marked in the packed index is then lost, and the sysop told which messages
 // are live again. Where a rename left the old index without a name, the replace is
