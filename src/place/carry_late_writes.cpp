@@ -158,9 +158,9 @@ constexpr int kCarries = 3;
 
 bool CarryLateWrites(FileSystem& fs, IoStatus& io, const SwapNames& names, BaseLock& lock, NewFileLeases& fresh) {
   for (int carries = 0;; ++carries) {
-    // An answer of the file system first: an open whose lookup it answered before
-    // the rename, and whose next request it answers before this one (a FUSE file
-    // system serves them in turn), has reached its lease check by now.
+    // An answer of the file system first: where it serves requests in turn (a FUSE
+    // file system's process), an opener's request sent before this one is answered
+    // first, and the opener is at its lease check moments after.
     if (!io.Passed(fs.SyncDirectory(names.directory), "sync", names.directory)) return false;
     if (!lock.Broken()) return true;
     if (carries == kCarries || !CarryOnce(fs, io, names, lock, fresh)) return false;

@@ -3,11 +3,13 @@
 // reached only after the file lost its name, carried into the new file.
 //
 // Such a program looked the base name up before the rename and reached the old
-// file's lease after it: a FUSE file system answers the lookup and the lease check
-// in separate steps, and may make the rename between them. Its open waits on the
-// lease, whose breaks are held, so once both renames are durable it is let go with
-// the new files still leased, and the run waits a short while for it to close the
-// old file:
+// file's lease only after it: on a local file system the two are microseconds
+// apart, but on exFAT through FUSE, where a rename and a sync are requests that
+// the file system's process serves one at a time, milliseconds, and the open
+// still succeeds (the file system keeps an open file that was renamed over under
+// a hidden name). Its open waits on the lease, whose breaks are held, so once both
+// renames are durable it is let go with the new files still leased, and the run
+// waits a short while for it to close the old file:
 // - what it appended to the old .BRD goes after the end of the new one, and the
 //   index records it wrote that point into it (in the new .MIX, or with the rest of
 //   what it appended to the old .MIX) are moved with it, their headers too;

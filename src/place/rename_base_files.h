@@ -17,12 +17,12 @@
 //   was, in use, and packed by a later run;
 // - the renames are made durable with every lease still held;
 // - an open that looked a base name up before its rename and reaches the old
-//   file's lease only after it (a FUSE file system answers the lookup and the
-//   open's permission check in separate requests, one at a time, and the rename
-//   may come between them: exFAT, nodes posting every 20 ms, lost 1 post in about
-//   3,600 that way) goes on with a file that has no name: once the renames are
-//   durable it is let go, the new file of its old one still leased, and what it
-//   appends there is carried into the new file (carry_late_writes.h).
+//   file's lease only after the rename and the sync (on exFAT through FUSE, nodes
+//   posting every 20 ms, 1 post in about 3,600 went so; the file system keeps an
+//   open file that was renamed over under a hidden name, so the open succeeds)
+//   goes on with a file that has no base name: once the renames are durable it is
+//   let go, the new file of its old one still leased, and what it appends there
+//   is carried into the new file (carry_late_writes.h).
 // What is left, and what a node must do to fall into it:
 // - an open whose lease check comes later still: after the last answer of the
 //   file system that the run waits for once the renames are durable (any request
