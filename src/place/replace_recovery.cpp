@@ -194,11 +194,12 @@ bool Marks(FileSystem& fs, IoStatus& io, const Pair& index, std::vector<int64_t>
   return MarkedRecords(fs, io, index.base.path, index.fresh->size / static_cast<int64_t>(kIndexRecordSize), marked);
 }
 
-// Marks are not carried into the old index (replace_recovery.h): the replace is
-// finished instead where that loses nothing, the old index lying, as the pack read
-// it, under its temporary name or nowhere.
-bool FinishesForMarks(const Pair& index, const std::vector<int64_t>& marked) {
-  if (marked.empty()) return false;
+// What nodes changed in place in the packed records is not carried into the old
+// index (replace_recovery.h): the replace is finished instead where that loses
+// nothing, the old index lying, as the pack read it, under its temporary name or
+// nowhere.
+bool FinishesForward(const Pair& index, bool changedInPlace) {
+  if (!changedInPlace) return false;
   return index.temp.found != Found::Old || index.temp.info.size == index.old->size;
 }
 
@@ -229,16 +230,17 @@ RecoveryOutcome Settle(FileSystem& fs, IoStatus& io, const std::string& director
   // A swap made or undone half-way goes back: the old files hold every message, and
   // the records nodes added to the new index since go with them. Texts added to a
   // new message file would have no place there: such a base is left to the sysop.
-  // A deletion a node marked in the new index is not carried there: the replace is
-  // then finished instead, where it can be (replace_recovery.h).
+  // A deletion a node marked in the new index, or a reply it counted there, is not
+  // carried there: the replace is then finished instead, where it can be
+  // (replace_recovery.h).
   const bool forward = CanMoveForward(index, false) && CanMoveForward(text, true);
   std::vector<int64_t> marked;
-  if (!Marks(fs, io, index, &marked)) return RecoveryOutcome::Failed;
-  if (CanPutBack(index) && CanPutBack(text) && !(forward && FinishesForMarks(index, marked))) {
+  std::string records;
+  if (!Marks(fs, io, index, &marked) || !ReadAddedRecords(fs, io, index, &records)) return RecoveryOutcome::Failed;
+  const bool changedInPlace = !marked.empty() || HoldsReply(records);
+  if (CanPutBack(index) && CanPutBack(text) && !(forward && FinishesForward(index, changedInPlace))) {
     if (Added(text) > 0) return Refuse(io, directory, "a node added to the new message file, which cannot go back");
-    std::string records;
-    if (!ReadAddedRecords(fs, io, index, &records) || !RenumberAdded(fs, io, index, &records) ||
-        !NoteLostMarks(fs, io, index, marked, lost)) {
+    if (!RenumberAdded(fs, io, index, &records) || !NoteLostMarks(fs, io, index, marked, lost)) {
       return RecoveryOutcome::Failed;
     }
     if (!PutBack(fs, io, index) || !PutBack(fs, io, text)) return RecoveryOutcome::Failed;

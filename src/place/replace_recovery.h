@@ -15,24 +15,25 @@
 // the old index's own marks as the pack read them: a carried mark changes them, and
 // a crash before the swap back is durable would leave a later run nothing to work it
 // out from. So where the packed index holds a mark (the pack writes none: it removes
-// every message marked), the replace is finished forward instead, which keeps every
-// change nodes made to the index, in the numbering they made it in; the posts' texts
-// are carried from the old message file into the packed one at the same offsets,
-// past a span of zeros that no record reaches and the next pack drops
-// (window_changes.h). That is safe in this state because nodes reach the old index
-// only through a descriptor opened before its swap: it lies, as the pack read it,
-// under its temporary name (or, after a rename, nowhere), and the packed message
-// file under its own, where no node opens it. Each step can be made again after a
-// crash: the carry writes the same bytes to the same places, the packed message file
-// is still the recorded one however far it grew, and the old index, which the carry
-// leaves alone, is looked at as before. Forward is not taken, and the pack goes back
-// as before, when the old index has grown since the pack read it (a node that held
-// it open from before the swap posted there) or when the packed message file is the
+// every message marked) or a reply added since (its node counted it in the record it
+// replies to), the replace is finished forward instead, which keeps every change
+// nodes made to the index, in the numbering they made it in; the posts' texts are
+// carried from the old message file into the packed one at the same offsets, past a
+// span of zeros that no record reaches and the next pack drops (window_changes.h).
+// That is safe in this state because nodes reach the old index only through a
+// descriptor opened before its swap: it lies, as the pack read it, under its
+// temporary name (or, after a rename, nowhere), and the packed message file under
+// its own, where no node opens it. Each step can be made again after a crash: the
+// carry writes the same bytes to the same places, the packed message file is still
+// the recorded one however far it grew, and the old index, which the carry leaves
+// alone, is looked at as before. Forward is not taken, and the pack goes back as
+// before, when the old index has grown since the pack read it (a node that held it
+// open from before the swap posted there) or when the packed message file is the
 // longer one, so that the texts added meanwhile cannot keep their offsets; what
-// nodes marked in the packed index is then lost, and the sysop told which messages
-// are live again. Where a rename left the old index without a name, the replace is
-// finished forward in any case, also when nodes added to the old message file
-// (carried as above).
+// nodes changed in place in the packed index is then lost, and the sysop told which
+// messages are live again. Where a rename left the old index without a name, the
+// replace is finished forward in any case, also when nodes added to the old message
+// file (carried as above).
 // What is left, and what a node must do to fall into it: change a record of the old
 // index in place through a descriptor it opened before the swap (its open waited on
 // the old file's lease as the run died), which a forward finish drops; or write to

@@ -82,6 +82,13 @@ bool ReadPackedFrom(FileSystem& fs, IoStatus& io, const std::string& oldIndex, i
   return read;
 }
 
+// The index record at `at` of `records`.
+IndexRecord RecordAt(const std::string& records, size_t at) {
+  IndexRecordBytes bytes{};
+  std::memcpy(bytes.data(), records.data() + at, bytes.size());
+  return DecodeIndexRecord(bytes);
+}
+
 std::string NumberList(const std::vector<int64_t>& numbers) {
   std::string list;
   for (size_t i = 0; i < numbers.size(); ++i) {
@@ -117,15 +124,20 @@ bool LostMarksNote(FileSystem& fs, IoStatus& io, const std::string& oldIndex, in
   return true;
 }
 
+bool HoldsReply(const std::string& records) {
+  for (size_t at = 0; at + kIndexRecordSize <= records.size(); at += kIndexRecordSize) {
+    if (RecordAt(records, at).refIndex >= 0) return true;
+  }
+  return false;
+}
+
 bool RenumberCarriedReferences(FileSystem& fs, IoStatus& io, const std::string& oldIndex, int64_t oldSize,
                                int64_t oldNow, int64_t packed, std::string* records) {
   if (records->empty()) return true;
   std::vector<int64_t> from;
   if (!ReadPackedFrom(fs, io, oldIndex, oldSize, packed, &from)) return false;
   for (size_t at = 0; at + kIndexRecordSize <= records->size(); at += kIndexRecordSize) {
-    IndexRecordBytes bytes{};
-    std::memcpy(bytes.data(), records->data() + at, bytes.size());
-    IndexRecord record = DecodeIndexRecord(bytes);
+    IndexRecord record = RecordAt(*records, at);
     const int64_t ref = record.refIndex;
     if (ref < 0 || (ref < packed && from.empty())) continue;  // none, or not to be found again
     const int64_t old = ref < packed ? from[static_cast<size_t>(ref)] : oldNow / kRecord + (ref - packed);
@@ -135,7 +147,7 @@ bool RenumberCarriedReferences(FileSystem& fs, IoStatus& io, const std::string& 
     } else {
       record.refIndex = static_cast<int16_t>(old);
     }
-    bytes = EncodeIndexRecord(record);
+    const IndexRecordBytes bytes = EncodeIndexRecord(record);
     std::memcpy(records->data() + at, bytes.data(), bytes.size());
   }
   return true;

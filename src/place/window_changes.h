@@ -26,6 +26,10 @@ bool MarkedRecords(FileSystem& fs, IoStatus& io, const std::string& path, int64_
 bool LostMarksNote(FileSystem& fs, IoStatus& io, const std::string& oldIndex, int64_t oldSize, int64_t packed,
                    const std::vector<int64_t>& marked, std::string* note);
 
+// Whether any of `records`, which nodes added to a packed index, is a reply (refers
+// to another message): the node then also counted it in the record it replies to.
+bool HoldsReply(const std::string& records);
+
 // Gives the references of `records`, which nodes added to the packed index and
 // which go back with the old one, the old index's numbering: a reply to a packed
 // record refers to the old record it was (worked out as for LostMarksNote, and left

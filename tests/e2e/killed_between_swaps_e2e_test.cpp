@@ -291,17 +291,17 @@ TEST_F(BetweenSwapsE2eTest, ARecoveryKilledAfterItsCarryIsMadeAgain) {
 class ReplyBetweenSwapsE2eTest : public BetweenSwapsE2eTest, public ::testing::WithParamInterface<bool> {};
 
 // A node replies to "second" between the swaps: its record refers to the packed
-// record it saw. Whichever way the next run ends the replace (back, with the old
-// files, where nothing was marked; forward, after a rename), the reply refers to
-// "second" there, and after the pack too.
+// record it saw, whose count of replies it raises. The next run ends the replace
+// with both: the reply refers to "second", which counts it, and after the pack too.
 TEST_P(ReplyBetweenSwapsE2eTest, AReplyMadeMeanwhileStillRefersToItsMessage) {
   ASSERT_NO_FATAL_FAILURE(KillBetweenTheSwaps(GetParam()));
   const std::string brd = ReadFile(Msgs("GENERAL.BRD"));
   const fixture::NodePost reply{"a reply to the second message", static_cast<int64_t>(brd.size())};
   fixture::WriteFile(Msgs("GENERAL.BRD"), brd + reply.Message());
-  fixture::WriteFile(Msgs("GENERAL.MIX"), ReadFile(Msgs("GENERAL.MIX")) +
-                                              fixture::IndexRecordBytes(static_cast<int32_t>(reply.position), 1, {},
-                                                                        0, {}, 0));
+  std::string packedMix = ReadFile(Msgs("GENERAL.MIX"));
+  packedMix[1 * 25 + 12] = static_cast<char>(packedMix[1 * 25 + 12] + 1);
+  fixture::WriteFile(Msgs("GENERAL.MIX"), packedMix + fixture::IndexRecordBytes(
+                                                          static_cast<int32_t>(reply.position), 1, {}, 0, {}, 0));
   for (const char* run : {"9", "0"}) {
     const e2e::RunOutput ended = e2e::RunVendol(dir.path(), {run});
     EXPECT_EQ(ended.exitCode, 0) << ended.output << ended.errors;
@@ -312,6 +312,7 @@ TEST_P(ReplyBetweenSwapsE2eTest, AReplyMadeMeanwhileStillRefersToItsMessage) {
     const int16_t ref = fixture::GetI16(mix, mix.size() - 25 + 4);
     ASSERT_TRUE(ref >= 0 && static_cast<size_t>(ref) < messages.size()) << run << ": " << ref;
     EXPECT_EQ(messages[static_cast<size_t>(ref)].text, "second") << "after vendol " << run;
+    EXPECT_EQ(fixture::GetU16(mix, static_cast<size_t>(ref) * 25 + 12), 1) << "after vendol " << run;
   }
   ExpectNoTempFiles();
 }
@@ -339,6 +340,27 @@ TEST_F(BetweenSwapsE2eTest, ADeletionThatCannotBeKeptIsNamed) {
                                   "again; delete it again\n"),
             std::string::npos)
       << recovered.errors;
+  ExpectNoTempFiles();
+}
+
+// The same old index grown by a post, and a reply to "second" in the packed one:
+// the reply goes back with the old files, and refers to "second" there.
+TEST_F(BetweenSwapsE2eTest, AReplyThatGoesBackRefersToItsMessageThere) {
+  ASSERT_NO_FATAL_FAILURE(KillBetweenTheSwaps(false));
+  NodePosts(Msgs("TEMP$$$$.IDX"), Msgs("GENERAL.BRD"), kPostText);
+  const std::string brd = ReadFile(Msgs("GENERAL.BRD"));
+  const fixture::NodePost reply{"a reply to the second message", static_cast<int64_t>(brd.size())};
+  fixture::WriteFile(Msgs("GENERAL.BRD"), brd + reply.Message());
+  fixture::WriteFile(Msgs("GENERAL.MIX"), ReadFile(Msgs("GENERAL.MIX")) +
+                                              fixture::IndexRecordBytes(static_cast<int32_t>(reply.position), 1, {},
+                                                                        0, {}, 0));
+  const e2e::RunOutput recovered = e2e::RunVendol(dir.path(), {"9"});
+  EXPECT_EQ(recovered.exitCode, 0) << recovered.output << recovered.errors;
+  const std::string mix = ReadFile(Msgs("GENERAL.MIX"));
+  const std::vector<KeptMessage> expected = {{"gone", true}, {"first"},   {"second"},
+                                             {"third"},      {kPostText}, {reply.text}};
+  EXPECT_EQ(MessagesOfBase(mix, ReadFile(Msgs("GENERAL.BRD"))), expected);
+  EXPECT_EQ(fixture::GetI16(mix, 5 * 25 + 4), 2) << "the record of \"second\" in the old index";
   ExpectNoTempFiles();
 }
 
