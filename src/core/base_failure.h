@@ -42,8 +42,10 @@ BaseFailure FailureOf(BaseError error, IoCause cause, Activity activity, int32_t
 // base is one of results' bases; progress shows the base's line.
 void ApplyBaseFailure(RunResults& results, BaseResult& base, Progress& progress, BaseFailure failure);
 
-// What a step of a base's work did to the base, as one value: the steps report,
-// the base loop applies (ApplyBaseReport), and nothing else writes the results.
+// What a step of a base's work did to the base, as one value: the hold and the pack
+// report, and the base loop applies (ApplyBaseReport); neither writes the results
+// itself. (The repair applies its failures through ApplyBaseFailure and records its
+// findings; the minimum-gain survey and the dry run record what they find.)
 struct BaseReport {
   std::optional<BaseFailure> failure;  // the base failed: applied by ApplyBaseFailure
   std::optional<int32_t> written;      // the base's count of messages written (kNoCount:

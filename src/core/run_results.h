@@ -1,7 +1,10 @@
 #pragma once
 // What one run has done: the outcome of every base, the exit codes its failures
-// recorded and whether the run is being cut short. The base loop, the engine and the
-// repair write into it; the status panel, the summary and the shutdown read it.
+// recorded and whether the run is being cut short. The base loop writes it, applying
+// what the hold and the pack of a base report (core/base_failure.h); the repair
+// applies its failures the same way and records its findings and marks; the survey
+// for the minimum gain and the dry run record what they find. The status panel, the
+// summary and the shutdown read it.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -140,7 +143,8 @@ class RunResults final {
 
   BaseResult& Base(int number) { return bases_.at(static_cast<size_t>(number)); }
   const BaseResult& Base(int number) const { return bases_.at(static_cast<size_t>(number)); }
-  // The base being processed; the engine and the repair write into its entry.
+  // The base being processed: the base loop applies what its steps report to its
+  // entry, and the repair writes its findings there.
   int currentBase = 0;
   BaseResult& Current() { return Base(currentBase); }
 
