@@ -12,29 +12,29 @@ constexpr int64_t kLaterStep = int64_t{8} << 20;
 NewFileSpace::NewFileSpace(RecordFile& file, RecordFile& old, double share)
     : file_(file), old_(old), share_(share) {}
 
-bool NewFileSpace::Reserve(int64_t end) {
-  if (refused_ || end <= setAside_) return true;
+IoResult NewFileSpace::Reserve(int64_t end) {
+  if (refused_ || end <= setAside_) return {};
   if (limit_ < 0) {
-    if (!old_.SizeInBytes(&limit_)) return false;
+    if (const IoResult sized = old_.SizeInBytes(&limit_); !sized) return sized;
     // A few percent over the share: deleted messages are not of average length.
     firstStep_ = static_cast<int64_t>(static_cast<double>(limit_) * std::clamp(share_ * 1.05, 0.0, 1.0));
   }
-  if (setAside_ >= limit_) return true;
+  if (setAside_ >= limit_) return {};
   const int64_t step = setAside_ == 0 ? firstStep_ : std::max(kLaterStep, setAside_ / 8);
   const int64_t target = std::min(limit_, std::max(end, setAside_ + step));
   const IoResult set = file_.Preallocate(setAside_, target - setAside_);
   if (!set) {
-    if (set.refusal() != Refusal::NotHere) return false;
+    if (set.refusal() != Refusal::NotHere) return set;
     refused_ = true;
-    return true;
+    return {};
   }
   setAside_ = target;
-  return true;
+  return {};
 }
 
-bool NewFileSpace::Trim() {
-  if (setAside_ <= file_.Position()) return true;
-  return file_.Truncate().ok();
+IoResult NewFileSpace::Trim() {
+  if (setAside_ <= file_.Position()) return {};
+  return file_.Truncate();
 }
 
 }  // namespace vendol

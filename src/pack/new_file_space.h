@@ -23,13 +23,13 @@ class NewFileSpace final {
   // file's, from 0 to 1.
   NewFileSpace(RecordFile& file, RecordFile& old, double share);
 
-  // Space for the file up to byte end. False when the old file's size cannot be
-  // had or setting space aside failed for another reason than the file system's
-  // refusal (the file that failed keeps the cause).
-  bool Reserve(int64_t end);
+  // Space for the file up to byte end. The failure of the call that failed when the
+  // old file's size cannot be had or setting space aside failed for another reason
+  // than the file system's refusal.
+  IoResult Reserve(int64_t end);
   // Cuts the space set aside past the end of what was written (the file's
-  // position). False when the cut failed (the file keeps the cause).
-  bool Trim();
+  // position); the cut's failure, if any.
+  IoResult Trim();
 
  private:
   RecordFile& file_;

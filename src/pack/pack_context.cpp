@@ -3,24 +3,25 @@
 #include <utility>
 
 namespace vendol {
+namespace {
+
+// The failure carries its cause: what the base's files kept of it is no later
+// step's (a repair's) to take as its own.
+void ForgetKeptCause(PackContext& context) { context.files.io.Forget(); }
+
+}  // namespace
 
 void FailBase(PackContext& context, BaseError error, IoCause cause, Activity activity, int32_t current,
               int32_t total) {
   context.report.failure = FailureOf(error, std::move(cause), activity, current, total);
-}
-
-void FailBase(PackContext& context, BaseError error, Activity activity, int32_t current, int32_t total) {
-  context.report.failure = FailureOf(error, context.files.io.TakeCause(), activity, current, total);
-}
-
-void FailBaseEarly(PackContext& context, BaseError error) {
-  FailBaseEarly(context, error, context.files.io.TakeCause());
+  ForgetKeptCause(context);
 }
 
 void FailBaseEarly(PackContext& context, BaseError error, IoCause cause) {
   context.report.written = kNoCount;
   context.report.failure = FailureOf(error, std::move(cause), Activity::Preparing, 0, 0);
   context.report.failure->early = true;
+  ForgetKeptCause(context);
 }
 
 }  // namespace vendol

@@ -19,16 +19,12 @@ struct PackContext {
 // A failure of the base in hand, reported for ApplyBaseFailure (core/base_failure.h):
 // the error with its cause becomes the base's (its first, or its second on a second
 // try), the error's exit code is recorded unless the base has one, and the error is
-// shown at `activity`. Its cause is the first the base's files kept, taken here: the
-// one place a failing file's cause becomes the base's.
-void FailBase(PackContext& context, BaseError error, Activity activity, int32_t current, int32_t total);
-// The same with a cause of the pack's own, where no file failed.
+// shown at `activity`. The cause is the failing call's, from its result, or one of
+// the pack's own where no call failed; the base's files keep none after it.
 void FailBase(PackContext& context, BaseError error, IoCause cause, Activity activity, int32_t current,
               int32_t total);
 // A failure before anything of the base was read: the error becomes the base's
-// first, also on a second try, and the base has no count to show. Its cause is the
-// first the base's files kept, or one of the pack's own.
-void FailBaseEarly(PackContext& context, BaseError error);
+// first, also on a second try, and the base has no count to show.
 void FailBaseEarly(PackContext& context, BaseError error, IoCause cause);
 
 }  // namespace vendol

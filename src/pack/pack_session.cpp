@@ -35,13 +35,14 @@ std::optional<PackOutcome> HaltAsked(PackContext& context) {
   return PackOutcome::Aborted;
 }
 
-bool CheckWriteResult(PackContext& context, bool operationOk, WriteTarget target, int32_t written, int32_t total) {
-  if (operationOk) return true;
+bool CheckWriteResult(PackContext& context, const IoResult& result, WriteTarget target, int32_t written,
+                      int32_t total) {
+  if (result) return true;
   // The damaged message file is shown first even when the new index is the file
   // that failed; the base keeps the error of the file that failed.
   const bool inIndex = target == WriteTarget::NewIndexFile;
   const BaseError error = inIndex ? BaseError::IndexDamaged : BaseError::MessageFileDamaged;
-  FailBase(context, error, Activity::WritingBase, written, total);
+  FailBase(context, error, result.cause(), Activity::WritingBase, written, total);
   context.report.failure->file = inIndex ? FailedFile::Index : FailedFile::Text;
   if (inIndex) context.report.failure->shownBefore = BaseError::MessageFileDamaged;
   return false;
@@ -66,8 +67,8 @@ PackSession::PackSession(PackContext& context, IndexTable& table)
   files_.text.DropBehindReads();
 }
 
-bool PackSession::Check(bool ok, WriteTarget target) {
-  return CheckWriteResult(context_, ok, target, written, total);
+bool PackSession::Check(const IoResult& result, WriteTarget target) {
+  return CheckWriteResult(context_, result, target, written, total);
 }
 
 bool PackSession::StopOrEscPressed() {
@@ -76,11 +77,10 @@ bool PackSession::StopOrEscPressed() {
 }
 
 bool PackSession::FailForMemory() {
-  IoCause cause = files_.io.TakeCause();
-  if (cause.empty()) cause.reason = "the system refused memory for the packing buffers";
   // The base is left as it was: nothing the processing counted was removed.
   context_.report.removed = -1;
-  FailBase(context_, BaseError::NoMemory, std::move(cause), Activity::WritingBase, written, total);
+  FailBase(context_, BaseError::NoMemory, {"", "", "the system refused memory for the packing buffers"},
+           Activity::WritingBase, written, total);
   return false;
 }
 
@@ -90,13 +90,13 @@ bool PackSession::ReadOld(void* buffer, size_t bytes, const char* what) {
   RecordFile& old = files_.text;
   const int64_t at = old.Position();
   int64_t got = 0;
-  const IoResult read = old.ReadBlock(buffer, bytes, &got);
+  IoResult read = old.ReadBlock(buffer, bytes, &got);
   if (read && got < static_cast<int64_t>(bytes)) {
     const std::string reason =
         std::string(what) + " at byte " + std::to_string(at) + " reaches past the end of the file";
-    files_.io.Note("read", old.HostPath(), 0, reason.c_str());
+    read = IoResult::Failure("read", old.HostPath(), reason.c_str());
   }
-  return Check(read && got == static_cast<int64_t>(bytes), WriteTarget::OldMessageFile);
+  return Check(read, WriteTarget::OldMessageFile);
 }
 
 bool PackSession::ReadHeader(const IndexRecord& record, MessageHeader& header) {
@@ -120,7 +120,8 @@ int64_t PackSession::NewTextPosition() const { return files_.tempText.Position()
 // would outgrow them fails instead of being written with positions that wrap.
 bool PackSession::AppendRecord(IndexRecord record, int64_t headerOffset, MessageHeader& header) {
   const bool fits = headerOffset + static_cast<int64_t>(kHeaderSize) <= std::numeric_limits<int32_t>::max();
-  if (!Check(fits, WriteTarget::NewMessageFile)) return false;
+  // No call failed: the base fails without a cause.
+  if (!fits) return Check(IoResult::Failure("", "", ""), WriteTarget::NewMessageFile);
   record.headerPos = static_cast<int32_t>(headerOffset);
   const IndexRecordBytes recordBytes = EncodeIndexRecord(record);
   if (!Check(files_.tempIndex.WriteRecord(recordBytes.data()), WriteTarget::NewIndexFile)) return false;
@@ -136,7 +137,8 @@ bool PackSession::AppendRecordAndHeader(IndexRecord record, MessageHeader header
 
 bool PackSession::AppendText(const uint8_t* text, size_t bytes) {
   const int64_t end = NewTextPosition() + static_cast<int64_t>(bytes);
-  return Check(space_.Reserve(end) && files_.tempText.WriteBlock(text, bytes), WriteTarget::NewMessageFile);
+  if (!Check(space_.Reserve(end), WriteTarget::NewMessageFile)) return false;
+  return Check(files_.tempText.WriteBlock(text, bytes), WriteTarget::NewMessageFile);
 }
 
 void PackSession::ShowProgress() {

@@ -30,8 +30,9 @@ enum class WriteTarget { OldMessageFile, NewMessageFile, NewIndexFile };
 
 // The test of the result of every file operation of a writer. On failure:
 // MessageFileDamaged reported for the base (IndexDamaged when the new index could
-// not be written), with exit code 10; returns false.
-bool CheckWriteResult(PackContext& context, bool operationOk, WriteTarget target, int32_t written, int32_t total);
+// not be written), with exit code 10 and the result's cause; returns false.
+bool CheckWriteResult(PackContext& context, const IoResult& result, WriteTarget target, int32_t written,
+                      int32_t total);
 
 // The block a writer wants for one message's text: the longest text a header's
 // 16-bit length can give. The fast writer is chosen, and loads a message, only while
@@ -52,7 +53,7 @@ class PackSession final {
     return stop_;
   }
   // Reports NoMemory (exit code 9) for a writer that cannot get the least memory it
-  // needs. Returns false.
+  // needs (no file failed: the cause is the writer's own). Returns false.
   bool FailForMemory();
 
   // Positions at the record's header, reads all 344 bytes, positions at the text.
@@ -80,8 +81,7 @@ class PackSession final {
   const int32_t total;
 
  private:
-  bool Check(bool ok, WriteTarget target);
-  bool Check(const IoResult& result, WriteTarget target) { return Check(result.ok(), target); }
+  bool Check(const IoResult& result, WriteTarget target);
   // Reads from the old message file (record size 1: positions are bytes); `what`
   // names the part of a message read, for the cause of a read past the end.
   bool ReadOld(void* buffer, size_t bytes, const char* what);

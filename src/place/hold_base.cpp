@@ -43,7 +43,8 @@ bool TakeLock(PackContext& context, BaseLock& lock) {
     case BaseLockOutcome::Failed:
       break;
   }
-  FailBaseEarly(context, error);
+  // The lock keeps the cause of the way it failed with the base's files.
+  FailBaseEarly(context, error, context.files.io.TakeCause());
   return false;
 }
 

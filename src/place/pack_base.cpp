@@ -47,7 +47,7 @@ class BasePack {
   // The operator's stop or Esc, asked between two records of the index; outcome_
   // says which.
   bool Halted();
-  void IndexReadFailed(int32_t position, int32_t count);
+  void IndexReadFailed(IoCause cause, int32_t position, int32_t count);
   void NoMemoryForIndex(int32_t count, IoCause cause);
   PackOutcome Process(IndexTable& table, int32_t count);
   PackOutcome Write(IndexTable& table);
@@ -77,7 +77,8 @@ PackOutcome BasePack::Run(uint16_t messageLimit) {
 PackOutcome BasePack::Steps(uint16_t messageLimit) {
   SetFaultPlace("reading a message base index");
   if (!OpenFiles()) {
-    FailBaseEarly(context_, BaseError::TempFilesFailed);
+    // Every opening was attempted: the cause is the first of them the files kept.
+    FailBaseEarly(context_, BaseError::TempFilesFailed, files_.io.TakeCause());
     return outcome_;
   }
   int32_t count = 0;
@@ -114,15 +115,15 @@ bool BasePack::OpenFiles() {
 
 bool BasePack::CountRecords(int32_t& count) {
   int64_t records = -1;
-  const bool unreadable = !files_.index.SizeInRecords(&records);
-  if (!unreadable && records <= kMaxIndexRecords) {
+  const IoResult sized = files_.index.SizeInRecords(&records);
+  if (sized && records <= kMaxIndexRecords) {
     count = static_cast<int32_t>(records);
     return true;
   }
   // Record positions are 16-bit: a larger index cannot be packed without losing
   // messages, so the base is left as it is.
-  if (unreadable) {
-    FailBaseEarly(context_, BaseError::IndexDamaged);
+  if (!sized) {
+    FailBaseEarly(context_, BaseError::IndexDamaged, sized.cause());
   } else {
     FailBaseEarly(context_, BaseError::IndexDamaged, {"", files_.index.HostPath(), kIndexTooLong});
   }
@@ -133,10 +134,10 @@ bool BasePack::CountRecords(int32_t& count) {
 bool BasePack::ReadIndex(IndexTable& table, int32_t count) {
   IndexRecordBytes raw{};
   for (int32_t i = 1; i <= count; ++i) {
-    const bool read = files_.index.ReadRecord(raw.data()).ok();
+    const IoResult read = files_.index.ReadRecord(raw.data());
     if (Halted()) return false;
     if (!read) {
-      IndexReadFailed(i, count);
+      IndexReadFailed(read.cause(), i, count);
       return false;
     }
     if (!table.Add(DecodeIndexRecord(raw), static_cast<uint16_t>(i))) {
@@ -154,9 +155,9 @@ bool BasePack::Halted() {
   return halt.has_value();
 }
 
-void BasePack::IndexReadFailed(int32_t position, int32_t count) {
+void BasePack::IndexReadFailed(IoCause cause, int32_t position, int32_t count) {
   outcome_ = PackOutcome::IndexUnreadable;
-  FailBase(context_, BaseError::IndexDamaged, Activity::ReadingIndex, position, count);
+  FailBase(context_, BaseError::IndexDamaged, std::move(cause), Activity::ReadingIndex, position, count);
   report_.failure->file = FailedFile::Index;
 }
 
