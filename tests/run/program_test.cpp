@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -17,6 +18,7 @@
 #include "fixture/faulty_file_system.h"
 #include "fixture/fixed_clock.h"
 #include "fixture/scripted_keyboard.h"
+#include "platform/files/forwarding_file_system.h"
 #include "platform/files/io_status.h"
 #include "platform/platform.h"
 #include "platform/terminal/console.h"
@@ -370,6 +372,50 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailedSyncCase{"OfTheRecordBeforeTheSwap", 0, false},
                       FailedSyncCase{"OfTheRemovalsAtTheEndOfTheRun", 2, true}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// The closes left for later, the waits for them and the directory syncs of a run,
+// in order.
+class CloseOrderFileSystem final : public ForwardingFileSystem {
+ public:
+  explicit CloseOrderFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
+  IoResult CloseLater(int fd) override {
+    steps.push_back("close later");
+    return inner().CloseLater(fd);
+  }
+  bool AwaitLaterCloses() override {
+    steps.push_back("await");
+    return inner().AwaitLaterCloses();
+  }
+  IoResult SyncDirectory(const std::string& dir) override {
+    steps.push_back("sync");
+    return inner().SyncDirectory(dir);
+  }
+  std::vector<std::string> steps;
+};
+
+// The old files of each replace are closed off the run's way, but the sync that
+// makes their removal durable, at the end of the run, comes only once they are.
+TEST_F(ProgramTest, TheRemovalsAreSyncedOnceTheOldFilesAreClosed) {
+  Bbs written;
+  written.bases.push_back(NumberedBase("FIRST", 12));
+  written.bases.push_back(NumberedBase("SECOND", 7));
+  Write(written);
+  CloseOrderFileSystem order(fs);
+  Platform platform{order, clock, memory, *keyboard, *console};
+
+  EXPECT_EQ(RunProgram(platform, {"="}), ExitCode::Ok);
+
+  ExpectPacked(bbs.bases[0]);
+  ExpectPacked(bbs.bases[1]);
+  const std::vector<std::string>& steps = order.steps;
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "close later"), 4);  // both files of both bases
+  const auto lastClose = std::find(steps.rbegin(), steps.rend(), "close later");
+  const auto lastAwait = std::find(steps.rbegin(), steps.rend(), "await");
+  ASSERT_TRUE(lastClose != steps.rend() && lastAwait != steps.rend());
+  EXPECT_LT(lastAwait, lastClose) << "no wait after the last close left for later";
+  EXPECT_LT(std::find(steps.rbegin(), steps.rend(), "sync"), lastAwait) << "no sync after the wait";
+  EXPECT_FALSE(fs.AwaitLaterCloses()) << "a close left for later outlived the run";
+}
 
 TEST_F(ProgramTest, NewBaseFilesKeepTheModeOfTheOldOnes) {
   namespace stdfs = std::filesystem;
