@@ -2,8 +2,9 @@
 # The pack at the disk's pace: one base warm and cold, and whole BBSes of the same
 # total size in 16, 64 and 256 bases, each against copying the same bytes and
 # syncing them. Rounds are interleaved (every case once per round, the pack and its
-# copy side by side on fresh copies), since a shared disk's speed drifts; the
-# result is the minimum, median and maximum of the rounds for each.
+# copy side by side on fresh copies, in an order that moves each round), since a
+# shared disk's speed drifts; the result is the minimum, median and maximum of the
+# rounds for each.
 #
 #   one base: 65,535 messages (about 520 MB, 30 % deleted), against
 #             cp BIG.BRD + sync of the copy
@@ -17,6 +18,8 @@
 # More than one build directory may be given (quoted, separated by spaces): each
 # build's pack is then timed in every round beside the others, so two builds can be
 # compared on the same disk state. The ratio is each pack's median over the copy's.
+# Given two BBS sizes or more, it also tells what an extra base costs the copy and
+# each build with the bytes held constant (from the smallest to the largest BBS).
 #
 # usage: disk_pace.sh ["BUILD-DIR ..." [ROUNDS [CASES]]]
 #        (defaults: build, 5, "one cold 16 64 256")
@@ -96,10 +99,19 @@ for c in $cases; do
 done
 sync
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+# Who goes first moves on each round (the copy, then each build), so that no one
+# always runs right after the same other.
+turns=$((${#builds[@]} + 1))
 for round in $(seq 1 "$rounds"); do
   for c in $list; do
-    time_copy "$c" "$(pristine "$c")" >>"$work/copy.$c"
-    for i in "${!builds[@]}"; do time_pack "$c" "$(pristine "$c")" "${builds[i]}" >>"$work/pack.$c.$i"; done
+    for k in $(seq 0 $((turns - 1))); do
+      i=$(((k + round) % turns))
+      if [ "$i" = 0 ]; then
+        time_copy "$c" "$(pristine "$c")" >>"$work/copy.$c"
+      else
+        time_pack "$c" "$(pristine "$c")" "${builds[i - 1]}" >>"$work/pack.$c.$((i - 1))"
+      fi
+    done
   done
 done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -113,3 +125,15 @@ for c in $list; do
       "$i" "$pmin" "$pmed" "$pmax" "$(echo "scale=3; $pmed / $cmed" | bc)"
   done
 done
+
+# With the bytes held constant, what one more base costs: the medians of the
+# largest and the smallest BBS measured, over the bases between them.
+read -r -a bbses <<<"$(printf '%s\n' $list | grep -E '^[0-9]+$' | sort -n | tr '\n' ' ')"
+if [ "${#bbses[@]}" -ge 2 ]; then
+  few="${bbses[0]}" many="${bbses[-1]}"
+  per_base() { echo "scale=2; ($(stats "$1" | cut -d' ' -f2) - $(stats "$2" | cut -d' ' -f2)) * 1000 / ($many - $few)" | bc; }
+  echo "an extra base ($few to $many bases, medians): copy $(per_base "$work/copy.$many" "$work/copy.$few") ms"
+  for i in "${!builds[@]}"; do
+    echo "  build $i: $(per_base "$work/pack.$many.$i" "$work/pack.$few.$i") ms"
+  done
+fi
