@@ -25,7 +25,10 @@
 // What is left, and what a node must do to fall into it:
 // - an open that resolved a base name before the swap and reaches the old file's
 //   lease check only after the last test, past a directory sync: the kernel takes
-//   its lease check microseconds after it resolves the path;
+//   its lease check microseconds after it resolves the path, but a file server that
+//   looks a name up and opens what it found only later, through the descriptor of
+//   its lookup (smbd does, about a millisecond later), can reach an old file after
+//   the run let go of it, and what its client writes there is lost;
 // - an open that reaches a new file during a swap that another opener then has
 //   undone: two nodes opening the base within the same moments of the swap, one of
 //   them with its path resolved before it.
