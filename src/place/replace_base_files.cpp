@@ -15,32 +15,41 @@
 namespace vendol {
 namespace {
 
+// What became of a new file made ready to be put in place: Done; Failed (a write,
+// sync, stat or close failed: the file's own error, as a failing writer's); or
+// NotPermitted (its owner, group or mode was refused).
+enum class Finished { Done, Failed, NotPermitted };
+
 // The owner, group and mode of the file being replaced (the one the lock holds open),
 // so that a BBS running as another user can still write the new one; given to the
 // new file on its own descriptor, so that a name changed meanwhile changes nothing
 // else. A file that ends without them (the run's user may not give them) is not put
-// in place.
-bool TakePermissions(FileSystem& fs, IoStatus& io, RecordFile& file, int oldFd, const std::string& oldPath) {
+// in place. What is not permitted is a change the user's rights or the file system
+// refuse (EPERM, ENOSYS: no repair or retry changes that); a stat, or a chmod, that
+// the host's trouble failed (a disk error, a read-only file system) fails like any
+// other step on the file.
+Finished TakePermissions(FileSystem& fs, IoStatus& io, RecordFile& file, int oldFd, const std::string& oldPath) {
   FileInfo old, made;
-  if (!io.Passed(fs.StatOpen(oldFd, &old), "stat", oldPath)) return false;
-  if (!file.TakePermissions(old) || !file.Describe(&made)) return false;
-  if (made.uid == old.uid && made.gid == old.gid && made.mode == old.mode) return true;
+  if (!io.Passed(fs.StatOpen(oldFd, &old), "stat", oldPath)) return Finished::Failed;
+  if (const IoResult given = file.TakePermissions(old); !given) {
+    return given.cause().Trouble() == HostTrouble::None ? Finished::NotPermitted : Finished::Failed;
+  }
+  if (!file.Describe(&made)) return Finished::Failed;
+  if (made.uid == old.uid && made.gid == old.gid && made.mode == old.mode) return Finished::Done;
   const std::string reason = "cannot be given the owner and group of " + oldPath + " (user " +
                              std::to_string(old.uid) + ", group " + std::to_string(old.gid) + ")";
   io.NoteRefused("chown", file.HostPath(), reason.c_str());
-  return false;
+  return Finished::NotPermitted;
 }
-
-enum class Finished { Done, WriteFailed, NotPermitted };
 
 // Writes the file out to disk, gives it the old file's permissions and closes it,
 // remembering which file it was.
 Finished FinishNewFile(FileSystem& fs, IoStatus& io, RecordFile& file, int oldFd, const std::string& oldPath,
                        FileInfo* written) {
   const bool synced = file.Sync() && file.Describe(written);
-  const bool permitted = synced && TakePermissions(fs, io, file, oldFd, oldPath);
-  if (!file.Close() || !synced) return Finished::WriteFailed;
-  return permitted ? Finished::Done : Finished::NotPermitted;
+  const Finished permitted = synced ? TakePermissions(fs, io, file, oldFd, oldPath) : Finished::Failed;
+  if (!file.Close()) return Finished::Failed;
+  return permitted;
 }
 
 // The name still leads to the file that was written, not to one put in its place.
@@ -98,7 +107,7 @@ std::optional<PackResult> PrepareNewFiles(FileSystem& fs, BaseFiles& files, Base
   // The base's files were only read, through the lock's descriptors, which stay.
   const bool indexClosed = files.index.Close().ok();
   const bool textClosed = indexClosed && files.text.Close().ok();
-  if (!Step(index != Finished::WriteFailed, kIndex, failed) || !Step(text != Finished::WriteFailed, kText, failed) ||
+  if (!Step(index != Finished::Failed, kIndex, failed) || !Step(text != Finished::Failed, kText, failed) ||
       !Step(indexClosed, kIndex, failed) || !Step(textClosed, kText, failed)) {
     return NotReplaced(files.io, failed);
   }

@@ -206,14 +206,14 @@ INSTANTIATE_TEST_SUITE_P(
                       0,
                       Next::Packed},
         // The third look at the open .MIX is the replace's at the old file's owner
-        // and mode, which the new one is to take (the error of a failure to take them).
+        // and mode, which the new one is to take: a disk error there is the index's,
+        // as at any other step on it (only a refusal of the user's rights is not).
         HostFaultCase{"StatOfTheIndexDuringTheReplace",
                       InjectAt("{dir}MSGS/BIG.MIX", "statx", "EIO", "3"),
-                      11,
+                      10,
                       {"looking at the base's file failed: an I/O error from the disk (",
                        "{dir}MSGS/BIG.MIX: stat: Input/output error)",
-                       "the screen and the log say \"Unable to create temporary files.\", but the base is left as it "
-                       "was",
+                       "the screen and the log say \"Index file is damaged.\", but the base is left as it was",
                        "; check the disk (`dmesg`); then the next run packs it\n"},
                       false,
                       0,

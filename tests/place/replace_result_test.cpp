@@ -23,6 +23,10 @@ namespace {
 using fixture::FaultRule;
 using fixture::FsOp;
 
+// The looks at a base file through the lock's descriptor before the replace's at
+// its owner and mode: the lock's own, and the pack's when it opens the base.
+constexpr long kLooksBeforeThePermissions = 2;
+
 struct ReplaceCase {
   const char* what;
   std::vector<FaultRule> faults;
@@ -110,6 +114,36 @@ INSTANTIATE_TEST_SUITE_P(
                     FailedFile::Other,
                     BaseLeft::AsItWas,
                     "TEMP$$$$.RPL: sync: "},
+        // The old file's owner and mode, which the new one is to take: a look at them
+        // or a chmod the disk fails is the file's failure, as at any other step on it.
+        ReplaceCase{"the look at the old .MIX for its owner and mode fails",
+                    {{FsOp::StatOpen, "TRADE.MIX", kLooksBeforeThePermissions}},
+                    PackOutcome::WriteFailed,
+                    BaseError::IndexDamaged,
+                    FailedFile::Index,
+                    BaseLeft::AsItWas,
+                    "TRADE.MIX: stat: "},
+        ReplaceCase{"the look at the old .BRD for its owner and mode fails",
+                    {{FsOp::StatOpen, "TRADE.BRD", kLooksBeforeThePermissions}},
+                    PackOutcome::WriteFailed,
+                    BaseError::MessageFileDamaged,
+                    FailedFile::Text,
+                    BaseLeft::AsItWas,
+                    "TRADE.BRD: stat: "},
+        ReplaceCase{"the new index's chmod fails at the disk",
+                    {{FsOp::CopyPermissions, "TEMP$$$$.IDX"}},
+                    PackOutcome::WriteFailed,
+                    BaseError::IndexDamaged,
+                    FailedFile::Index,
+                    BaseLeft::AsItWas,
+                    "TEMP$$$$.IDX: chmod: "},
+        ReplaceCase{"the look at the new message file's owner and mode fails",
+                    {{FsOp::StatOpen, "TEMP$$$$.MSG", 1}},
+                    PackOutcome::WriteFailed,
+                    BaseError::MessageFileDamaged,
+                    FailedFile::Text,
+                    BaseLeft::AsItWas,
+                    "TEMP$$$$.MSG: stat: "},
         ReplaceCase{"the directory's sync after the swaps fails",
                     {{FsOp::SyncDirectory, "", 1}},
                     PackOutcome::StoppedHalfway,
