@@ -16,10 +16,12 @@ BaseFailure FailureOf(BaseError error, IoCause cause, Activity activity, int32_t
 
 void ApplyBaseFailure(RunResults& results, BaseResult& base, Progress& progress, BaseFailure failure) {
   if (failure.error != BaseError::None) {
-    if (failure.early) {
-      RecordEarlyBaseError(base, failure.error, std::move(failure.cause));
-    } else {
-      RecordBaseError(base, failure.error, std::move(failure.cause));
+    switch (failure.slot) {
+      case ErrorSlot::Early: RecordEarlyBaseError(base, failure.error, std::move(failure.cause)); break;
+      case ErrorSlot::FirstUnlessRecorded:
+        if (base.firstError != BaseError::None) break;
+        [[fallthrough]];
+      case ErrorSlot::Next: RecordBaseError(base, failure.error, std::move(failure.cause)); break;
     }
   }
   results.RecordBaseCode(base, failure.code);
@@ -31,8 +33,18 @@ void ApplyBaseFailure(RunResults& results, BaseResult& base, Progress& progress,
 }
 
 void ApplyBaseReport(RunResults& results, BaseResult& base, Progress& progress, const BaseReport& report) {
-  if (report.written) base.writtenCount = *report.written;
-  if (report.removed) base.removedCount = *report.removed;
+  if (report.closeFailed) progress.ShowActivity(BaseError::CloseFailed, Activity::CloseFailed, 0, 0);
+  const bool early = report.failure && report.failure->slot == ErrorSlot::Early;
+  if (report.written) {
+    base.writtenCount = *report.written;
+  } else if (early) {
+    base.writtenCount = kNoCount;
+  }
+  if (report.failure && report.failure->error == BaseError::NoMemory) {
+    base.removedCount = -1;
+  } else if (report.removed) {
+    base.removedCount = *report.removed;
+  }
   if (report.alreadyPacked) {
     base.alreadyPacked = true;
     const int32_t count = report.written.value_or(0);
@@ -41,7 +53,15 @@ void ApplyBaseReport(RunResults& results, BaseResult& base, Progress& progress, 
   if (report.replaced) base.replaced = true;
   if (report.renamedWithoutLeases) results.renamedWithoutLeases = true;
   if (report.failure) ApplyBaseFailure(results, base, progress, *report.failure);
+  if (report.recordedAgain) RecordBaseError(base, report.recordedAgain->first, report.recordedAgain->second);
   if (report.userAbort) results.abort = AbortState::UserAbort;
+}
+
+BaseReport GivenUpAfter(const BaseReport& failed) {
+  BaseReport report;
+  report.written = kNoCount;
+  if (failed.failure) report.recordedAgain = std::pair{failed.failure->error, failed.failure->cause};
+  return report;
 }
 
 }  // namespace vendol

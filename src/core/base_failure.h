@@ -5,6 +5,8 @@
 // work reports (its hold, its pack) is applied to the base's result.
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "core/progress.h"
 #include "core/run_results.h"
@@ -17,13 +19,20 @@ namespace vendol {
 // where no file failed.
 enum class FailedFile : uint8_t { None, Index, Text, Other };
 
+// Where a failure's error goes among the base's two.
+enum class ErrorSlot : uint8_t {
+  Next,   // its first, or its second when the base has a first (RecordBaseError)
+  Early,  // a failure before anything of the base was read: its first, also on a
+          // second try (RecordEarlyBaseError); the base has no count unless the
+          // report gives one
+  FirstUnlessRecorded,  // its first; a base that has an error keeps it, and the
+                        // failure is only shown and coded (an unreadable index)
+};
+
 struct BaseFailure {
   ExitCode code = ExitCode::Ok;        // recorded for the base unless it has one
   BaseError error = BaseError::None;   // the base's error (None: the base records none)
-  // A failure before anything of the base was read: its error is the base's first,
-  // also on a second try (RecordEarlyBaseError); else its first, or its second when
-  // the base has a first (RecordBaseError).
-  bool early = false;
+  ErrorSlot slot = ErrorSlot::Next;
   IoCause cause{};                     // why, recorded with error
   FailedFile file = FailedFile::None;  // the file the failing step acted on
   BaseLeft left = BaseLeft::AsItWas;   // what the failure left of the base's files
@@ -54,16 +63,30 @@ struct BaseReport {
   bool alreadyPacked = false;  // shown as such, at the processing of written of written
   bool replaced = false;
   bool userAbort = false;  // the operator pressed Esc: the run is to stop
-  // Replaced by renames, with an old file opened by another program as it lost its
-  // name (place/rename_base_files.h): what that program writes there is lost, and
-  // the pack tells the sysop.
-  bool openedAsRenamed = false;
+  // Closing the base's files or removing the temporary files failed as the pack
+  // ended: shown before the rest.
+  bool closeFailed = false;
+  // An error recorded beside the failure's, shown nowhere and with no code
+  // (GivenUpAfter).
+  std::optional<std::pair<BaseError, IoCause>> recordedAgain;
+  // A line for the sysop on standard error (empty: none): replaced by renames, with
+  // an old file opened by another program as it lost its name
+  // (place/rename_base_files.h), what that program writes there is lost.
+  std::string note;
   // Replaced by renames without leases: nothing made an opener wait meanwhile, and
   // the run tells the sysop once.
   bool renamedWithoutLeases = false;
 };
 
 // Applies report to base, one of results' bases; progress shows a failure's line.
+// What follows from the failure is applied with it: an early failure leaves the base
+// without a count, unless the report gives one; insufficient memory leaves it as it
+// was read, with none of the processing's removals.
 void ApplyBaseReport(RunResults& results, BaseResult& base, Progress& progress, const BaseReport& report);
+
+// A base given up after the failure of `failed` (an unreadable index that no
+// repair made readable): the error once more as the base's next, with its cause,
+// and no count; nothing shown and no code recorded again.
+BaseReport GivenUpAfter(const BaseReport& failed);
 
 }  // namespace vendol

@@ -18,9 +18,8 @@ void FailBase(PackContext& context, BaseError error, IoCause cause, Activity act
 }
 
 void FailBaseEarly(PackContext& context, BaseError error, IoCause cause) {
-  context.report.written = kNoCount;
   context.report.failure = FailureOf(error, std::move(cause), Activity::Preparing, 0, 0);
-  context.report.failure->early = true;
+  context.report.failure->slot = ErrorSlot::Early;
   ForgetKeptCause(context);
 }
 

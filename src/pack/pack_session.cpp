@@ -23,9 +23,7 @@ bool DiscardTempFiles(PackContext& context) {
   // A removal that fails shows as CloseFailed alone: the base's cause stays the
   // failure that led here.
   ok = fs.Remove(files.tempIndexPath).ok() && ok;
-  ok = fs.Remove(files.tempTextPath).ok() && ok;
-  if (!ok) context.progress.ShowActivity(BaseError::CloseFailed, Activity::CloseFailed, 0, 0);
-  return ok;
+  return fs.Remove(files.tempTextPath).ok() && ok;
 }
 
 std::optional<PackOutcome> HaltAsked(PackContext& context) {
@@ -77,8 +75,8 @@ bool PackSession::StopOrEscPressed() {
 }
 
 bool PackSession::FailForMemory() {
-  // The base is left as it was: nothing the processing counted was removed.
-  context_.report.removed = -1;
+  // The base is left as it was: nothing the processing counted was removed
+  // (core/base_failure.h).
   FailBase(context_, BaseError::NoMemory, {"", "", "the system refused memory for the packing buffers"},
            Activity::WritingBase, written, total);
   return false;

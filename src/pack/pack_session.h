@@ -16,7 +16,7 @@ namespace vendol {
 // The end of a pack that is not put in place, made once by the pack as it ends:
 // closes the .MIX, the .BRD and both temporary files (what their buffers hold is
 // dropped, not written), then deletes the temporary files, attempting every step.
-// When one fails, shows CloseFailed and returns false; it reports nothing.
+// False when one failed: the pack's report then shows CloseFailed (closeFailed).
 bool DiscardTempFiles(PackContext& context);
 
 // What the operator asked of a pack between two of its steps, as the way the pack

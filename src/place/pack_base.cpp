@@ -52,8 +52,6 @@ class BasePack {
   PackOutcome Process(IndexTable& table, int32_t count);
   PackOutcome Write(IndexTable& table);
   PackOutcome Replace();
-  // The sysop is told of a program that went on with an old file after its rename.
-  void NoteOpenedAsRenamed();
 
   PackContext& context_;
   BaseLock& lock_;
@@ -70,7 +68,9 @@ class BasePack {
 // record answers for them.
 PackOutcome BasePack::Run(uint16_t messageLimit) {
   const PackOutcome outcome = Steps(messageLimit);
-  if (outcome != PackOutcome::Replaced && outcome != PackOutcome::StoppedHalfway) DiscardTempFiles(context_);
+  if (outcome != PackOutcome::Replaced && outcome != PackOutcome::StoppedHalfway) {
+    report_.closeFailed = !DiscardTempFiles(context_);
+  }
   return outcome;
 }
 
@@ -159,11 +159,13 @@ void BasePack::IndexReadFailed(IoCause cause, int32_t position, int32_t count) {
   outcome_ = PackOutcome::IndexUnreadable;
   FailBase(context_, BaseError::IndexDamaged, std::move(cause), Activity::ReadingIndex, position, count);
   report_.failure->file = FailedFile::Index;
+  // A base that has an error (one the check found) keeps it as its first.
+  report_.failure->slot = ErrorSlot::FirstUnlessRecorded;
 }
 
+// The base is left as it was read (core/base_failure.h), its count the index's.
 void BasePack::NoMemoryForIndex(int32_t count, IoCause cause) {
   outcome_ = PackOutcome::Failed;
-  report_.removed = -1;  // the base is left as it was
   FailBaseEarly(context_, BaseError::NoMemory, std::move(cause));
   report_.written = count;
 }
@@ -201,7 +203,7 @@ PackOutcome BasePack::Replace() {
   PackResult replaced = ReplaceBaseFiles(context_.platform.fs, files_, lock_, atFault_);
   report_.replaced = replaced.report.replaced;
   report_.renamedWithoutLeases = replaced.report.renamedWithoutLeases;
-  if (replaced.report.openedAsRenamed) NoteOpenedAsRenamed();
+  report_.note = std::move(replaced.report.note);
   if (replaced.report.failure) {
     // Shown at the count of messages written. A written pack that is not put in
     // place leaves the base's count as before the pack; one stopped halfway may
@@ -212,16 +214,6 @@ PackOutcome BasePack::Replace() {
     if (replaced.outcome != PackOutcome::StoppedHalfway) report_.written.reset();
   }
   return replaced.outcome;
-}
-
-void BasePack::NoteOpenedAsRenamed() {
-  context_.platform.console.Note(
-      lock_.IndexTarget() + ", " + lock_.TextTarget() +
-      ": another program opened an old file of the base just as the packed one was renamed over it (this file "
-      "system cannot swap two names), and not all it writes there can be carried into the packed base: it kept "
-      "the file open past the run's wait for it, changed a message already there, or leases are not had here. "
-      "What it wrote after the rename is lost, and a message it posts may be indexed past the end of the .BRD: "
-      "look at the base once that program is done");
 }
 
 }  // namespace

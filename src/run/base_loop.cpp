@@ -57,9 +57,9 @@ class BaseLoop {
   Next HoldAndPack();
   bool NamesFilesOfItsOwn(PackContext& pack);
   // The one place where what a step of the base's work reported becomes the base's.
-  void Apply(const BaseReport& report) { ApplyBaseReport(run_.results, Result(), screen_, report); }
-  Next AfterPack(PackResult pack);
-  Next AfterIndexReadFailure(BaseReport report);
+  void Apply(const BaseReport& report);
+  Next AfterPack(const PackResult& pack);
+  Next AfterIndexReadFailure(const BaseReport& report);
   Next AfterWriterFailure();
   void NoteRemovals();
   void FinishBase();
@@ -218,8 +218,12 @@ bool BaseLoop::NamesFilesOfItsOwn(PackContext& pack) {
   return false;
 }
 
-BaseLoop::Next BaseLoop::AfterPack(PackResult pack) {
-  if (pack.outcome == PackOutcome::IndexUnreadable) return AfterIndexReadFailure(std::move(pack.report));
+void BaseLoop::Apply(const BaseReport& report) {
+  ApplyBaseReport(run_.results, Result(), screen_, report);
+  if (!report.note.empty()) run_.platform.console.Note(report.note);
+}
+
+BaseLoop::Next BaseLoop::AfterPack(const PackResult& pack) {
   Apply(pack.report);
   switch (pack.outcome) {
     case PackOutcome::Replaced:
@@ -234,7 +238,8 @@ BaseLoop::Next BaseLoop::AfterPack(PackResult pack) {
     case PackOutcome::GaveWay:
       gaveWay_ = true;
       return Next::SameBase;
-    case PackOutcome::IndexUnreadable:  // applied above
+    case PackOutcome::IndexUnreadable:
+      return AfterIndexReadFailure(pack.report);
     case PackOutcome::WriteFailed:
       return AfterWriterFailure();
     case PackOutcome::StoppedHalfway:
@@ -247,17 +252,12 @@ BaseLoop::Next BaseLoop::AfterPack(PackResult pack) {
   return Next::Leave;
 }
 
-// The unreadable index is the base's first error, unless it has one already. A
-// repair may make the index readable; without one, or after a second failure, the
-// base is given up, with the error once more.
-BaseLoop::Next BaseLoop::AfterIndexReadFailure(BaseReport report) {
-  BaseResult& result = Result();
-  const IoCause cause = report.failure ? report.failure->cause : IoCause{};
-  if (report.failure && result.firstError != BaseError::None) report.failure->error = BaseError::None;
-  Apply(report);
-  if (result.secondError != BaseError::None || !run_.options.repairOnError || !Repair()) {
-    result.writtenCount = kNoCount;
-    RecordBaseError(result, BaseError::IndexDamaged, cause);
+// The unreadable index, applied as the base's first error unless it has one
+// already. A repair may make the index readable; without one, or after a second
+// failure, the base is given up, with the error once more.
+BaseLoop::Next BaseLoop::AfterIndexReadFailure(const BaseReport& report) {
+  if (Result().secondError != BaseError::None || !run_.options.repairOnError || !Repair()) {
+    Apply(GivenUpAfter(report));
     return Next::NextBase;
   }
   return Next::SameBase;

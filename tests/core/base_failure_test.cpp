@@ -39,30 +39,28 @@ struct FailureCase {
   const char* secondCause;
 };
 
-BaseFailure Read(bool early) {
+BaseFailure Read(ErrorSlot slot) {
   BaseFailure failure = FailureOf(BaseError::IndexDamaged, {"", "", "read"}, Activity::ReadingIndex, 3, 9);
-  failure.early = early;
+  failure.slot = slot;
   return failure;
 }
-
-// Shown and coded like the others, with no error of its own recorded (as the base
-// loop applies an unreadable index to a base that has an error already).
-BaseFailure ReadShownOnly() {
-  BaseFailure failure = Read(false);
-  failure.error = BaseError::None;
-  return failure;
-}
+constexpr ErrorSlot kNext = ErrorSlot::Next, kEarly = ErrorSlot::Early;
+// Shown and coded like the others, its error recorded only by a base without one
+// (an unreadable index).
+constexpr ErrorSlot kFirstOnly = ErrorSlot::FirstUnlessRecorded;
 
 const FailureCase kFailureCases[] = {
-    {"next: the first error of a base without one", BaseError::None, Read(false), BaseError::IndexDamaged, "read",
+    {"next: the first error of a base without one", BaseError::None, Read(kNext), BaseError::IndexDamaged, "read",
      BaseError::None, ""},
-    {"next: the second error of a base with one", BaseError::NoMemory, Read(false), BaseError::NoMemory, "before",
+    {"next: the second error of a base with one", BaseError::NoMemory, Read(kNext), BaseError::NoMemory, "before",
      BaseError::IndexDamaged, "read"},
-    {"early: the first error of a base without one", BaseError::None, Read(true), BaseError::IndexDamaged, "read",
+    {"early: the first error of a base without one", BaseError::None, Read(kEarly), BaseError::IndexDamaged, "read",
      BaseError::None, ""},
-    {"early: replaces the first error", BaseError::NoMemory, Read(true), BaseError::IndexDamaged, "read",
+    {"early: replaces the first error", BaseError::NoMemory, Read(kEarly), BaseError::IndexDamaged, "read",
      BaseError::None, ""},
-    {"shown only: nothing recorded for a base with an error", BaseError::NoMemory, ReadShownOnly(),
+    {"first unless recorded: the first error of a base without one", BaseError::None, Read(kFirstOnly),
+     BaseError::IndexDamaged, "read", BaseError::None, ""},
+    {"first unless recorded: shown only, nothing recorded for a base with an error", BaseError::NoMemory, Read(kFirstOnly),
      BaseError::NoMemory, "before", BaseError::None, ""},
     {"no error of the base's own", BaseError::None,
      {.code = ExitCode::BaseIoError, .activity = Activity::ReadingIndex, .current = 3, .total = 9},
@@ -118,6 +116,58 @@ TEST(BaseFailureShownTest, TheBasesFirstCodeStays) {
   EXPECT_EQ(base.exitCode.Code(), ExitCode::NoMemory);
   EXPECT_EQ(results.Code(), ExitCode::NoMemory);
   EXPECT_EQ(progress.lines.size(), 2U);
+}
+
+// What follows from a report's failure is applied with it, and a base given up
+// after an unreadable index records the error once more, shown nowhere.
+TEST(BaseReportTest, CountsFollowFromTheFailure) {
+  RunResults results;
+  LineRecorder progress;
+  BaseResult& base = results.Current();
+  base.removedCount = 7;
+  BaseReport early;
+  early.failure = FailureOf(BaseError::TempFilesFailed, {}, Activity::Preparing, 0, 0);
+  early.failure->slot = ErrorSlot::Early;
+  ApplyBaseReport(results, base, progress, early);
+  EXPECT_EQ(base.writtenCount, kNoCount);
+  EXPECT_EQ(base.removedCount, 7);
+
+  BaseReport memory;
+  memory.removed = 12;
+  memory.written = 40;
+  memory.failure = FailureOf(BaseError::NoMemory, {}, Activity::WritingBase, 3, 40);
+  memory.failure->slot = ErrorSlot::Early;
+  ApplyBaseReport(results, base, progress, memory);
+  EXPECT_EQ(base.writtenCount, 40);
+  EXPECT_EQ(base.removedCount, -1);
+}
+
+TEST(BaseReportTest, GivenUpAfterAnUnreadableIndexTheErrorIsRecordedOnceMore) {
+  RunResults results;
+  LineRecorder progress;
+  BaseResult& base = results.Current();
+  BaseReport unreadable;
+  unreadable.failure = Read(kFirstOnly);
+  ApplyBaseReport(results, base, progress, unreadable);
+  ApplyBaseReport(results, base, progress, GivenUpAfter(unreadable));
+  EXPECT_EQ(base.firstError, BaseError::IndexDamaged);
+  EXPECT_EQ(base.secondError, BaseError::IndexDamaged);
+  EXPECT_EQ(base.secondCause.Text(), "read");
+  EXPECT_EQ(base.writtenCount, kNoCount);
+  EXPECT_EQ(progress.lines, (std::vector<ShownLine>{{BaseError::IndexDamaged, Activity::ReadingIndex, 3, 9}}));
+}
+
+TEST(BaseReportTest, AFailedCloseIsShownBeforeTheRest) {
+  RunResults results;
+  LineRecorder progress;
+  BaseReport report;
+  report.closeFailed = true;
+  report.alreadyPacked = true;
+  report.written = 5;
+  ApplyBaseReport(results, results.Current(), progress, report);
+  EXPECT_EQ(progress.lines, (std::vector<ShownLine>{{BaseError::CloseFailed, Activity::CloseFailed, 0, 0},
+                                                    {BaseError::AlreadyPacked, Activity::ProcessingIndex, 5, 5}}));
+  EXPECT_EQ(results.Code(), ExitCode::Ok);
 }
 
 }  // namespace

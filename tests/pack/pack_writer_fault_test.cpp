@@ -188,7 +188,7 @@ TEST(DiscardTempFilesTest, AFailingStepIsShownAndTheOthersStillRun) {
     FaultyFileSystem fs;
     PackHarness harness(SmallBase(), HarnessOptions{.fs = &fs});
     fs.AddFault(rule);
-    EXPECT_FALSE(DiscardTempFiles(harness.context()));
+    EXPECT_FALSE(harness.Discard());
     EXPECT_EQ(harness.view().LastError(), "Unable to close data files.");
     EXPECT_EQ(harness.view().Activity(), "Unable to close data files.");
     EXPECT_FALSE(fixture::FileExists(harness.TempTextPath()));
