@@ -18,9 +18,15 @@ void FailBase(PackContext& context, BaseError error, IoCause cause, Activity act
 }
 
 void FailBaseEarly(PackContext& context, BaseError error, IoCause cause) {
-  context.report.failure = FailureOf(error, std::move(cause), Activity::Preparing, 0, 0);
-  context.report.failure->slot = ErrorSlot::Early;
+  context.report.failure = std::move(EarlyFailure(error, std::move(cause)).failure);
   ForgetKeptCause(context);
+}
+
+BaseReport EarlyFailure(BaseError error, IoCause cause) {
+  BaseReport report;
+  report.failure = FailureOf(error, std::move(cause), Activity::Preparing, 0, 0);
+  report.failure->slot = ErrorSlot::Early;
+  return report;
 }
 
 }  // namespace vendol

@@ -26,5 +26,7 @@ void FailBase(PackContext& context, BaseError error, IoCause cause, Activity act
 // A failure before anything of the base was read: the error becomes the base's
 // first, also on a second try, and the base has no count to show.
 void FailBaseEarly(PackContext& context, BaseError error, IoCause cause);
+// The report of such a failure, made where no files of the base were looked at.
+BaseReport EarlyFailure(BaseError error, IoCause cause);
 
 }  // namespace vendol

@@ -1,6 +1,7 @@
 #include "run/base_loop.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,8 +9,7 @@
 #include "core/base_failure.h"
 #include "log/elapsed_time.h"
 #include "pack/base_name.h"
-#include "place/base_lock.h"
-#include "place/hold_base.h"
+#include "pack/pack_context.h"
 #include "place/pack_base.h"
 #include "platform/files/io_status.h"
 #include "platform/process/clock.h"
@@ -36,7 +36,7 @@ int RetryWaitMs() {
 
 class BaseLoop {
  public:
-  BaseLoop(RunState& run, StatusScreen& screen) : run_(run), screen_(screen), files_(run.platform.fs) {}
+  BaseLoop(RunState& run, StatusScreen& screen) : run_(run), screen_(screen) {}
 
   void Run();
 
@@ -55,21 +55,20 @@ class BaseLoop {
   bool BeginBase(int base);
   Next ProcessBase();
   Next HoldAndPack();
-  bool NamesFilesOfItsOwn(PackContext& pack);
+  bool NamesFilesOfItsOwn();
   // The one place where what a step of the base's work reported becomes the base's.
   void Apply(const BaseReport& report);
-  Next AfterPack(const PackResult& pack);
-  Next AfterIndexReadFailure(const BaseReport& report);
-  Next AfterWriterFailure();
-  void NoteRemovals();
+  Next AfterPack(BaseFiles& files, const PackResult& pack);
+  Next AfterIndexReadFailure(BaseFiles& files, const BaseReport& report);
+  Next AfterWriterFailure(BaseFiles& files);
+  void NoteRemovals(const BaseFiles& files);
   void FinishBase();
   void SyncRemovals();
-  bool Repair();
+  bool Repair(BaseFiles& files);
   BaseResult& Result() { return run_.results.Current(); }
 
   RunState& run_;
   StatusScreen& screen_;
-  BaseFiles files_;
   BoardRecord board_;
   int lastBase_ = -1;
   uint16_t ordinal_ = 0;
@@ -170,8 +169,7 @@ bool BaseLoop::BeginBase(int base) {
 }
 
 BaseLoop::Next BaseLoop::ProcessBase() {
-  const Next next = HoldAndPack();
-  files_.held = nullptr;  // the base lock ended with the base's turn
+  const Next next = HoldAndPack();  // the base let go of with the pack
   // A stop from the terminal that waited while the base was held is made now that
   // it is let go; a pack that gave way to it is taken up again once continued.
   if (TakeStopRequest()) StopNow();
@@ -184,37 +182,35 @@ BaseLoop::Next BaseLoop::HoldAndPack() {
   const bool resumed = std::exchange(gaveWay_, false);
   SetFaultPlace("checking a message base");
   screen_.ShowActivity(Result().firstError, Activity::Preparing, 0, 0);
-  BaseReport report;
-  PackContext pack{run_.platform, screen_, files_, report};
-  if (!NamesFilesOfItsOwn(pack)) return Next::NextBase;
-  files_.SetPaths(run_.status.messagePath, board_.fileName);
+  if (!NamesFilesOfItsOwn()) return Next::NextBase;
+  BasePack pack(run_.platform, screen_, run_.status.messagePath, board_.fileName);
+  BaseFiles& files = pack.files();
   // A base tried again after its repair is packed whatever it frees: the repair was
   // made for the pack.
   const bool firstTry = !resumed && Result().firstError == BaseError::None;
-  if (firstTry && LeaveAloneForGain(run_, files_.indexPath, files_.textPath, board_.messageLimit, Result(), screen_)) {
+  if (firstTry && LeaveAloneForGain(run_, files.indexPath, files.textPath, board_.messageLimit, Result(), screen_)) {
     FinishBase();
     return Next::NextBase;
   }
-  BaseLock lock(run_.platform.fs, files_.io);
-  if (!HoldBase(pack, lock)) {
-    Apply(report);
+  if (const std::optional<PackResult> refused = pack.Hold()) {
+    Apply(refused->report);
     return Next::NextBase;
   }
-  if (run_.results.leaseRefusal.empty()) run_.results.leaseRefusal = lock.LeaseRefusal();
-  if (run_.options.checkFirst && !resumed && !Repair()) return Next::NextBase;
-  return AfterPack(PackBase(pack, lock, board_.messageLimit));
+  if (run_.results.leaseRefusal.empty()) run_.results.leaseRefusal = pack.lock().LeaseRefusal();
+  // The check is made while the base is held, before the pack reads it.
+  if (run_.options.checkFirst && !resumed && !Repair(files)) return Next::NextBase;
+  return AfterPack(files, pack.Pack(board_.messageLimit));
 }
 
 // A base whose file name is a path fails as one whose files cannot be opened,
 // before its name is mapped: nothing outside the message directory is looked at.
-bool BaseLoop::NamesFilesOfItsOwn(PackContext& pack) {
+bool BaseLoop::NamesFilesOfItsOwn() {
   const std::string refusal = BaseNameRefusal(board_.fileName);
   if (refusal.empty()) return true;
-  FailBaseEarly(pack, BaseError::TempFilesFailed,
-                {"", "", "BOARDS.DAT names its files \"" + board_.fileName + "\", which " + refusal +
-                             "; a base's files are named in the message directory, never by a path, so none was "
-                             "opened"});
-  Apply(pack.report);
+  Apply(EarlyFailure(BaseError::TempFilesFailed,
+                     {"", "", "BOARDS.DAT names its files \"" + board_.fileName + "\", which " + refusal +
+                                  "; a base's files are named in the message directory, never by a path, so none "
+                                  "was opened"}));
   return false;
 }
 
@@ -223,11 +219,11 @@ void BaseLoop::Apply(const BaseReport& report) {
   if (!report.note.empty()) run_.platform.console.Note(report.note);
 }
 
-BaseLoop::Next BaseLoop::AfterPack(const PackResult& pack) {
+BaseLoop::Next BaseLoop::AfterPack(BaseFiles& files, const PackResult& pack) {
   Apply(pack.report);
   switch (pack.outcome) {
     case PackOutcome::Replaced:
-      NoteRemovals();
+      NoteRemovals(files);
       FinishBase();
       return Next::NextBase;
     case PackOutcome::AlreadyPacked:
@@ -239,9 +235,9 @@ BaseLoop::Next BaseLoop::AfterPack(const PackResult& pack) {
       gaveWay_ = true;
       return Next::SameBase;
     case PackOutcome::IndexUnreadable:
-      return AfterIndexReadFailure(pack.report);
+      return AfterIndexReadFailure(files, pack.report);
     case PackOutcome::WriteFailed:
-      return AfterWriterFailure();
+      return AfterWriterFailure(files);
     case PackOutcome::StoppedHalfway:
       // No later base may make temporary files of its own: the run stops here.
       run_.stopAfterFailedReplace = true;
@@ -255,30 +251,30 @@ BaseLoop::Next BaseLoop::AfterPack(const PackResult& pack) {
 // The unreadable index, applied as the base's first error unless it has one
 // already. A repair may make the index readable; without one, or after a second
 // failure, the base is given up, with the error once more.
-BaseLoop::Next BaseLoop::AfterIndexReadFailure(const BaseReport& report) {
-  if (Result().secondError != BaseError::None || !run_.options.repairOnError || !Repair()) {
+BaseLoop::Next BaseLoop::AfterIndexReadFailure(BaseFiles& files, const BaseReport& report) {
+  if (Result().secondError != BaseError::None || !run_.options.repairOnError || !Repair(files)) {
     Apply(GivenUpAfter(report));
     return Next::NextBase;
   }
   return Next::SameBase;
 }
 
-BaseLoop::Next BaseLoop::AfterWriterFailure() {
+BaseLoop::Next BaseLoop::AfterWriterFailure(BaseFiles& files) {
   if (run_.results.abort == AbortState::UserAbort) return Next::Leave;
-  if (Result().secondError == BaseError::None && run_.options.repairOnError && Repair()) return Next::SameBase;
+  if (Result().secondError == BaseError::None && run_.options.repairOnError && Repair(files)) return Next::SameBase;
   return Next::NextBase;
 }
 
-bool BaseLoop::Repair() {
-  RepairContext repair{run_.results, run_.options, Result(), screen_, files_};
+bool BaseLoop::Repair(BaseFiles& files) {
+  RepairContext repair{run_.results, run_.options, Result(), screen_, files};
   return CheckAndRepairBase(repair);
 }
 
 // Each replace leaves its removals in the message directory, all bases the same;
 // they are synced when another directory's come, or at the end of the run.
-void BaseLoop::NoteRemovals() {
-  if (unsynced_ != files_.directory) SyncRemovals();
-  unsynced_ = files_.directory;
+void BaseLoop::NoteRemovals(const BaseFiles& files) {
+  if (unsynced_ != files.directory) SyncRemovals();
+  unsynced_ = files.directory;
 }
 
 void BaseLoop::FinishBase() {

@@ -109,20 +109,15 @@ TEST_P(OpenAfterStopTest, EndsAsTheStopSaid) {
   Platform platform{fs, clock, memory, keyboard, headless.console()};
   RunResults results;
   results.currentBase = 1;
-  BaseFiles files(platform.fs);
-  files.SetPaths(std::string(kMessageDir) + "/", base.fileName);
-  BaseLock lock(platform.fs, files.io);
-  ASSERT_EQ(lock.Take(files.indexPath, files.textPath, kMessageDir), BaseLockOutcome::Held);
-  ASSERT_TRUE(lock.Leased()) << "without leases no open could be seen";
-  files.held = &lock;  // as the base is held for a run
-  BaseReport report;
-  PackContext context{platform, headless.screen(), files, report};
+  BasePack pack(platform, headless.screen(), std::string(kMessageDir) + "/", base.fileName);
+  ASSERT_FALSE(pack.Hold().has_value());  // as the base is held for a run
+  ASSERT_TRUE(pack.lock().Leased()) << "without leases no open could be seen";
 
-  const PackResult packed = PackBase(context, lock, base.messageLimit);
+  const PackResult packed = pack.Pack(base.messageLimit);
   ApplyBaseReport(results, results.Current(), headless.screen(), packed.report);  // as the base loop does
 
   // The node's open did land, within the pack.
-  EXPECT_TRUE(lock.Broken());
+  EXPECT_TRUE(pack.lock().Broken());
   if (c.escAfterPolls >= 0) {
     EXPECT_EQ(keyboard.EscReads(), 1);
     EXPECT_EQ(keyboard.Polls(), c.escAfterPolls + 1) << "the pack went on past the Esc";

@@ -67,15 +67,10 @@ TEST_P(PackBaseTest, EndsAsTheBaseAndTheMemoryAllow) {
   MemoryBudget memory(c.memoryBytes);
   Platform platform{DefaultFileSystem(), clock, memory, keyboard, headless.console()};
   RunResults results;
-  BaseFiles files(platform.fs);
-  files.SetPaths(dir.path() + "/", base.fileName);
-  BaseLock lock(platform.fs, files.io);
-  ASSERT_EQ(lock.Take(files.indexPath, files.textPath, dir.path()), BaseLockOutcome::Held);
-  files.held = &lock;  // as the base is held for a run
-  BaseReport report;
-  PackContext context{platform, headless.screen(), files, report};
+  BasePack pack(platform, headless.screen(), dir.path() + "/", base.fileName);
+  ASSERT_FALSE(pack.Hold().has_value());  // as the base is held for a run
 
-  const PackResult packed = PackBase(context, lock, base.messageLimit);
+  const PackResult packed = pack.Pack(base.messageLimit);
   ApplyBaseReport(results, results.Current(), headless.screen(), packed.report);  // as the base loop does
 
   EXPECT_EQ(packed.outcome, c.outcome);

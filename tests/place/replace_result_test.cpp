@@ -55,15 +55,10 @@ TEST_P(ReplaceResultTest, TheFailureSaysWhatFailedAndWhatItLeft) {
   FixedClock clock{DateTime{}};
   MemoryBudget memory;
   Platform platform{fs, clock, memory, keyboard, headless.console()};
-  BaseFiles files(platform.fs);
-  files.SetPaths(dir.path() + "/", base.fileName);
-  BaseLock lock(platform.fs, files.io);
-  ASSERT_EQ(lock.Take(files.indexPath, files.textPath, dir.path()), BaseLockOutcome::Held);
-  files.held = &lock;
-  BaseReport report;
-  PackContext context{platform, headless.screen(), files, report};
+  BasePack pack(platform, headless.screen(), dir.path() + "/", base.fileName);
+  ASSERT_FALSE(pack.Hold().has_value());  // as the base is held for a run
 
-  const PackResult packed = PackBase(context, lock, base.messageLimit);
+  const PackResult packed = pack.Pack(base.messageLimit);
 
   EXPECT_EQ(packed.outcome, c.outcome);
   ASSERT_TRUE(packed.report.failure.has_value());
