@@ -2,14 +2,14 @@
 // Where names cannot be swapped, what a program wrote to an old base file that it
 // reached only after the file lost its name, carried into the new file.
 //
-// Such a program looked the base name up before the rename and reached the old
-// file's lease only after it: on a local file system the two are microseconds
-// apart, but on exFAT through FUSE, where a rename and a sync are requests that
-// the file system's process serves one at a time, milliseconds, and the open
-// still succeeds (the file system keeps an open file that was renamed over under
-// a hidden name). Its open waits on the lease, whose breaks are held, so once both
-// renames are durable it is let go with the new files still leased, and the run
-// waits a short while for it to close the old file:
+// Such a program's open reached the old file's lease after the run's last look
+// before the file's rename: while the rename was made (on exFAT through FUSE a
+// request to the file system's process, up to a millisecond), or, with the name
+// looked up before it, after it. The open still succeeds (the file system keeps
+// an open file that was renamed over under a hidden name). It waits on the lease,
+// whose breaks are held, so once both renames are durable it is let go with the
+// new files still leased, and the run waits a short while for it to close the old
+// file:
 // - what it appended to the old .BRD goes after the end of the new one, and the
 //   index records it wrote that point into it (in the new .MIX, or with the rest of
 //   what it appended to the old .MIX) are moved with it, their headers too;

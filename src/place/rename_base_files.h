@@ -16,21 +16,23 @@
 //   durably, before the opener goes on with the old .BRD. The base is left as it
 //   was, in use, and packed by a later run;
 // - the renames are made durable with every lease still held;
-// - an open that looked a base name up before its rename and reaches the old
-//   file's lease only after the rename and the sync (on exFAT through FUSE, nodes
-//   posting every 20 ms, 1 post in about 3,600 went so; the file system keeps an
-//   open file that was renamed over under a hidden name, so the open succeeds)
-//   goes on with a file that has no base name: once the renames are durable it is
-//   let go, the new file of its old one still leased, and what it appends there
-//   is carried into the new file (carry_late_writes.h).
+// - an open of the old .BRD that reaches its lease after the look that follows
+//   the first rename, while the second is made (on exFAT through FUSE a rename is
+//   a request to the file system's process, up to a millisecond; nodes posting
+//   every 20 ms had 1 post in about 3,600 go so), or one that looked the name up
+//   before the second rename and reaches the lease after it, goes on with the old
+//   .BRD once it has no base name (the file system keeps an open file that was
+//   renamed over under a hidden name, so the open succeeds). Once the renames are
+//   durable it is let go, the new file of its old one still leased, and what it
+//   appends there is carried into the new file (carry_late_writes.h).
 // What is left, and what a node must do to fall into it:
-// - an open whose lease check comes later still: after the last answer of the
-//   file system that the run waits for once the renames are durable (any request
-//   sent before it is answered first), and after the run's look at the leases,
-//   its next moments on the processor; or one that keeps the old file open past
-//   the run's wait for it (a second), or writes anything but appends. Where that
-//   is seen before the leases are let go, it is told on standard error, as what
-//   it writes is lost;
+// - an open that looked a base name up before its rename and reaches the lease
+//   only after the run's last look: after the renames and their sync, and after
+//   one more answer of the file system, which serves requests in turn (any sent
+//   before the run's is answered first); it must be kept off the processor for all
+//   that. Or one that keeps the old file open past the run's wait for it (a
+//   second), or writes anything but appends: where that is seen before the leases
+//   are let go, it is told on standard error, as what it writes is lost;
 // - two nodes within the same moments, one reaching the new index, the other the
 //   old .BRD: the first goes on with a new index that the undo took the name from.
 //
