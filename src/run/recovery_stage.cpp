@@ -53,7 +53,13 @@ std::string ShownName(const std::string& directory, const std::string& path) {
   return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
 }
 
-std::string WhatTheSysopDoes(RecoveryOutcome outcome) {
+// A recovery the host's trouble failed (a read-only file system, a disk error)
+// changed nothing, and the next run tries it again once the trouble is mended.
+std::string WhatTheSysopDoes(RecoveryOutcome outcome, HostTrouble trouble) {
+  if (outcome == RecoveryOutcome::Failed && trouble != HostTrouble::None) {
+    return std::string(TroubleText(trouble)) + "; " + TroubleAction(trouble) +
+           "; then the next run finishes the interrupted replace before it starts any base";
+  }
   if (outcome == RecoveryOutcome::Untrusted) {
     return "this will not mend itself: no base of this message directory is packed until the sysop finds out who "
            "made the record and removes it (or runs Vendol as the user whose record it is); see \"How a base is "
@@ -98,9 +104,9 @@ std::optional<ExitCode> FinishReplaceOfEarlierRun(RunState& run, ActivityLog* lo
   Console& console = run.platform.console;
   console.WriteLine(line);
   if (code) {
-    NoteCause(run.platform.fs, console, io.TakeCause(),
-              PathIn(directory, kReplaceRecordName) + ": cannot be followed");
-    console.Note(WhatTheSysopDoes(outcome));
+    const IoCause cause = io.TakeCause();
+    NoteCause(run.platform.fs, console, cause, PathIn(directory, kReplaceRecordName) + ": cannot be followed");
+    console.Note(WhatTheSysopDoes(outcome, cause.Trouble()));
   }
   if (log != nullptr) log->WriteLine(line);
   return code;

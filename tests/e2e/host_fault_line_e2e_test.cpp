@@ -57,12 +57,18 @@ std::string WithDirectory(std::string text, const std::string& directory) {
 // What the base is after the next run.
 enum class Next { Packed, AsItWas };
 
+// Whether the line says "this will not mend itself", and how the fault is kept for
+// a run that shows it does not: the same injection again, which fails the same call
+// and must give the same line; or the fault made for real where the same injection
+// no longer stands for it (real_host_fault_e2e_test.cpp: a read-only mount).
+enum class Kept { NotSaid, SameInjection, ForReal };
+
 struct HostFaultCase {
   const char* name;
   std::vector<std::string> strace;
   int exitCode;
   std::vector<std::string> said;  // parts of the base's line: file, cause, state, mend
-  bool willNotMend;               // the line says "this will not mend itself"
+  Kept kept;
   int nextExitCode;               // the next run's, the fault gone
   Next next;
 };
@@ -95,9 +101,19 @@ TEST_P(HostFaultLineE2eTest, TheLineTellsWhatHappenedAndTheNextRunDoesWhatItSaid
     const std::string shown = WithDirectory(part, Shown(""));
     EXPECT_NE(faulty.errors.find(shown), std::string::npos) << "missing: " << shown << "\nin: " << faulty.errors;
   }
-  EXPECT_EQ(faulty.errors.find("this will not mend itself") != std::string::npos, row.willNotMend) << faulty.errors;
+  EXPECT_EQ(faulty.errors.find("this will not mend itself") != std::string::npos, row.kept != Kept::NotSaid)
+      << faulty.errors;
   EXPECT_EQ(faulty.errors.find("no action needed") != std::string::npos, false) << faulty.errors;
 
+  if (row.kept == Kept::SameInjection) {
+    const std::string mixLeft = ReadFile(dir.Path("MSGS/BIG.MIX")), brdLeft = ReadFile(dir.Path("MSGS/BIG.BRD"));
+    const e2e::RunOutput kept = e2e::RunVendolUnderStrace(dir.path(), strace, {"0"});
+    std::cout << "[ kept     ] " << row.name << ": exit " << kept.exitCode << ": " << kept.errors;
+    EXPECT_EQ(kept.exitCode, faulty.exitCode);
+    EXPECT_EQ(kept.errors, faulty.errors);
+    EXPECT_EQ(ReadFile(dir.Path("MSGS/BIG.MIX")), mixLeft);
+    EXPECT_EQ(ReadFile(dir.Path("MSGS/BIG.BRD")), brdLeft);
+  }
   const e2e::RunOutput next = e2e::RunVendol(dir.path(), {"0"});
   std::cout << "[ next run ] " << row.name << ": exit " << next.exitCode << ": " << next.errors << "\n";
   EXPECT_EQ(next.exitCode, row.nextExitCode) << next.errors;
@@ -124,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "{dir}MSGS/BIG.BRD: swap: Input/output error)",
                        "the screen and the log say \"Message file is damaged.\", but the base is left as it was",
                        "; check the disk (`dmesg`); then the next run packs it\n"},
-                      false,
+                      Kept::NotSaid,
                       0,
                       Next::Packed},
         HostFaultCase{"SyncOfTheReplaceRecord",
@@ -133,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"writing the replace record failed: an I/O error from the disk (",
                        "{dir}MSGS/TEMP$$$$.RPL: sync: Input/output error)", "but the base is left as it was",
                        "; check the disk (`dmesg`); then the next run packs it\n"},
-                      false,
+                      Kept::NotSaid,
                       0,
                       Next::Packed},
         HostFaultCase{"SyncOfTheDirectoryAfterTheSwap",
@@ -143,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "but the base is packed (its replace left the old files and its record behind)",
                        "; check the disk (`dmesg`); then the next run settles what the replace left before it starts "
                        "any base\n"},
-                      false,
+                      Kept::NotSaid,
                       0,
                       Next::Packed},
         HostFaultCase{"SyncAtTheEndOfTheRun",
@@ -153,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "read-only: check `dmesg` (",
                        "{dir}MSGS: sync: Read-only file system); every base packed is in place",
                        "this will not mend itself: mend the file system and mount it read-write again"},
-                      true,
+                      Kept::ForReal,
                       0,
                       Next::Packed},
         HostFaultCase{"DiskFullWhileTheMessageFileIsWritten",
@@ -161,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                       10,
                       {"writing the packed base failed: the disk is full (", "MSGS/TEMP$$$$.MSG: write: No space left",
                        "but the base is left as it was", "; make room on that file system; then the next run packs it\n"},
-                      false,
+                      Kept::NotSaid,
                       0,
                       Next::Packed},
         HostFaultCase{"ReadOnlyWhileTheMessageFileIsWritten",
@@ -171,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "MSGS/TEMP$$$$.MSG: write: Read-only file system", "but the base is left as it was",
                        "; this will not mend itself: mend the file system and mount it read-write again; then the "
                        "next run packs it\n"},
-                      true,
+                      Kept::SameInjection,
                       0,
                       Next::Packed},
         HostFaultCase{"FileSizeLimitWhileTheMessageFileIsWritten",
@@ -181,7 +197,27 @@ INSTANTIATE_TEST_SUITE_P(
                        "MSGS/TEMP$$$$.MSG: write: File too large", "but the base is left as it was",
                        "; this will not mend itself: raise the run's file-size limit (ulimit -f); then the next run "
                        "packs it\n"},
-                      true,
+                      Kept::SameInjection,
+                      0,
+                      Next::Packed},
+        HostFaultCase{"DiskFullWhileTheIndexIsWritten",
+                      InjectAt("{dir}MSGS/TEMP$$$$.IDX", "write,pwrite64", "ENOSPC", "1"),
+                      10,
+                      {"writing the packed base failed: the disk is full (", "MSGS/TEMP$$$$.IDX: write: No space left",
+                       "the screen and the log say \"Index file is damaged.\", but the base is left as it was",
+                       "; make room on that file system; then the next run packs it\n"},
+                      Kept::NotSaid,
+                      0,
+                      Next::Packed},
+        HostFaultCase{"ReadOnlyWhileTheIndexIsWritten",
+                      InjectAt("{dir}MSGS/TEMP$$$$.IDX", "write,pwrite64", "EROFS", "1"),
+                      10,
+                      {"writing the packed base failed: the file system became read-only: check `dmesg` (",
+                       "MSGS/TEMP$$$$.IDX: write: Read-only file system",
+                       "the screen and the log say \"Index file is damaged.\", but the base is left as it was",
+                       "; this will not mend itself: mend the file system and mount it read-write again; then the "
+                       "next run packs it\n"},
+                      Kept::SameInjection,
                       0,
                       Next::Packed},
         HostFaultCase{"TooManyOpenFilesAtTheDirectorySync",
@@ -191,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "but the base is packed",
                        "; raise the run's open-file limit (ulimit -n), or close files elsewhere; then the next run "
                        "settles what the replace left before it starts any base\n"},
-                      false,
+                      Kept::NotSaid,
                       0,
                       Next::Packed},
         HostFaultCase{"BothTheSecondSwapAndTheSwapBack",
@@ -202,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "the base is a new .MIX over the old .BRD until the next run settles it from the replace record",
                        "this will not mend itself: mend the file system and mount it read-write again; then the next "
                        "run settles what the replace left before it starts any base\n"},
-                      true,
+                      Kept::ForReal,
                       0,
                       Next::Packed},
         // The third look at the open .MIX is the replace's at the old file's owner
@@ -215,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "{dir}MSGS/BIG.MIX: stat: Input/output error)",
                        "the screen and the log say \"Index file is damaged.\", but the base is left as it was",
                        "; check the disk (`dmesg`); then the next run packs it\n"},
-                      false,
+                      Kept::NotSaid,
                       0,
                       Next::Packed},
         HostFaultCase{"MountPointAtTheSwap",
@@ -225,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "{dir}MSGS/BIG.BRD: swap: Device or resource busy)",
                        "the screen and the log say \"Unable to create temporary files.\", but the base is left as it was",
                        "this will not mend itself: keep the base's files on the message directory's own file system"},
-                      true,
+                      Kept::SameInjection,
                       0,
                       Next::Packed}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -355,6 +391,8 @@ TEST_P(LogFaultLineE2eTest, TheLineGivesTheCauseAndTheLogIsWhole) {
   std::string log;
   for (int record = 0; record < 30; ++record) log += separator + "\r\n" + std::string(150, static_cast<char>('a' + record % 26)) + "\r\n";
   fixture::WriteFile(dir.Path("run.log"), log);
+  // Its owner's alone, so that its shortened copy is given its mode.
+  fs::permissions(dir.Path("run.log"), fs::perms::owner_read | fs::perms::owner_write);
 
   std::vector<std::string> strace;
   for (const std::string& option : row.strace) strace.push_back(WithDirectory(option, Shown("")));
@@ -392,7 +430,20 @@ INSTANTIATE_TEST_SUITE_P(
         LogFaultCase{"WriteOfTheCopyOnAFullDisk",
                      InjectAt("{dir}LOGSIZE.$$$", "write,pwrite64", "ENOSPC", "1"),
                      {"vendol: {dir}run.log: cannot be reduced to its size limit: the disk is full (",
-                      "LOGSIZE.$$$: write: No space left on device); the log is whole"}}),
+                      "LOGSIZE.$$$: write: No space left on device); the log is whole"}},
+        LogFaultCase{"PermissionCopyOfTheCopy",
+                     InjectAt("{dir}LOGSIZE.$$$", "fchmod", "EIO", "1"),
+                     {"vendol: {dir}run.log: cannot be reduced to its size limit: an I/O error from the disk (",
+                      "{dir}LOGSIZE.$$$: chmod: Input/output error); the log is whole",
+                      "; check the disk (`dmesg`); then the next run reduces it\n"}},
+        // The fourth look at the log through a descriptor is the reduction's, as it
+        // looks up the file the log's name leads to (the first ones are the open's
+        // and the size's).
+        LogFaultCase{"LookupOfItsPath",
+                     InjectAt("{dir}run.log", "fstat,newfstatat", "EIO", "4"),
+                     {"vendol: {dir}run.log: cannot be reduced to its size limit: an I/O error from the disk (",
+                      "{dir}run.log: resolve: Input/output error); the log is whole",
+                      "; check the disk (`dmesg`); then the next run reduces it\n"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -394,6 +394,17 @@ bool AddressSpaceE2eTest::PackUnderEachLimit(const Base& base, const AddressSpac
   return false;
 }
 
+// The line that a run ended by fault 102 comes with: what ran out, what to do, and
+// that every base is whole (which the runs under each limit check).
+bool SaysMemoryRanOut(const std::string& errors) {
+  const size_t line = errors.find("vendol: the run ended on fault 102 while ");
+  return line != std::string::npos &&
+         errors.find(": memory ran out: free memory, or raise the run's memory limit (ulimit -v); every base is "
+                     "whole: one in progress keeps its old files, or, where its replace had begun, the next run "
+                     "finishes it\n",
+                     line) != std::string::npos;
+}
+
 // Memory the system refuses, under an address-space limit, fails the base for
 // memory as a budget too small does; it is never a fault in the middle of a base.
 // The limits step through the range where the program can start but not finish.
@@ -404,7 +415,8 @@ TEST_F(AddressSpaceE2eTest, MemoryTheSystemRefusesFailsTheBase) {
       [&](rlim_t kilobytes, const e2e::RunOutput& run) {
         const size_t faultLine = run.output.find("Fault 102: memory exhausted while ");
         const bool startUpFault = run.exitCode == 102 && faultLine != std::string::npos &&
-                                  run.output.find("message base", faultLine) == std::string::npos;
+                                  run.output.find("message base", faultLine) == std::string::npos &&
+                                  SaysMemoryRanOut(run.errors);
         const bool cannotLoad = run.exitCode == 127;  // too little even to load the program
         EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 9 || startUpFault || cannotLoad)
             << kilobytes << " KiB: " << run.output;
@@ -424,12 +436,18 @@ TEST_F(AddressSpaceE2eTest, MemoryTheSystemRefusesFailsTheBase) {
 // or fails the base (9), never by abort with the runtime's own message.
 TEST_F(AddressSpaceE2eTest, MemoryRunningOutAnywhereEndsInTheProgramsOwnWay) {
   int endedForMemory = 0;
+  bool shown = false;
   const bool finished = PackUnderEachLimit(
       TextBase("SMALL", 30, 100), {5000, 16000, 16, {"=", "/L:run.log"}},
       [&](rlim_t kilobytes, const e2e::RunOutput& run) {
         const bool reported = run.exitCode == 102 &&
                               run.output.find("You have encountered a bug") != std::string::npos &&
-                              run.output.find("Fault 102: memory exhausted while ") != std::string::npos;
+                              run.output.find("Fault 102: memory exhausted while ") != std::string::npos &&
+                              SaysMemoryRanOut(run.errors);
+        if (reported && !shown) {
+          std::cout << "[ line     ] fault 102 at " << kilobytes << " KiB: " << run.errors;
+          shown = true;
+        }
         // The dynamic loader gives up before main: 127, and its own words on standard
         // error; which of its messages depends on where in loading the limit falls.
         const bool loaderMessage = run.errors.find("error while loading shared libraries") != std::string::npos ||
