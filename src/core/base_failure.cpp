@@ -4,10 +4,14 @@
 
 namespace vendol {
 
-BaseFailure FailureOf(BaseError error, IoCause cause, Activity activity, int32_t current, int32_t total) {
+BaseFailure FailureOf(BaseError error, IoCause cause, Activity activity, int32_t current, int32_t total,
+                      FailedOn on, BaseLeft left) {
+  const Mend mend = MendOf(error, on, cause, left);
   return BaseFailure{.code = ExitCodeFor(error),
                      .error = error,
                      .cause = std::move(cause),
+                     .left = left,
+                     .about = {on, mend},
                      .shown = error,
                      .activity = activity,
                      .current = current,
@@ -17,11 +21,13 @@ BaseFailure FailureOf(BaseError error, IoCause cause, Activity activity, int32_t
 void ApplyBaseFailure(RunResults& results, BaseResult& base, Progress& progress, BaseFailure failure) {
   if (failure.error != BaseError::None) {
     switch (failure.slot) {
-      case ErrorSlot::Early: RecordEarlyBaseError(base, failure.error, std::move(failure.cause)); break;
+      case ErrorSlot::Early:
+        RecordEarlyBaseError(base, failure.error, std::move(failure.cause), failure.about);
+        break;
       case ErrorSlot::FirstUnlessRecorded:
         if (base.firstError != BaseError::None) break;
         [[fallthrough]];
-      case ErrorSlot::Next: RecordBaseError(base, failure.error, std::move(failure.cause)); break;
+      case ErrorSlot::Next: RecordBaseError(base, failure.error, std::move(failure.cause), failure.about); break;
     }
   }
   results.RecordBaseCode(base, failure.code);
@@ -53,14 +59,16 @@ void ApplyBaseReport(RunResults& results, BaseResult& base, Progress& progress, 
   if (report.replaced) base.replaced = true;
   if (report.renamedWithoutLeases) results.renamedWithoutLeases = true;
   if (report.failure) ApplyBaseFailure(results, base, progress, *report.failure);
-  if (report.recordedAgain) RecordBaseError(base, report.recordedAgain->first, report.recordedAgain->second);
+  if (const std::optional<BaseFailure>& again = report.recordedAgain) {
+    RecordBaseError(base, again->error, again->cause, again->about);
+  }
   if (report.userAbort) results.abort = AbortState::UserAbort;
 }
 
 BaseReport GivenUpAfter(const BaseReport& failed) {
   BaseReport report;
   report.written = kNoCount;
-  if (failed.failure) report.recordedAgain = std::pair{failed.failure->error, failed.failure->cause};
+  report.recordedAgain = failed.failure;
   return report;
 }
 

@@ -34,8 +34,11 @@ struct BaseFailure {
   BaseError error = BaseError::None;   // the base's error (None: the base records none)
   ErrorSlot slot = ErrorSlot::Next;
   IoCause cause{};                     // why, recorded with error
-  FailedFile file = FailedFile::None;  // the file the failing step acted on
+  FailedFile file = FailedFile::None;  // the base file whose error it is
   BaseLeft left = BaseLeft::AsItWas;   // what the failure left of the base's files
+  // What the failing step acted on and whether the next run mends it, as the step
+  // that failed knows them; recorded with error.
+  FailureAbout about{};
   BaseError shown = BaseError::None;   // the error on the base's line
   BaseError shownBefore = BaseError::None;  // an error shown on the line just before
                                             // (None: none), at the same point
@@ -45,8 +48,11 @@ struct BaseFailure {
 };
 
 // The failure of error as most are: the base records it with its cause, its own
-// exit code is recorded, and it is shown at activity, current of total.
-BaseFailure FailureOf(BaseError error, IoCause cause, Activity activity, int32_t current, int32_t total);
+// exit code is recorded, and it is shown at activity, current of total. `on` is what
+// the failing step acted on, `left` what it left of the base; the mend follows from
+// them (MendOf).
+BaseFailure FailureOf(BaseError error, IoCause cause, Activity activity, int32_t current, int32_t total,
+                      FailedOn on = FailedOn::BaseBytes, BaseLeft left = BaseLeft::AsItWas);
 
 // base is one of results' bases; progress shows the base's line.
 void ApplyBaseFailure(RunResults& results, BaseResult& base, Progress& progress, BaseFailure failure);
@@ -66,9 +72,9 @@ struct BaseReport {
   // Closing the base's files or removing the temporary files failed as the pack
   // ended: shown before the rest.
   bool closeFailed = false;
-  // An error recorded beside the failure's, shown nowhere and with no code
-  // (GivenUpAfter).
-  std::optional<std::pair<BaseError, IoCause>> recordedAgain;
+  // A failure whose error (with its cause and what it says of itself) is recorded
+  // beside the failure's, shown nowhere and with no code (GivenUpAfter).
+  std::optional<BaseFailure> recordedAgain;
   // A line for the sysop on standard error (empty: none): replaced by renames, with
   // an old file opened by another program as it lost its name
   // (place/rename_base_files.h), what that program writes there is lost.

@@ -82,18 +82,64 @@ void RunResults::Record(RecordedCode& slot, ExitCode code) {
   slot.order_ = ++recorded_;
 }
 
-void RecordBaseError(BaseResult& base, BaseError code, IoCause cause) {
-  if (base.firstError == BaseError::None) {
-    RecordEarlyBaseError(base, code, std::move(cause));
-  } else {
-    base.secondError = code;
-    base.secondCause = std::move(cause);
+namespace {
+
+bool Damage(BaseError error) { return error == BaseError::IndexDamaged || error == BaseError::MessageFileDamaged; }
+
+}  // namespace
+
+Mend MendOf(BaseError error, FailedOn on, const IoCause& cause, BaseLeft left) {
+  if (left != BaseLeft::AsItWas) return Mend::NextRun;
+  // Only a read or close of a base file (or no file at all) can find the base's
+  // own bytes at fault.
+  const bool notTheBytes = on != FailedOn::BaseBytes && on != FailedOn::Nothing;
+  if (notTheBytes && Damage(error)) return Mend::NextRun;
+  const bool hostTrouble = cause.Trouble() != HostTrouble::None && !cause.AccessRefused();
+  if (notTheBytes && hostTrouble && (Damage(error) || error == BaseError::TempFilesFailed)) return Mend::NextRun;
+  if (cause.AccessRefused()) return Mend::AfterAccess;
+  switch (error) {
+    case BaseError::BaseInUse: return Mend::LaterRun;
+    case BaseError::NoMemory: return Mend::AfterMemory;
+    case BaseError::NoDiskSpace: return Mend::AfterRoom;
+    default: break;
   }
+  return Mend::NotItself;
+}
+
+namespace {
+
+// What an error recorded without its failure's word says of itself: a step on the
+// base's bytes.
+FailureAbout OnTheBytes(BaseError code, const IoCause& cause) {
+  return {FailedOn::BaseBytes, MendOf(code, FailedOn::BaseBytes, cause, BaseLeft::AsItWas)};
+}
+
+}  // namespace
+
+void RecordBaseError(BaseResult& base, BaseError code, IoCause cause) {
+  const FailureAbout about = OnTheBytes(code, cause);
+  RecordBaseError(base, code, std::move(cause), about);
 }
 
 void RecordEarlyBaseError(BaseResult& base, BaseError code, IoCause cause) {
+  const FailureAbout about = OnTheBytes(code, cause);
+  RecordEarlyBaseError(base, code, std::move(cause), about);
+}
+
+void RecordBaseError(BaseResult& base, BaseError code, IoCause cause, FailureAbout about) {
+  if (base.firstError == BaseError::None) {
+    RecordEarlyBaseError(base, code, std::move(cause), about);
+  } else {
+    base.secondError = code;
+    base.secondCause = std::move(cause);
+    base.secondAbout = about;
+  }
+}
+
+void RecordEarlyBaseError(BaseResult& base, BaseError code, IoCause cause, FailureAbout about) {
   base.firstError = code;
   base.firstCause = std::move(cause);
+  base.firstAbout = about;
 }
 
 }  // namespace vendol

@@ -42,6 +42,45 @@ enum class BaseLeft : uint8_t {
                  // .BRD name: the next run settles the base from the replace record
 };
 
+// What a failing step acted on, as the sysop is told of it: a base file's bytes, its
+// opening, a look at it, or its name given the packed file; a temporary file; the
+// replace record; a directory's sync; or nothing (a cause of the program's own).
+enum class FailedOn : uint8_t {
+  BaseBytes,       // a read of the .MIX or .BRD, or a close of one
+  OpeningBase,     // opening, locking or leasing a base file
+  LookingAtBase,   // a look at a base file (its owner and mode, who it is)
+  PuttingInPlace,  // a base name given the packed file, or given back the old one
+  NewFile,         // a temporary file the packed base is written to
+  WritingRecord,   // the replace record, as it is written
+  RemovingRecord,  // the replace record, as it is removed
+  Directory,       // a directory's sync
+  Nothing,         // no file: memory, the index's length, the base's size
+};
+
+// Whether the next run mends what a failure left, and what the sysop does first.
+enum class Mend : uint8_t {
+  NotItself,           // the base's own files failed: the sysop looks (Troubleshooting)
+  NextRun,             // the base's files are whole: the next run mends it, once the
+                       // host's trouble that the cause names is gone
+  LaterRun,            // another program held the base: a later run packs it, nothing to do
+  AfterAccess,         // not until the run's user may read and write the base's files
+  AfterFewerMessages,  // not until the base has fewer messages than its index can number
+  AfterMemory,         // once memory is freed or the run's limit raised
+  AfterRoom,           // once there is room on the file system
+};
+
+// A failure's file and mend, recorded with its error.
+struct FailureAbout {
+  FailedOn on = FailedOn::BaseBytes;
+  Mend mend = Mend::NotItself;
+};
+
+// The mend of a failure of `error` on what `on` names, for `cause`, that left
+// `left` of the base: the next run mends it where the base's files are whole (a
+// step on what is not the base's bytes failed with a damage error, or with the
+// host's trouble) or where a replace was left to it; else by the error.
+Mend MendOf(BaseError error, FailedOn on, const IoCause& cause, BaseLeft left);
+
 // The cause of an index that the 16-bit record positions cannot number.
 inline constexpr char kIndexTooLong[] = "more than 65,535 records";
 
@@ -112,6 +151,10 @@ struct BaseResult {
   // path stays as the program named it; the report makes it absolute.
   IoCause firstCause;
   IoCause secondCause;
+  // What each error's failure acted on and whether the next run mends it, as the
+  // failure said.
+  FailureAbout firstAbout;
+  FailureAbout secondAbout;
   // The packed base replaced the old one (false for a base already packed).
   bool replaced = false;
   // What the last failure left of the base's files.
@@ -129,11 +172,14 @@ struct BaseResult {
 };
 
 // How every error of a base is recorded. The error goes into firstError if that is
-// unset, else into secondError, with its cause (empty when none is known).
+// unset, else into secondError, with its cause (empty when none is known) and what
+// its failure says of itself (by default: one on the base's bytes).
 void RecordBaseError(BaseResult& base, BaseError code, IoCause cause);
+void RecordBaseError(BaseResult& base, BaseError code, IoCause cause, FailureAbout about);
 // A failure before anything of the base was read: its error is the base's first
 // one, also on a retry, where it replaces the error that led to the retry.
 void RecordEarlyBaseError(BaseResult& base, BaseError code, IoCause cause);
+void RecordEarlyBaseError(BaseResult& base, BaseError code, IoCause cause, FailureAbout about);
 
 class RunResults final {
  public:

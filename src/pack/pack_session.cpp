@@ -33,6 +33,20 @@ std::optional<PackOutcome> HaltAsked(PackContext& context) {
   return PackOutcome::Aborted;
 }
 
+namespace {
+
+FailedOn FailedOnOf(WriteTarget target) {
+  switch (target) {
+    case WriteTarget::OldMessageFile: return FailedOn::BaseBytes;
+    case WriteTarget::NewMessageFile:
+    case WriteTarget::NewIndexFile: return FailedOn::NewFile;
+    case WriteTarget::PastThePositions: break;
+  }
+  return FailedOn::Nothing;
+}
+
+}  // namespace
+
 bool CheckWriteResult(PackContext& context, const IoResult& result, WriteTarget target, int32_t written,
                       int32_t total) {
   if (result) return true;
@@ -40,7 +54,7 @@ bool CheckWriteResult(PackContext& context, const IoResult& result, WriteTarget 
   // that failed; the base keeps the error of the file that failed.
   const bool inIndex = target == WriteTarget::NewIndexFile;
   const BaseError error = inIndex ? BaseError::IndexDamaged : BaseError::MessageFileDamaged;
-  FailBase(context, error, result.cause(), Activity::WritingBase, written, total);
+  FailBase(context, error, result.cause(), Activity::WritingBase, written, total, FailedOnOf(target));
   context.report.failure->file = inIndex ? FailedFile::Index : FailedFile::Text;
   if (inIndex) context.report.failure->shownBefore = BaseError::MessageFileDamaged;
   return false;
@@ -119,7 +133,7 @@ int64_t PackSession::NewTextPosition() const { return files_.tempText.Position()
 bool PackSession::AppendRecord(IndexRecord record, int64_t headerOffset, MessageHeader& header) {
   const bool fits = headerOffset + static_cast<int64_t>(kHeaderSize) <= std::numeric_limits<int32_t>::max();
   // No call failed: the base fails without a cause.
-  if (!fits) return Check(IoResult::Failure("", "", ""), WriteTarget::NewMessageFile);
+  if (!fits) return Check(IoResult::Failure("", "", ""), WriteTarget::PastThePositions);
   record.headerPos = static_cast<int32_t>(headerOffset);
   const IndexRecordBytes recordBytes = EncodeIndexRecord(record);
   if (!Check(files_.tempIndex.WriteRecord(recordBytes.data()), WriteTarget::NewIndexFile)) return false;

@@ -25,8 +25,10 @@ bool DiscardTempFiles(PackContext& context);
 // consumed). Nothing: the pack goes on.
 std::optional<PackOutcome> HaltAsked(PackContext& context);
 
-// Which file a writer's operation worked on.
-enum class WriteTarget { OldMessageFile, NewMessageFile, NewIndexFile };
+// Which file a writer's operation worked on; PastThePositions: none, the new message
+// file would outgrow the positions a record can hold (the message file's error, as
+// the base's own size, which no later run changes).
+enum class WriteTarget { OldMessageFile, NewMessageFile, NewIndexFile, PastThePositions };
 
 // The test of the result of every file operation of a writer. On failure:
 // MessageFileDamaged reported for the base (IndexDamaged when the new index could

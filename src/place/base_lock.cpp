@@ -29,7 +29,7 @@ BaseLockOutcome BaseLock::OpenTarget(const std::string& target, int* fd) {
   for (int waited = 0;; waited += kLeaseStepMs) {
     const IoResult opened = fs_.Open(target, OpenKind::ReadWrite, fd);
     if (opened) return BaseLockOutcome::Held;
-    if (opened.refusal() != Refusal::HeldElsewhere) return Failed("open", target, opened);
+    if (opened.refusal() != Refusal::HeldElsewhere) return Failed(FailedOn::OpeningBase, "open", target, opened);
     if (waited >= kLeaseWaitMs) {
       io_.Note("open", target, opened.errorNumber(),
                "held under a lease by another program (a file server's client, say), not given up within a second");
@@ -45,10 +45,10 @@ BaseLockOutcome BaseLock::Open(const std::string& given, const FileInfo& tempDir
   // may number one file differently under each spelling.
   const std::string path = ListedSpelling(fs_, given);
   FileInfo named, info;
-  if (const IoResult r = fs_.Stat(path, &named); !r) return Failed("stat", path, r);
+  if (const IoResult r = fs_.Stat(path, &named); !r) return Failed(FailedOn::LookingAtBase, "stat", path, r);
   if (!LinkMayBeFollowed(named)) return Failed("open", path, LinkRefusal(named).c_str());
-  if (const IoResult r = fs_.ResolvePath(path, target); !r) return Failed("resolve", path, r);
-  if (const IoResult r = fs_.Stat(*target, &info); !r) return Failed("stat", *target, r);
+  if (const IoResult r = fs_.ResolvePath(path, target); !r) return Failed(FailedOn::OpeningBase, "resolve", path, r);
+  if (const IoResult r = fs_.Stat(*target, &info); !r) return Failed(FailedOn::LookingAtBase, "stat", *target, r);
   if (!info.isRegular) return Failed("stat", *target, "not a regular file");
   if (info.device != tempDir.device) {
     const std::string reason = "on another file system than " + tempDirectory + ", where the packed base is written";
@@ -67,7 +67,7 @@ BaseLockOutcome BaseLock::Open(const std::string& given, const FileInfo& tempDir
   // What was opened must be what the looks above judged, as another program may
   // have put a link or another file under either name since.
   FileInfo opened;
-  if (const IoResult r = fs_.StatOpen(*fd, &opened); !r) return Failed("stat", *target, r);
+  if (const IoResult r = fs_.StatOpen(*fd, &opened); !r) return Failed(FailedOn::LookingAtBase, "stat", *target, r);
   if (!SameFile(opened, named) || !SameFile(opened, info)) {
     io_.Note("open", *target, 0, "changed by another program while it was opened");
     return BaseLockOutcome::InUse;
@@ -121,7 +121,7 @@ BaseLockOutcome BaseLock::Retake(int fd, const std::string& target, Lease* lease
   for (int waited = 0;; waited += kLeaseStepMs) {
     const IoResult leased = fs_.TakeLease(fd, lease);
     if (leased) break;
-    if (leased.refusal() != Refusal::OpenElsewhere) return Failed("lease", target, leased);
+    if (leased.refusal() != Refusal::OpenElsewhere) return Failed(FailedOn::OpeningBase, "lease", target, leased);
     if (waited >= kLeaseWaitMs) return HeldOpen(fd, target, ", opened while the base was packed");
     SleepFor(kLeaseStepMs);
   }
@@ -131,7 +131,7 @@ BaseLockOutcome BaseLock::Retake(int fd, const std::string& target, Lease* lease
 BaseLockOutcome BaseLock::LockAfterLease(int fd, const std::string& target) {
   const IoResult locked = fs_.LockFile(fd);
   if (locked) return BaseLockOutcome::Held;
-  if (locked.refusal() != Refusal::HeldElsewhere) return Failed("lock", target, locked);
+  if (locked.refusal() != Refusal::HeldElsewhere) return Failed(FailedOn::OpeningBase, "lock", target, locked);
   io_.Note("lock", target, 0, "held locked by another program");
   return BaseLockOutcome::InUse;
 }
@@ -173,7 +173,9 @@ BaseLockOutcome BaseLock::Failed(const char* operation, const std::string& path,
   return BaseLockOutcome::Failed;
 }
 
-BaseLockOutcome BaseLock::Failed(const char* operation, const std::string& path, const IoResult& result) {
+BaseLockOutcome BaseLock::Failed(FailedOn on, const char* operation, const std::string& path,
+                                 const IoResult& result) {
+  if (!io_.HasCause()) failedOn_ = on;
   (void)io_.Passed(result, operation, path);
   return BaseLockOutcome::Failed;
 }
@@ -185,7 +187,7 @@ BaseLockOutcome BaseLock::Take(const std::string& indexPath, const std::string& 
   leaseRefusal_.clear();
   FileInfo tempDir;
   const std::string directory = tempDirectory.empty() ? "." : tempDirectory;
-  if (const IoResult r = fs_.Stat(directory, &tempDir); !r) return Failed("stat", directory, r);
+  if (const IoResult r = fs_.Stat(directory, &tempDir); !r) return Failed(FailedOn::LookingAtBase, "stat", directory, r);
   if (!tempDir.isDirectory) return Failed("stat", directory, "not a directory");
   BaseLockOutcome outcome = Open(indexPath, tempDir, directory, &indexTarget_, &indexFd_, &indexLease_);
   if (outcome == BaseLockOutcome::Held) {

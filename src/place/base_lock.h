@@ -31,6 +31,7 @@
 // temporary files, as a rename cannot cross file systems.
 #include <string>
 
+#include "core/run_results.h"
 #include "pack/base_files.h"
 #include "platform/files/file_lease.h"
 #include "platform/files/file_system.h"
@@ -59,6 +60,9 @@ class BaseLock final : public BaseHolder {
   BaseLockOutcome Take(const std::string& indexPath, const std::string& textPath, const std::string& tempDirectory);
   // Held without leases: why they were refused (empty when they are held).
   const std::string& LeaseRefusal() const { return leaseRefusal_; }
+  // What the call whose failure is the first cause acted on (a base file's opening
+  // or a look at it); an opening where the failure was no call's.
+  FailedOn FailedOnWhat() const { return failedOn_; }
   bool Leased() const { return indexFd_ >= 0 && leaseRefusal_.empty(); }
   // True once another process opened one of the files since the leases were taken.
   bool Broken() const;
@@ -105,7 +109,8 @@ class BaseLock final : public BaseHolder {
   BaseLockOutcome NoHolderSeen(int fd, const std::string& target);
   // Keeps the cause: `reason`, or the system's in the call's result.
   BaseLockOutcome Failed(const char* operation, const std::string& path, const char* reason);
-  BaseLockOutcome Failed(const char* operation, const std::string& path, const IoResult& result);
+  // A call that failed: `on` is what it acted on, kept with the first cause.
+  BaseLockOutcome Failed(FailedOn on, const char* operation, const std::string& path, const IoResult& result);
   bool StillTheSame(int fd, const std::string& target, const FileInfo& snapshot);
   // The open file's figures; a failure keeps its cause.
   bool Describe(int fd, const std::string& target, FileInfo* info);
@@ -113,6 +118,7 @@ class BaseLock final : public BaseHolder {
 
   FileSystem& fs_;
   IoStatus& io_;
+  FailedOn failedOn_ = FailedOn::OpeningBase;
   int indexFd_ = -1;
   int textFd_ = -1;
   Lease indexLease_, textLease_;

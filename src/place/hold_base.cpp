@@ -44,7 +44,7 @@ bool TakeLock(PackContext& context, BaseLock& lock) {
       break;
   }
   // The lock keeps the cause of the way it failed with the base's files.
-  FailBaseEarly(context, error, context.files.io.TakeCause());
+  FailBaseEarly(context, error, context.files.io.TakeCause(), lock.FailedOnWhat());
   return false;
 }
 

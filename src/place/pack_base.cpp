@@ -39,10 +39,10 @@ BasePack::~BasePack() {
   files_.held = nullptr;
 }
 
-PackResult BasePack::FailedEarly(BaseError error, IoCause cause, FailedFile file) {
+PackResult BasePack::FailedEarly(BaseError error, IoCause cause, FailedFile file, FailedOn on) {
   PackResult result{PackOutcome::Failed, {}};
   PackContext context{platform_, progress_, files_, result.report};
-  FailBaseEarly(context, error, std::move(cause));
+  FailBaseEarly(context, error, std::move(cause), on);
   if (file != FailedFile::Other) result.report.failure->file = file;
   return result;
 }
@@ -83,17 +83,17 @@ std::optional<PackResult> BasePack::OpenFiles() {
   // cannot leave them behind. Nothing else may hold these names: the run lock keeps
   // other runs out, and a replace an earlier run left behind was finished first.
   atFault_.Name(files_.tempIndexPath, files_.tempTextPath);
-  // All four are attempted; one test covers them.
-  bool opened = files_.OpenBase(false);
-  opened = files_.tempIndex.CreateExactly(files_.tempIndexPath) && opened;
-  opened = files_.tempText.CreateExactly(files_.tempTextPath) && opened;
+  // All four are attempted, in this order; the first that failed is the cause's.
+  const bool base = files_.OpenBase(false);
+  const bool index = files_.tempIndex.CreateExactly(files_.tempIndexPath).ok();
+  const bool text = files_.tempText.CreateExactly(files_.tempTextPath).ok();
   // The base as the pack reads it, to be found again just before the replace.
   const bool snapshot = lock_.Snapshot();
   // Whatever did open is closed again, and a temporary file that was made removed,
   // as the pack ends.
-  if (opened && snapshot) return std::nullopt;
-  // Every opening was attempted: the cause is the first of them the files kept.
-  return FailedEarly(BaseError::TempFilesFailed, files_.io.TakeCause());
+  if (base && index && text && snapshot) return std::nullopt;
+  const FailedOn on = !base ? FailedOn::OpeningBase : !index || !text ? FailedOn::NewFile : FailedOn::LookingAtBase;
+  return FailedEarly(BaseError::TempFilesFailed, files_.io.TakeCause(), FailedFile::Other, on);
 }
 
 std::optional<PackResult> BasePack::CountRecords(int32_t& count) {
@@ -105,8 +105,11 @@ std::optional<PackResult> BasePack::CountRecords(int32_t& count) {
   }
   // Record positions are 16-bit: a larger index cannot be packed without losing
   // messages, so the base is left as it is.
-  IoCause cause = sized ? IoCause{"", files_.index.HostPath(), kIndexTooLong} : sized.cause();
-  return FailedEarly(BaseError::IndexDamaged, std::move(cause), FailedFile::Index);
+  if (!sized) return FailedEarly(BaseError::IndexDamaged, sized.cause(), FailedFile::Index);
+  PackResult tooLong =
+      FailedEarly(BaseError::IndexDamaged, {"", files_.index.HostPath(), kIndexTooLong}, FailedFile::Index);
+  tooLong.report.failure->about.mend = Mend::AfterFewerMessages;  // every night alike until then
+  return tooLong;
 }
 
 std::optional<PackResult> BasePack::MakeTable(int32_t count, uint16_t messageLimit) {
@@ -146,7 +149,7 @@ std::optional<PackResult> BasePack::ReadIndex(int32_t count) {
 
 // The base is left as it was read (core/base_failure.h), its count the index's.
 PackResult BasePack::NoMemoryForIndex(int32_t count, IoCause cause) {
-  PackResult result = FailedEarly(BaseError::NoMemory, std::move(cause));
+  PackResult result = FailedEarly(BaseError::NoMemory, std::move(cause), FailedFile::Other, FailedOn::Nothing);
   result.report.written = count;
   return result;
 }

@@ -57,7 +57,9 @@ class BasePack final {
   std::optional<PackResult> Write();
   PackResult Replace();
   // A failure before anything of the base was read: it has no count to show.
-  PackResult FailedEarly(BaseError error, IoCause cause, FailedFile file = FailedFile::Other);
+  // `on`: what the failing step acted on (core/base_failure.h).
+  PackResult FailedEarly(BaseError error, IoCause cause, FailedFile file = FailedFile::Other,
+                         FailedOn on = FailedOn::BaseBytes);
   PackResult NoMemoryForIndex(int32_t count, IoCause cause);
 
   Platform& platform_;

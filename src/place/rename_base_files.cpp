@@ -48,11 +48,15 @@ bool OpenedBetweenTheRenames(BaseLock& lock) { return lock.Leased() ? lock.Broke
 // Put back, the base names lead to files other than the ones the base lock holds.
 std::optional<PackResult> PutIndexBack(FileSystem& fs, IoStatus& io, const SwapNames& names, BaseLock& lock,
                                        int newIndexFd, bool& putBack) {
+  // Each step names what it acts on, kept should it fail: the copies are made
+  // under the temporary name.
+  FailedOn on = FailedOn::NewFile;
   const bool put = CopyTo(fs, io, lock.IndexFd(), names.newIndex, lock.IndexFd()) &&
-                   io.Passed(fs.Rename(names.newIndex, names.index), "rename back", names.index) &&
-                   CopyTo(fs, io, newIndexFd, names.newIndex, lock.IndexFd()) &&
-                   SyncSwap(fs, io, names.directory, names.index, names.text);
-  if (!put) return LeftHalfway(io, FailedFile::Index, BaseLeft::HalfReplaced);
+                   (on = FailedOn::PuttingInPlace,
+                    io.Passed(fs.Rename(names.newIndex, names.index), "rename back", names.index)) &&
+                   (on = FailedOn::NewFile, CopyTo(fs, io, newIndexFd, names.newIndex, lock.IndexFd())) &&
+                   (on = FailedOn::Directory, SyncSwap(fs, io, names.directory, names.index, names.text));
+  if (!put) return LeftHalfway(io, {FailedFile::Index, on}, BaseLeft::HalfReplaced);
   putBack = true;
   return std::nullopt;
 }
@@ -63,14 +67,14 @@ std::optional<PackResult> RenameBaseFiles(FileSystem& fs, IoStatus& io, const Sw
                                           NewFileLeases& fresh, bool& putBack) {
   if (lock.Broken()) return std::nullopt;
   if (!io.Passed(fs.Rename(names.newIndex, names.index), "rename", names.index)) {
-    return NotReplaced(io, FailedFile::Index);
+    return NotReplaced(io, {FailedFile::Index, FailedOn::PuttingInPlace});
   }
   if (OpenedBetweenTheRenames(lock)) return PutIndexBack(fs, io, names, lock, fresh.IndexFd(), putBack);
   if (!io.Passed(fs.Rename(names.newText, names.text), "rename", names.text)) {
-    return LeftHalfway(io, FailedFile::Text, BaseLeft::HalfReplaced);
+    return LeftHalfway(io, {FailedFile::Text, FailedOn::PuttingInPlace}, BaseLeft::HalfReplaced);
   }
   if (!SyncSwap(fs, io, names.directory, names.index, names.text)) {
-    return LeftHalfway(io, FailedFile::Other, BaseLeft::Packed);
+    return LeftHalfway(io, {FailedFile::Other, FailedOn::Directory}, BaseLeft::Packed);
   }
   // Asked for now, an old file's lease was reached by an open that found the file
   // under its base name just before the rename: what it writes there is carried

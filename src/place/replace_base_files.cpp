@@ -17,8 +17,13 @@ namespace {
 
 // What became of a new file made ready to be put in place: Done; Failed (a write,
 // sync, stat or close failed: the file's own error, as a failing writer's); or
-// NotPermitted (its owner, group or mode was refused).
+// NotPermitted (its owner, group or mode was refused). `on`: what the step that
+// failed acted on (the new file, or the old one it takes its permissions from).
 enum class Finished { Done, Failed, NotPermitted };
+struct Finish {
+  Finished how = Finished::Done;
+  FailedOn on = FailedOn::NewFile;
+};
 
 // The owner, group and mode of the file being replaced (the one the lock holds open),
 // so that a BBS running as another user can still write the new one; given to the
@@ -28,27 +33,28 @@ enum class Finished { Done, Failed, NotPermitted };
 // refuse (EPERM, ENOSYS: no repair or retry changes that); a stat, or a chmod, that
 // the host's trouble failed (a disk error, a read-only file system) fails like any
 // other step on the file.
-Finished TakePermissions(FileSystem& fs, IoStatus& io, RecordFile& file, int oldFd, const std::string& oldPath) {
+Finish TakePermissions(FileSystem& fs, IoStatus& io, RecordFile& file, int oldFd, const std::string& oldPath) {
   FileInfo old, made;
-  if (!io.Passed(fs.StatOpen(oldFd, &old), "stat", oldPath)) return Finished::Failed;
+  if (!io.Passed(fs.StatOpen(oldFd, &old), "stat", oldPath)) return {Finished::Failed, FailedOn::LookingAtBase};
   if (const IoResult given = file.TakePermissions(old); !given) {
-    return given.cause().Trouble() == HostTrouble::None ? Finished::NotPermitted : Finished::Failed;
+    return {given.cause().Trouble() == HostTrouble::None ? Finished::NotPermitted : Finished::Failed};
   }
-  if (!file.Describe(&made)) return Finished::Failed;
-  if (made.uid == old.uid && made.gid == old.gid && made.mode == old.mode) return Finished::Done;
+  if (!file.Describe(&made)) return {Finished::Failed};
+  if (made.uid == old.uid && made.gid == old.gid && made.mode == old.mode) return {Finished::Done};
   const std::string reason = "cannot be given the owner and group of " + oldPath + " (user " +
                              std::to_string(old.uid) + ", group " + std::to_string(old.gid) + ")";
   io.NoteRefused("chown", file.HostPath(), reason.c_str());
-  return Finished::NotPermitted;
+  return {Finished::NotPermitted};
 }
 
 // Writes the file out to disk, gives it the old file's permissions and closes it,
 // remembering which file it was.
-Finished FinishNewFile(FileSystem& fs, IoStatus& io, RecordFile& file, int oldFd, const std::string& oldPath,
-                       FileInfo* written) {
+Finish FinishNewFile(FileSystem& fs, IoStatus& io, RecordFile& file, int oldFd, const std::string& oldPath,
+                     FileInfo* written) {
   const bool synced = file.Sync() && file.Describe(written);
-  const Finished permitted = synced ? TakePermissions(fs, io, file, oldFd, oldPath) : Finished::Failed;
-  if (!file.Close()) return Finished::Failed;
+  const Finish permitted = synced ? TakePermissions(fs, io, file, oldFd, oldPath) : Finish{Finished::Failed};
+  // A failed close fails the file; the first cause stays the one kept before it.
+  if (!file.Close()) return {Finished::Failed, permitted.how == Finished::Failed ? permitted.on : FailedOn::NewFile};
   return permitted;
 }
 
@@ -90,9 +96,10 @@ bool DigestNew(FileSystem& fs, IoStatus& io, const std::string& path, DigestOf w
   return whole;
 }
 
-// A step's result; a failure names the file the step acted on.
-bool Step(bool done, FailedFile file, FailedFile& failed) {
-  if (!done) failed = file;
+// A step's result; a failure names the file whose error it is and what the step
+// acted on.
+bool Step(bool done, FailedFile file, FailedOn on, FailedStep& failed) {
+  if (!done) failed = {file, on};
   return done;
 }
 
@@ -100,33 +107,38 @@ bool Step(bool done, FailedFile file, FailedFile& failed) {
 // step checked. Nothing: ready for the record; otherwise nothing was replaced.
 std::optional<PackResult> PrepareNewFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, ReplaceRecord* record) {
   constexpr FailedFile kIndex = FailedFile::Index, kText = FailedFile::Text;
-  FailedFile failed = FailedFile::Other;
+  constexpr FailedOn kNew = FailedOn::NewFile, kLook = FailedOn::LookingAtBase, kBytes = FailedOn::BaseBytes;
+  FailedStep failed;
   FileInfo writtenIndex, writtenText;
-  const Finished index = FinishNewFile(fs, files.io, files.tempIndex, lock.IndexFd(), lock.IndexTarget(), &writtenIndex);
-  const Finished text = FinishNewFile(fs, files.io, files.tempText, lock.TextFd(), lock.TextTarget(), &writtenText);
+  const Finish index = FinishNewFile(fs, files.io, files.tempIndex, lock.IndexFd(), lock.IndexTarget(), &writtenIndex);
+  const Finish text = FinishNewFile(fs, files.io, files.tempText, lock.TextFd(), lock.TextTarget(), &writtenText);
   // The base's files were only read, through the lock's descriptors, which stay.
   const bool indexClosed = files.index.Close().ok();
   const bool textClosed = indexClosed && files.text.Close().ok();
-  if (!Step(index != Finished::Failed, kIndex, failed) || !Step(text != Finished::Failed, kText, failed) ||
-      !Step(indexClosed, kIndex, failed) || !Step(textClosed, kText, failed)) {
+  if (!Step(index.how != Finished::Failed, kIndex, index.on, failed) ||
+      !Step(text.how != Finished::Failed, kText, text.on, failed) || !Step(indexClosed, kIndex, kBytes, failed) ||
+      !Step(textClosed, kText, kBytes, failed)) {
     return NotReplaced(files.io, failed);
   }
-  if (!Step(index == Finished::Done, kIndex, failed) || !Step(text == Finished::Done, kText, failed)) {
+  if (!Step(index.how == Finished::Done, kIndex, index.on, failed) ||
+      !Step(text.how == Finished::Done, kText, text.on, failed)) {
     return NotPermitted(files.io, failed);
   }
   constexpr DigestOf kIndexDigest = DigestOf::IndexRecords, kTextDigest = DigestOf::Bytes;
   *record = ReplaceRecord{lock.IndexTarget(), lock.TextTarget(), FileIdentity::Of(writtenIndex),
                           FileIdentity::Of(writtenText), {}, {}};
   const bool ready =
-      Step(StillOurs(fs, files.io, files.tempIndex.HostPath(), writtenIndex), kIndex, failed) &&
-      Step(StillOurs(fs, files.io, files.tempText.HostPath(), writtenText), kText, failed) &&
-      Step(Identify(fs, files.io, lock.IndexFd(), lock.IndexTarget(), &record->oldIndex), kIndex, failed) &&
-      Step(Identify(fs, files.io, lock.TextFd(), lock.TextTarget(), &record->oldText), kText, failed) &&
-      Step(DigestNew(fs, files.io, files.tempIndex.HostPath(), kIndexDigest, &record->newIndex), kIndex, failed) &&
-      Step(DigestNew(fs, files.io, files.tempText.HostPath(), kTextDigest, &record->newText), kText, failed) &&
-      Step(DigestOld(fs, files.io, lock.IndexFd(), lock.IndexTarget(), kIndexDigest, &record->oldIndex), kIndex,
+      Step(StillOurs(fs, files.io, files.tempIndex.HostPath(), writtenIndex), kIndex, kNew, failed) &&
+      Step(StillOurs(fs, files.io, files.tempText.HostPath(), writtenText), kText, kNew, failed) &&
+      Step(Identify(fs, files.io, lock.IndexFd(), lock.IndexTarget(), &record->oldIndex), kIndex, kLook, failed) &&
+      Step(Identify(fs, files.io, lock.TextFd(), lock.TextTarget(), &record->oldText), kText, kLook, failed) &&
+      Step(DigestNew(fs, files.io, files.tempIndex.HostPath(), kIndexDigest, &record->newIndex), kIndex, kNew,
            failed) &&
-      Step(DigestOld(fs, files.io, lock.TextFd(), lock.TextTarget(), kTextDigest, &record->oldText), kText, failed);
+      Step(DigestNew(fs, files.io, files.tempText.HostPath(), kTextDigest, &record->newText), kText, kNew, failed) &&
+      Step(DigestOld(fs, files.io, lock.IndexFd(), lock.IndexTarget(), kIndexDigest, &record->oldIndex), kIndex,
+           kBytes, failed) &&
+      Step(DigestOld(fs, files.io, lock.TextFd(), lock.TextTarget(), kTextDigest, &record->oldText), kText, kBytes,
+           failed);
   if (ready) return std::nullopt;
   return NotReplaced(files.io, failed);
 }
@@ -141,7 +153,7 @@ PackResult WithdrawRecord(FileSystem& fs, IoStatus& io, const std::string& direc
   withdrawn = withdrawn && (!record.exists || RemoveReplaceRecord(fs, io, directory));
   if (withdrawn) return notBegun;
   BaseFailure& failure = *notBegun.report.failure;
-  return LeftHalfway(io, failure.file, BaseLeft::RecordLeft, std::move(failure.cause));
+  return LeftHalfway(io, {failure.file, failure.about.on}, BaseLeft::RecordLeft, std::move(failure.cause));
 }
 
 // How often a swap is tried that an opener had undone: the next try waits for the
@@ -172,19 +184,21 @@ PackResult ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, Te
   // from here on it, not the fault trap, answers for the temporary files.
   const std::string& directory = files.directory;
   atFault.Forget();
-  if (!WriteReplaceRecord(fs, files.io, directory, record)) {
-    return WithdrawRecord(fs, files.io, directory, NotReplaced(files.io, FailedFile::Other));  // the record's
+  FailedOn recordOn = FailedOn::WritingRecord;
+  if (!WriteReplaceRecord(fs, files.io, directory, record, &recordOn)) {
+    return WithdrawRecord(fs, files.io, directory, NotReplaced(files.io, {FailedFile::Other, recordOn}));
   }
   PackResult swapped = SwapWhenHeld(fs, files, lock);
   if (swapped.outcome == PackOutcome::StoppedHalfway) return swapped;
   if (swapped.outcome != PackOutcome::Replaced) return WithdrawRecord(fs, files.io, directory, std::move(swapped));
   // The removals are synced later, by the next record or the end of the run
   // (replace_record.h).
-  if (RemoveOldFiles(fs, files.io, directory)) {
+  FailedOn removedOn = FailedOn::NewFile;
+  if (RemoveOldFiles(fs, files.io, directory, &removedOn)) {
     lock.ReleaseRemoved();
     return swapped;
   }
-  return LeftHalfway(files.io, FailedFile::Other, BaseLeft::Packed);
+  return LeftHalfway(files.io, {FailedFile::Other, removedOn}, BaseLeft::Packed);
 }
 
 }  // namespace vendol

@@ -96,7 +96,8 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
 
 }  // namespace
 
-bool WriteReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& directory, const ReplaceRecord& record) {
+bool WriteReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& directory, const ReplaceRecord& record,
+                        FailedOn* failedOn) {
   const std::string text = std::string(kHeading) + "\n" + record.indexPath + "\n" + record.textPath + "\n" +
                            IdentityLine(record.newIndex) + IdentityLine(record.newText) +
                            IdentityLine(record.oldIndex) + IdentityLine(record.oldText) + kEnd + "\n";
@@ -106,7 +107,9 @@ bool WriteReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& directo
   ok = ok && file.WriteBlock(text.data(), text.size());
   ok = ok && file.Sync();
   ok = file.Close() && ok;
-  return ok && io.Passed(fs.SyncDirectory(directory), "sync", directory);
+  if (!ok) return false;  // the record's own failure (failedOn as it came)
+  if (failedOn != nullptr) *failedOn = FailedOn::Directory;
+  return io.Passed(fs.SyncDirectory(directory), "sync", directory);
 }
 
 bool RemoveReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& directory) {
@@ -125,13 +128,14 @@ bool SyncSwap(FileSystem& fs, IoStatus& io, const std::string& directory, const 
   return true;
 }
 
-bool RemoveOldFiles(FileSystem& fs, IoStatus& io, const std::string& directory) {
+bool RemoveOldFiles(FileSystem& fs, IoStatus& io, const std::string& directory, FailedOn* failedOn) {
   for (const char* name : {kTempIndexName, kTempTextName}) {
     const std::string path = PathIn(directory, name);
     FileInfo info;
     if (!io.Passed(fs.Stat(path, &info), "stat", path)) return false;
     if (info.exists && !io.Passed(fs.Remove(path), "remove", path)) return false;
   }
+  if (failedOn != nullptr) *failedOn = FailedOn::RemovingRecord;
   const std::string record = PathIn(directory, kReplaceRecordName);
   return io.Passed(fs.Remove(record), "remove", record);
 }

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/run_results.h"
 #include "pack/base_files.h"
 #include "place/file_digest.h"
 #include "platform/files/file_system.h"
@@ -68,8 +69,10 @@ struct ReplaceRecord {
 };
 
 // Writes and syncs the record (and its directory). False, with the failing step's
-// cause kept in io, when any step fails; so for every step below.
-bool WriteReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& directory, const ReplaceRecord& record);
+// cause kept in io, when any step fails; so for every step below. *failedOn, where
+// given, becomes Directory once the record is written and its directory is synced.
+bool WriteReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& directory, const ReplaceRecord& record,
+                        FailedOn* failedOn = nullptr);
 // Removes the record and syncs the directory; likewise.
 bool RemoveReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& directory);
 // The steps that end a replace once both base names lead to the new files.
@@ -96,7 +99,8 @@ bool RemoveReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& direct
 //      D for it only once, at its end; the next base's step 2 syncs D on the way.
 bool SyncSwap(FileSystem& fs, IoStatus& io, const std::string& directory, const std::string& indexPath,
               const std::string& textPath);
-bool RemoveOldFiles(FileSystem& fs, IoStatus& io, const std::string& directory);
+// *failedOn, where given, becomes RemovingRecord once the temporary names are cleared.
+bool RemoveOldFiles(FileSystem& fs, IoStatus& io, const std::string& directory, FailedOn* failedOn = nullptr);
 bool DropOldFiles(FileSystem& fs, IoStatus& io, const std::string& directory);
 inline bool CompleteReplace(FileSystem& fs, IoStatus& io, const std::string& directory,
                             const std::string& indexPath, const std::string& textPath) {

@@ -15,14 +15,13 @@ BaseError ErrorOf(FailedFile file) {
 // Shown where the pack writes the base; the pack gives the count it wrote. The cause
 // is `earlier` where there was one, else the first the base's files kept: taken
 // here, the one place a replace's failing step gives its cause to the base.
-PackResult Failing(PackOutcome outcome, BaseError error, IoStatus& io, FailedFile file, BaseLeft left,
+PackResult Failing(PackOutcome outcome, BaseError error, IoStatus& io, FailedStep step, BaseLeft left,
                    IoCause earlier = {}) {
   IoCause cause = io.TakeCause();
   if (!earlier.empty()) cause = std::move(earlier);
   PackResult result{outcome, {}};
-  result.report.failure = FailureOf(error, std::move(cause), Activity::WritingBase, kNoCount, -1);
-  result.report.failure->file = file;
-  result.report.failure->left = left;
+  result.report.failure = FailureOf(error, std::move(cause), Activity::WritingBase, kNoCount, -1, step.on, left);
+  result.report.failure->file = step.file;
   return result;
 }
 
@@ -34,23 +33,24 @@ PackResult Replaced() {
   return result;
 }
 
-PackResult NotReplaced(IoStatus& io, FailedFile file) {
+PackResult NotReplaced(IoStatus& io, FailedStep step) {
   if (io.FirstCause().Trouble() == HostTrouble::Busy) {
-    return Failing(PackOutcome::Failed, BaseError::TempFilesFailed, io, file, BaseLeft::AsItWas);
+    return Failing(PackOutcome::Failed, BaseError::TempFilesFailed, io, step, BaseLeft::AsItWas);
   }
-  return Failing(PackOutcome::WriteFailed, ErrorOf(file), io, file, BaseLeft::AsItWas);
+  return Failing(PackOutcome::WriteFailed, ErrorOf(step.file), io, step, BaseLeft::AsItWas);
 }
 
-PackResult NotPermitted(IoStatus& io, FailedFile file) {
-  return Failing(PackOutcome::Failed, BaseError::TempFilesFailed, io, file, BaseLeft::AsItWas);
+PackResult NotPermitted(IoStatus& io, FailedStep step) {
+  return Failing(PackOutcome::Failed, BaseError::TempFilesFailed, io, step, BaseLeft::AsItWas);
 }
 
 PackResult BaseChanged(IoStatus& io) {
-  return Failing(PackOutcome::Failed, BaseError::BaseInUse, io, FailedFile::Other, BaseLeft::AsItWas);
+  return Failing(PackOutcome::Failed, BaseError::BaseInUse, io, {FailedFile::Other, FailedOn::OpeningBase},
+                 BaseLeft::AsItWas);
 }
 
-PackResult LeftHalfway(IoStatus& io, FailedFile file, BaseLeft left, IoCause earlier) {
-  return Failing(PackOutcome::StoppedHalfway, ErrorOf(file), io, file, left, std::move(earlier));
+PackResult LeftHalfway(IoStatus& io, FailedStep step, BaseLeft left, IoCause earlier) {
+  return Failing(PackOutcome::StoppedHalfway, ErrorOf(step.file), io, step, left, std::move(earlier));
 }
 
 }  // namespace vendol

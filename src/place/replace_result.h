@@ -11,6 +11,13 @@
 
 namespace vendol {
 
+// A replace's failing step: the base file whose error it is (Other: the replace's
+// own, its record or a directory), and what the step acted on.
+struct FailedStep {
+  FailedFile file = FailedFile::Other;
+  FailedOn on = FailedOn::BaseBytes;
+};
+
 // Both base names lead to the new files, durably.
 PackResult Replaced();
 
@@ -18,12 +25,12 @@ PackResult Replaced();
 // like a failing writer, by the file the failing step acted on (WriteFailed), or, at
 // a base name that cannot be replaced here (a mount point), like a base on another
 // file system (Failed, TempFilesFailed): no repair or retry changes that.
-PackResult NotReplaced(IoStatus& io, FailedFile file);
+PackResult NotReplaced(IoStatus& io, FailedStep step);
 
 // A new file could not be given the owner, group and mode of the file it was to
 // replace: the run's user may not make the new files what the old ones are, and no
 // repair or retry changes that (Failed, TempFilesFailed).
-PackResult NotPermitted(IoStatus& io, FailedFile file);
+PackResult NotPermitted(IoStatus& io, FailedStep step);
 
 // Another program wrote to the base while it was packed, or has it open at the
 // swap: what it wrote is kept, and the next run packs the base as it is then. A
@@ -33,6 +40,6 @@ PackResult BaseChanged(IoStatus& io);
 // The replace was begun and could not be completed or made durable, leaving `left`
 // of the base (StoppedHalfway, the error of the file the step acted on). The cause
 // is `earlier`, the failure that led to this step, where there was one.
-PackResult LeftHalfway(IoStatus& io, FailedFile file, BaseLeft left, IoCause earlier = {});
+PackResult LeftHalfway(IoStatus& io, FailedStep step, BaseLeft left, IoCause earlier = {});
 
 }  // namespace vendol

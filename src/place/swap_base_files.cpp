@@ -26,13 +26,13 @@ bool OpenedDuringSwap(BaseLock& lock) { return lock.Leased() ? lock.Broken() : l
 // goes on: nothing, the swap to be tried again.
 std::optional<PackResult> SwapBack(FileSystem& fs, IoStatus& io, const Names& names, bool textSwapped) {
   if (textSwapped && !io.Passed(fs.Exchange(names.newText, names.text), "swap back", names.text)) {
-    return LeftHalfway(io, FailedFile::Text, BaseLeft::Packed);
+    return LeftHalfway(io, {FailedFile::Text, FailedOn::PuttingInPlace}, BaseLeft::Packed);
   }
   if (!io.Passed(fs.Exchange(names.newIndex, names.index), "swap back", names.index)) {
-    return LeftHalfway(io, FailedFile::Index, BaseLeft::HalfReplaced);
+    return LeftHalfway(io, {FailedFile::Index, FailedOn::PuttingInPlace}, BaseLeft::HalfReplaced);
   }
   if (!SyncSwap(fs, io, names.directory, names.index, names.text)) {
-    return LeftHalfway(io, FailedFile::Other, BaseLeft::RecordLeft);
+    return LeftHalfway(io, {FailedFile::Other, FailedOn::Directory}, BaseLeft::RecordLeft);
   }
   return std::nullopt;
 }
@@ -48,23 +48,24 @@ std::optional<PackResult> Swap(FileSystem& fs, IoStatus& io, const Names& names,
     case Leasing::OpenElsewhere:
       return std::nullopt;
     case Leasing::Failed:
-      return NotReplaced(io, fresh.Failed());
+      return NotReplaced(io, {fresh.Failed(), FailedOn::NewFile});
   }
   if (lock.Broken()) return std::nullopt;
   if (const IoResult swapped = fs.Exchange(names.newIndex, names.index); !swapped) {
     if (swapped.refusal() == Refusal::NotHere) return RenameBaseFiles(fs, io, names, lock, fresh, putBack);
     (void)io.Passed(swapped, "swap", names.index);
-    return NotReplaced(io, FailedFile::Index);
+    return NotReplaced(io, {FailedFile::Index, FailedOn::PuttingInPlace});
   }
   if (lock.Broken()) return SwapBack(fs, io, names, false);
   if (!io.Passed(fs.Exchange(names.newText, names.text), "swap", names.text)) {
     const bool undone = io.Passed(fs.Exchange(names.newIndex, names.index), "swap back", names.index);
-    return undone ? NotReplaced(io, FailedFile::Text) : LeftHalfway(io, FailedFile::Text, BaseLeft::HalfReplaced);
+    const FailedStep step{FailedFile::Text, FailedOn::PuttingInPlace};
+    return undone ? NotReplaced(io, step) : LeftHalfway(io, step, BaseLeft::HalfReplaced);
   }
   if (lock.Broken()) return SwapBack(fs, io, names, true);
   // The swaps made durable: both base names lead to the new files for good.
   if (!SyncSwap(fs, io, names.directory, names.index, names.text)) {
-    return LeftHalfway(io, FailedFile::Other, BaseLeft::Packed);
+    return LeftHalfway(io, {FailedFile::Other, FailedOn::Directory}, BaseLeft::Packed);
   }
   if (OpenedDuringSwap(lock)) return SwapBack(fs, io, names, true);
   return Replaced();

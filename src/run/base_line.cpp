@@ -1,8 +1,5 @@
 #include "run/base_line.h"
 
-#include <initializer_list>
-
-#include "pack/base_files.h"
 #include "support/operator_notes.h"
 #include "support/text_helpers.h"
 
@@ -29,68 +26,20 @@ std::string MarkedText(int32_t marked) {
   return CountText(marked, " bad message marked, ", " bad messages marked, ");
 }
 
-// What the failing step acted on: a file of the base, one the pack made (the new
-// files, the replace record) or a directory it synced.
-enum class Role { BaseFile, NewFile, Record, Directory };
-
-Role RoleOf(const IoCause& cause) {
-  const std::string name = cause.path.substr(cause.path.rfind('/') + 1);
-  if (name == kReplaceRecordName) return Role::Record;
-  if (name == kTempIndexName || name == kTempTextName) return Role::NewFile;
-  // Of all else, only directories are synced: the base's files are only read.
-  return cause.operation == "sync" ? Role::Directory : Role::BaseFile;
-}
-
-bool OneOf(const std::string& operation, std::initializer_list<const char*> steps) {
-  for (const char* step : steps) {
-    if (operation == step) return true;
+// What failed, by what the failing step acted on.
+std::string WhatFailed(FailedOn on) {
+  switch (on) {
+    case FailedOn::NewFile: return "writing the packed base failed";
+    case FailedOn::WritingRecord: return "writing the replace record failed";
+    case FailedOn::RemovingRecord: return "removing the replace record failed";
+    case FailedOn::Directory: return "syncing the directory failed";
+    case FailedOn::PuttingInPlace: return "putting the packed base in place failed";
+    case FailedOn::LookingAtBase: return "looking at the base's file failed";
+    case FailedOn::OpeningBase:
+    case FailedOn::BaseBytes:
+    case FailedOn::Nothing: break;
   }
-  return false;
-}
-
-// The steps of a replace that put a new file under a base file's name or give it
-// the old one's attributes.
-bool PutsInPlace(const std::string& operation) {
-  return OneOf(operation, {"swap", "swap back", "rename", "chmod", "chown"});
-}
-
-// The steps that act on a base file's name, its attributes or its opening, never on
-// its bytes.
-bool NamesOnly(const std::string& operation) {
-  return PutsInPlace(operation) || OneOf(operation, {"stat", "open", "resolve", "lease", "lock"});
-}
-
-// A damage error the base's own bytes did not earn: a step on the files the pack
-// made, on a directory, or on a base file's name failed, and the base's bytes are
-// as they were read.
-bool DamageNotOfTheBase(BaseError error, const IoCause& cause) {
-  if (error != BaseError::IndexDamaged && error != BaseError::MessageFileDamaged) return false;
-  const Role role = RoleOf(cause);
-  return role != Role::BaseFile || NamesOnly(cause.operation);
-}
-
-// The host's trouble, where a base error came of it: every one but a read of the
-// base's own bytes, or a write into them (the check's marking), which may have left
-// them otherwise than they were.
-bool TroubleOfTheHost(BaseError error, const IoCause& cause) {
-  if (cause.Trouble() == HostTrouble::None || cause.AccessRefused()) return false;
-  if (error != BaseError::TempFilesFailed && error != BaseError::IndexDamaged &&
-      error != BaseError::MessageFileDamaged) {
-    return false;
-  }
-  return RoleOf(cause) != Role::BaseFile || NamesOnly(cause.operation);
-}
-
-std::string WhatFailed(const IoCause& cause) {
-  switch (RoleOf(cause)) {
-    case Role::NewFile: return "writing the packed base failed";
-    case Role::Record:
-      return cause.operation == "remove" ? "removing the replace record failed" : "writing the replace record failed";
-    case Role::Directory: return "syncing the directory failed";
-    case Role::BaseFile: break;
-  }
-  if (PutsInPlace(cause.operation)) return "putting the packed base in place failed";
-  return cause.operation == "stat" ? "looking at the base's file failed" : "opening the base's file failed";
+  return "opening the base's file failed";
 }
 
 const char* LeftText(BaseLeft left) {
@@ -110,8 +59,8 @@ std::string NextRun(BaseLeft left) {
 }
 
 // "<what failed>: <trouble> (<cause>); the screen and the log say "<error>", but <state>"
-std::string HostFailure(FileSystem& fs, BaseError error, const IoCause& cause, BaseLeft left) {
-  std::string text = WhatFailed(cause);
+std::string HostFailure(FileSystem& fs, BaseError error, const IoCause& cause, FailedOn on, BaseLeft left) {
+  std::string text = WhatFailed(on);
   if (const char* trouble = TroubleText(cause.Trouble()); *trouble != '\0') text += std::string(": ") + trouble;
   return text + " (" + CauseText(fs, cause) + "); the screen and the log say \"" + std::string(BaseErrorText(error)) +
          "\", but " + LeftText(left);
@@ -125,26 +74,27 @@ std::string HostMend(HostTrouble trouble, BaseLeft left) {
   return action + "; then " + NextRun(left);
 }
 
-// What the sysop is to do about a base whose error is the base's own.
-std::string WhatToDo(const BaseResult& base, BaseError error, const IoCause& cause) {
+// What the sysop is to do about a base whose error is the base's own, as its
+// failure's mend says.
+std::string WhatToDo(const BaseResult& base, Mend mend) {
   if (base.replaced) return kNoActionNeeded;
-  if (cause.AccessRefused()) {
-    return std::string(kWillNotMend) +
-           "run Vendol as the user that owns the base's files, or let its user read and write them and their "
-           "directory";
-  }
-  if (error == BaseError::BaseInUse) return std::string(kNoActionNeeded) + ": a later run packs it once it is free";
-  if (cause.operation.empty() && cause.reason == kIndexTooLong) {
-    return std::string(kWillNotMend) +
-           "the base has more messages than its index can number (65,535): have the BBS remove old messages from "
-           "it until it has fewer; the base is left as it was";
-  }
-  if (error == BaseError::NoMemory) {
-    return "the base is left as it was; " + HostMend(HostTrouble::NoMemory, BaseLeft::AsItWas);
-  }
-  if (error == BaseError::NoDiskSpace) {
-    return "the base is left as it was; make room on that file system (a pack needs twice the base's size free); "
-           "then the next run packs it";
+  switch (mend) {
+    case Mend::AfterAccess:
+      return std::string(kWillNotMend) +
+             "run Vendol as the user that owns the base's files, or let its user read and write them and their "
+             "directory";
+    case Mend::LaterRun: return std::string(kNoActionNeeded) + ": a later run packs it once it is free";
+    case Mend::AfterFewerMessages:
+      return std::string(kWillNotMend) +
+             "the base has more messages than its index can number (65,535): have the BBS remove old messages from "
+             "it until it has fewer; the base is left as it was";
+    case Mend::AfterMemory:
+      return "the base is left as it was; " + HostMend(HostTrouble::NoMemory, BaseLeft::AsItWas);
+    case Mend::AfterRoom:
+      return "the base is left as it was; make room on that file system (a pack needs twice the base's size free); "
+             "then the next run packs it";
+    case Mend::NotItself:
+    case Mend::NextRun: break;
   }
   return std::string(kWillNotMend) + kSeeTroubleshooting;
 }
@@ -155,16 +105,19 @@ std::string FailedBaseLine(FileSystem& fs, const RunOptions& options, int number
   const bool secondTry = base.secondError != BaseError::None;
   const BaseError error = secondTry ? base.secondError : base.firstError;
   const IoCause& cause = secondTry ? base.secondCause : base.firstCause;
+  const FailureAbout& about = secondTry ? base.secondAbout : base.firstAbout;
   std::string line = "base #" + std::to_string(number) + " \"" + base.name + "\": ";
   if (secondTry) line += ErrorWithCause(fs, base.firstError, base.firstCause) + "; then ";
-  const bool hostTrouble = !base.replaced && (DamageNotOfTheBase(error, cause) || base.left != BaseLeft::AsItWas ||
-                                              TroubleOfTheHost(error, cause));
-  if (hostTrouble) return line + HostFailure(fs, error, cause, base.left) + "; " + HostMend(cause.Trouble(), base.left);
+  // The base's files are whole, or the next run settles what a replace left.
+  const bool hostTrouble = !base.replaced && (about.mend == Mend::NextRun || base.left != BaseLeft::AsItWas);
+  if (hostTrouble) {
+    return line + HostFailure(fs, error, cause, about.on, base.left) + "; " + HostMend(cause.Trouble(), base.left);
+  }
   line += ErrorWithCause(fs, error, cause);
   if (!secondTry && base.replaced) {
     line += "; " + MarkedText(base.markedBadCount) + (options.repairOnError ? "packed on the second try" : "then packed");
   }
-  return line + "; " + WhatToDo(base, error, cause);
+  return line + "; " + WhatToDo(base, about.mend);
 }
 
 std::string UnsyncedRemovalsLine(FileSystem& fs, const IoCause& cause) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <string_view>
 #include <vector>
 
@@ -169,6 +171,54 @@ TEST(BaseReportTest, AFailedCloseIsShownBeforeTheRest) {
                                                     {BaseError::AlreadyPacked, Activity::ProcessingIndex, 5, 5}}));
   EXPECT_EQ(results.Code(), ExitCode::Ok);
 }
+
+// Whether the next run mends a failure follows from what the failing step acted on,
+// the host's trouble in its cause and what it left, as the step knows them.
+struct MendCase {
+  const char* what;
+  BaseError error;
+  FailedOn on;
+  int errorNumber;
+  BaseLeft left;
+  Mend mend;
+};
+
+const MendCase kMendCases[] = {
+    {"a read of the base's bytes", BaseError::IndexDamaged, FailedOn::BaseBytes, EIO, BaseLeft::AsItWas,
+     Mend::NotItself},
+    {"a write of a temporary file", BaseError::MessageFileDamaged, FailedOn::NewFile, ENOSPC, BaseLeft::AsItWas,
+     Mend::NextRun},
+    {"a swap, with no trouble of the host's", BaseError::IndexDamaged, FailedOn::PuttingInPlace, 0,
+     BaseLeft::AsItWas, Mend::NextRun},
+    {"an open of a base file for open files", BaseError::TempFilesFailed, FailedOn::OpeningBase, EMFILE,
+     BaseLeft::AsItWas, Mend::NextRun},
+    {"an open of a base file refused", BaseError::TempFilesFailed, FailedOn::OpeningBase, EACCES, BaseLeft::AsItWas,
+     Mend::AfterAccess},
+    {"a replace left halfway", BaseError::MessageFileDamaged, FailedOn::BaseBytes, EIO, BaseLeft::HalfReplaced,
+     Mend::NextRun},
+    {"a base held by a node", BaseError::BaseInUse, FailedOn::OpeningBase, 0, BaseLeft::AsItWas, Mend::LaterRun},
+    {"memory", BaseError::NoMemory, FailedOn::Nothing, 0, BaseLeft::AsItWas, Mend::AfterMemory},
+    {"room", BaseError::NoDiskSpace, FailedOn::Nothing, 0, BaseLeft::AsItWas, Mend::AfterRoom},
+    {"no file named", BaseError::MessageFileDamaged, FailedOn::Nothing, 0, BaseLeft::AsItWas, Mend::NotItself},
+};
+
+class MendTest : public ::testing::TestWithParam<MendCase> {};
+
+TEST_P(MendTest, FollowsFromWhatTheStepActedOn) {
+  const MendCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  const IoCause cause{"step", "/m/FILE", c.errorNumber != 0 ? ErrorText(c.errorNumber) : "why", c.errorNumber};
+  EXPECT_EQ(MendOf(c.error, c.on, cause, c.left), c.mend);
+  const BaseFailure failure = FailureOf(c.error, cause, Activity::WritingBase, 1, 2, c.on, c.left);
+  EXPECT_EQ(failure.about.mend, c.mend);
+  RunResults results;
+  LineRecorder progress;
+  ApplyBaseFailure(results, results.Current(), progress, failure);
+  EXPECT_EQ(results.Current().firstAbout.on, c.on);
+  EXPECT_EQ(results.Current().firstAbout.mend, c.mend);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mends, MendTest, ::testing::ValuesIn(kMendCases));
 
 }  // namespace
 }  // namespace vendol

@@ -34,6 +34,7 @@ struct ReplaceCase {
   BaseError error;
   FailedFile file;
   BaseLeft left;
+  FailedOn on;  // what the failing step acted on, as the step said
   const char* causeHolds;  // operation and file of the cause
 };
 
@@ -67,6 +68,9 @@ TEST_P(ReplaceResultTest, TheFailureSaysWhatFailedAndWhatItLeft) {
   EXPECT_EQ(failure.code, ExitCodeFor(c.error));
   EXPECT_EQ(failure.file, c.file);
   EXPECT_EQ(failure.left, c.left);
+  EXPECT_EQ(failure.about.on, c.on);
+  // Each of these leaves the base's files whole, or a replace the next run settles.
+  EXPECT_EQ(failure.about.mend, Mend::NextRun);
   EXPECT_NE(failure.cause.Text().find(c.causeHolds), std::string::npos) << failure.cause.Text();
   EXPECT_FALSE(packed.report.replaced);
   EXPECT_GE(fs.InjectedFailures(), 1);
@@ -87,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BaseError::IndexDamaged,
                     FailedFile::Index,
                     BaseLeft::AsItWas,
+                    FailedOn::PuttingInPlace,
                     "TRADE.MIX: swap: "},
         ReplaceCase{"the swap of the .BRD fails and the .MIX is swapped back",
                     {{FsOp::Exchange, ".BRD"}},
@@ -94,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BaseError::MessageFileDamaged,
                     FailedFile::Text,
                     BaseLeft::AsItWas,
+                    FailedOn::PuttingInPlace,
                     "TRADE.BRD: swap: "},
         ReplaceCase{"the swap of the .BRD and the swap back of the .MIX fail",
                     {{FsOp::Exchange, ".BRD"}, {FsOp::Exchange, ".MIX", 1}},
@@ -101,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BaseError::MessageFileDamaged,
                     FailedFile::Text,
                     BaseLeft::HalfReplaced,
+                    FailedOn::PuttingInPlace,
                     "TRADE.BRD: swap: "},
         ReplaceCase{"the replace record cannot be synced",
                     {{FsOp::Sync, "TEMP$$$$.RPL"}},
@@ -108,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BaseError::MessageFileDamaged,
                     FailedFile::Other,
                     BaseLeft::AsItWas,
+                    FailedOn::WritingRecord,
                     "TEMP$$$$.RPL: sync: "},
         // The old file's owner and mode, which the new one is to take: a look at them
         // or a chmod the disk fails is the file's failure, as at any other step on it.
@@ -117,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BaseError::IndexDamaged,
                     FailedFile::Index,
                     BaseLeft::AsItWas,
+                    FailedOn::LookingAtBase,
                     "TRADE.MIX: stat: "},
         ReplaceCase{"the look at the old .BRD for its owner and mode fails",
                     {{FsOp::StatOpen, "TRADE.BRD", kLooksBeforeThePermissions}},
@@ -124,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BaseError::MessageFileDamaged,
                     FailedFile::Text,
                     BaseLeft::AsItWas,
+                    FailedOn::LookingAtBase,
                     "TRADE.BRD: stat: "},
         ReplaceCase{"the new index's chmod fails at the disk",
                     {{FsOp::CopyPermissions, "TEMP$$$$.IDX"}},
@@ -131,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BaseError::IndexDamaged,
                     FailedFile::Index,
                     BaseLeft::AsItWas,
+                    FailedOn::NewFile,
                     "TEMP$$$$.IDX: chmod: "},
         ReplaceCase{"the look at the new message file's owner and mode fails",
                     {{FsOp::StatOpen, "TEMP$$$$.MSG", 1}},
@@ -138,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BaseError::MessageFileDamaged,
                     FailedFile::Text,
                     BaseLeft::AsItWas,
+                    FailedOn::NewFile,
                     "TEMP$$$$.MSG: stat: "},
         ReplaceCase{"the directory's sync after the swaps fails",
                     {{FsOp::SyncDirectory, "", 1}},
@@ -145,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BaseError::MessageFileDamaged,
                     FailedFile::Other,
                     BaseLeft::Packed,
+                    FailedOn::Directory,
                     ": sync: "}));
 
 }  // namespace

@@ -19,6 +19,7 @@ struct LineCase {
   IoCause cause;
   BaseLeft left;
   std::string line;  // after `base #2 "Trade": `
+  FailedOn on = FailedOn::BaseBytes;  // what the failing step acted on, as it said
 };
 
 class BaseLineTest : public ::testing::TestWithParam<LineCase> {
@@ -30,7 +31,8 @@ TEST_P(BaseLineTest, TellsWhatFailedWhatIsLeftAndWhatToDo) {
   const LineCase& row = GetParam();
   BaseResult base;
   base.name = "Trade";
-  RecordBaseError(base, row.error, row.cause);
+  // As the failure recorded it: what it acted on, and the mend that follows.
+  RecordBaseError(base, row.error, row.cause, {row.on, MendOf(row.error, row.on, row.cause, row.left)});
   base.left = row.left;
   EXPECT_EQ(FailedBaseLine(fs_, RunOptions{}, 2, base), "base #2 \"Trade\": " + row.line);
 }
@@ -52,23 +54,27 @@ INSTANTIATE_TEST_SUITE_P(
                  "(/m/TEMP$$$$.RPL: remove: Read-only file system); the screen and the log say \"Message file is "
                  "damaged.\", but the base is left as it was, with its replace record; this will not mend itself: "
                  "mend the file system and mount it read-write again; then the next run settles what the replace "
-                 "left before it starts any base"},
+                 "left before it starts any base",
+                 FailedOn::RemovingRecord},
         LineCase{"ASwapBackOfTheIndex", BaseError::IndexDamaged, Cause("swap back", "/m/TRADE.MIX", EIO),
                  BaseLeft::HalfReplaced,
                  "putting the packed base in place failed: an I/O error from the disk (/m/TRADE.MIX: swap back: "
                  "Input/output error); the screen and the log say \"Index file is damaged.\", but the base is a new "
                  ".MIX over the old .BRD until the next run settles it from the replace record; check the disk "
-                 "(`dmesg`); then the next run settles what the replace left before it starts any base"},
+                 "(`dmesg`); then the next run settles what the replace left before it starts any base",
+                 FailedOn::PuttingInPlace},
         LineCase{"AnOpenOfTheBaseRefusedForOpenFiles", BaseError::TempFilesFailed,
                  Cause("open", "/m/TRADE.MIX", EMFILE), BaseLeft::AsItWas,
                  "opening the base's file failed: too many open files (/m/TRADE.MIX: open: Too many open files); the "
                  "screen and the log say \"Unable to create temporary files.\", but the base is left as it was; "
-                 "raise the run's open-file limit (ulimit -n), or close files elsewhere; then the next run packs it"},
+                 "raise the run's open-file limit (ulimit -n), or close files elsewhere; then the next run packs it",
+                 FailedOn::OpeningBase},
         LineCase{"AReasonTheSystemDidNotName", BaseError::MessageFileDamaged,
                  IoCause{"rename", "/m/TEMP$$$$.MSG", "no longer the file the pack wrote", 0}, BaseLeft::AsItWas,
                  "writing the packed base failed (/m/TEMP$$$$.MSG: rename: no longer the file the pack wrote); the "
                  "screen and the log say \"Message file is damaged.\", but the base is left as it was; the next run "
-                 "packs it; should it fail the same way, see Troubleshooting in the README (man vendol)"},
+                 "packs it; should it fail the same way, see Troubleshooting in the README (man vendol)",
+                 FailedOn::NewFile},
         LineCase{"NoDiskSpace", BaseError::NoDiskSpace, IoCause{}, BaseLeft::AsItWas,
                  "Insufficient space on disk to pack.; the base is left as it was; make room on that file system (a "
                  "pack needs twice the base's size free); then the next run packs it"}),
