@@ -16,13 +16,18 @@ std::string CauseText(FileSystem& fs, IoCause cause);
 // Notes the cause of a failure, its path made absolute
 // ("/srv/bbs/STATUS.DAT: open: Permission denied"); `fallback` when it is empty.
 void NoteCause(FileSystem& fs, Console& console, const IoCause& cause, const std::string& fallback);
-// "this will not mend itself: ", which starts every line's advice that the next run
-// cannot mend without the sysop.
+// "this will not mend itself: ", which starts a line's advice where only a change
+// the sysop makes can clear the cause: a file system the kernel made read-only, a
+// file-size limit, a base file that is a mount point, a file the run's user may not
+// read or write, a base too long for its index, a record the run may not follow.
+// Never where the cause may clear by itself (a full disk, too many open files, a
+// disk error, memory refused) or the next run settles what was left.
 inline constexpr char kWillNotMendPrefix[] = "this will not mend itself: ";
 // The host's trouble as the operator reads it ("the disk is full"); "" for None.
 const char* TroubleText(HostTrouble trouble);
 // What the sysop does about it before the next run; "" when there is nothing to do
-// but run again. Starts with kWillNotMendPrefix where the trouble stays until then.
+// but run again. Starts with kWillNotMendPrefix for the troubles only the sysop's
+// change of the host clears (read-only, a file-size limit, a mount point).
 std::string TroubleAction(HostTrouble trouble);
 
 // The line about a log that could not be reduced to its size limit, with cause
