@@ -11,6 +11,9 @@ enum class PackOutcome {
                     // replace record is left for the caller to sync (files.directory)
   AlreadyPacked,    // nothing to drop: the base stays as it is, the temporary files are gone
   Failed,           // the base failed and its error is reported; a repair would not help
+  InUse,            // another program held the base, or wrote to it while it was packed:
+                    // the pack is dropped, the base left as that program made it, and
+                    // BaseInUse reported; a later run packs it
   IndexUnreadable,  // reading the index failed; reported as the base's first error
                     // unless one was recorded before
   WriteFailed,      // a writer failed, or the written pack could not be put in place

@@ -51,7 +51,8 @@ std::optional<PackResult> BasePack::Hold() {
   BaseReport report;
   PackContext context{platform_, progress_, files_, report};
   if (HoldBase(context, lock_)) return std::nullopt;
-  return PackResult{PackOutcome::Failed, std::move(report)};
+  const bool inUse = report.failure && report.failure->error == BaseError::BaseInUse;
+  return PackResult{inUse ? PackOutcome::InUse : PackOutcome::Failed, std::move(report)};
 }
 
 PackResult BasePack::Pack(uint16_t messageLimit) {
@@ -196,18 +197,18 @@ PackResult BasePack::Replace() {
   PackResult result{replaced.outcome, {}};
   BaseReport& report = result.report;
   report.removed = removed_;
-  report.written = written_;
   report.replaced = replaced.report.replaced;
   report.renamedWithoutLeases = replaced.report.renamedWithoutLeases;
   report.note = std::move(replaced.report.note);
-  if (replaced.report.failure) {
-    // Shown at the count of messages written. A written pack that is not put in
-    // place leaves the base's count as before the pack; one stopped halfway may
-    // hold the only copy of this base's texts in its temporary message file, or a
-    // record on disk may still name this base.
+  // The count written is the base's where the pack was put in place or stopped
+  // halfway (its temporary message file may hold the only copy of this base's
+  // texts, or a record on disk may still name it); a written pack that is not put
+  // in place leaves the base's count as before the pack.
+  const bool failed = replaced.report.failure.has_value();
+  if (!failed || replaced.outcome == PackOutcome::StoppedHalfway) report.written = written_;
+  if (failed) {
     report.failure = std::move(replaced.report.failure);
-    report.failure->current = report.written.value_or(kNoCount);
-    if (replaced.outcome != PackOutcome::StoppedHalfway) report.written.reset();
+    report.failure->current = written_.value_or(kNoCount);  // shown at the count written
   }
   return result;
 }

@@ -45,7 +45,7 @@ PackResult NotPermitted(IoStatus& io, FailedStep step) {
 }
 
 PackResult BaseChanged(IoStatus& io) {
-  return Failing(PackOutcome::Failed, BaseError::BaseInUse, io, {FailedFile::Other, FailedOn::OpeningBase},
+  return Failing(PackOutcome::InUse, BaseError::BaseInUse, io, {FailedFile::Other, FailedOn::OpeningBase},
                  BaseLeft::AsItWas);
 }
 

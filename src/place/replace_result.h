@@ -34,7 +34,7 @@ PackResult NotPermitted(IoStatus& io, FailedStep step);
 
 // Another program wrote to the base while it was packed, or has it open at the
 // swap: what it wrote is kept, and the next run packs the base as it is then. A
-// repair would change nothing (Failed, BaseInUse).
+// repair would change nothing (InUse, BaseInUse).
 PackResult BaseChanged(IoStatus& io);
 
 // The replace was begun and could not be completed or made durable, leaving `left`

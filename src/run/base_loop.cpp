@@ -230,6 +230,7 @@ BaseLoop::Next BaseLoop::AfterPack(BaseFiles& files, const PackResult& pack) {
       FinishBase();
       return Next::NextBase;
     case PackOutcome::Failed:
+    case PackOutcome::InUse:  // tried once more after the other bases (NoteInUse)
       return Next::NextBase;
     case PackOutcome::GaveWay:
       gaveWay_ = true;

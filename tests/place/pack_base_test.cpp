@@ -111,5 +111,27 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Esc while the index is read", [] { return ThreeMessages(kDeleted); }, nullptr, kPlenty, 0,
              PackOutcome::Aborted, BaseError::None, -1, ExitCode::Ok, false, ""}));
 
+// A base another pack holds ends the hold as in use, which a later run mends.
+TEST(PackBaseHoldTest, ABaseHeldElsewhereIsInUse) {
+  fixture::TempDir dir;
+  const fixture::Base base = HundredMessages();
+  fixture::WriteBase(dir.path(), base);
+  packtest::HeadlessScreen headless;
+  ScriptedKeyboard keyboard;
+  FixedClock clock{DateTime{}};
+  MemoryBudget memory;
+  Platform platform{DefaultFileSystem(), clock, memory, keyboard, headless.console()};
+  BasePack first(platform, headless.screen(), dir.path() + "/", base.fileName);
+  ASSERT_FALSE(first.Hold().has_value());
+
+  BasePack second(platform, headless.screen(), dir.path() + "/", base.fileName);
+  const std::optional<PackResult> refused = second.Hold();
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->outcome, PackOutcome::InUse);
+  ASSERT_TRUE(refused->report.failure.has_value());
+  EXPECT_EQ(refused->report.failure->error, BaseError::BaseInUse);
+  EXPECT_EQ(refused->report.failure->about.mend, Mend::LaterRun);
+}
+
 }  // namespace
 }  // namespace vendol
