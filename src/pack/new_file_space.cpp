@@ -14,11 +14,7 @@ NewFileSpace::NewFileSpace(RecordFile& file, RecordFile& old, double share)
 
 IoResult NewFileSpace::Reserve(int64_t end) {
   if (refused_ || end <= setAside_) return {};
-  if (limit_ < 0) {
-    if (const IoResult sized = old_.SizeInBytes(&limit_); !sized) return sized;
-    // A few percent over the share: deleted messages are not of average length.
-    firstStep_ = static_cast<int64_t>(static_cast<double>(limit_) * std::clamp(share_ * 1.05, 0.0, 1.0));
-  }
+  if (const IoResult sized = MeasureOld(); !sized) return sized;
   if (setAside_ >= limit_) return {};
   const int64_t step = setAside_ == 0 ? firstStep_ : std::max(kLaterStep, setAside_ / 8);
   const int64_t target = std::min(limit_, std::max(end, setAside_ + step));
@@ -29,6 +25,14 @@ IoResult NewFileSpace::Reserve(int64_t end) {
     return {};
   }
   setAside_ = target;
+  return {};
+}
+
+IoResult NewFileSpace::MeasureOld() {
+  if (limit_ >= 0) return {};
+  if (const IoResult sized = old_.SizeInBytes(&limit_); !sized) return sized;
+  // A few percent over the share: deleted messages are not of average length.
+  firstStep_ = static_cast<int64_t>(static_cast<double>(limit_) * std::clamp(share_ * 1.05, 0.0, 1.0));
   return {};
 }
 

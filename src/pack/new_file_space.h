@@ -27,6 +27,9 @@ class NewFileSpace final {
   // old file's size cannot be had or setting space aside failed for another reason
   // than the file system's refusal.
   IoResult Reserve(int64_t end);
+  // The old file's size, asked once, before the first reservation needs it: its
+  // failure is the old file's (a caller tells it apart from the new file's).
+  IoResult MeasureOld();
   // Cuts the space set aside past the end of what was written (the file's
   // position); the cut's failure, if any.
   IoResult Trim();

@@ -149,6 +149,7 @@ bool PackSession::AppendRecordAndHeader(IndexRecord record, MessageHeader header
 
 bool PackSession::AppendText(const uint8_t* text, size_t bytes) {
   const int64_t end = NewTextPosition() + static_cast<int64_t>(bytes);
+  if (!Check(space_.MeasureOld(), WriteTarget::OldMessageFile)) return false;
   if (!Check(space_.Reserve(end), WriteTarget::NewMessageFile)) return false;
   return Check(files_.tempText.WriteBlock(text, bytes), WriteTarget::NewMessageFile);
 }

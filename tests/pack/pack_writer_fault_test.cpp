@@ -38,6 +38,7 @@ struct WriteFailureCase {
   const char* name;
   FaultRule rule;
   BaseError expected;
+  FailedOn on;  // what the failure says its step acted on
 };
 
 class WriteFailureTest : public ::testing::TestWithParam<std::tuple<WriteFailureCase, bool>> {};
@@ -54,6 +55,7 @@ TEST_P(WriteFailureTest, FailsTheBaseWithTheCodeOfTheFileThatFailed) {
   EXPECT_GE(fs.InjectedFailures(), 1);
   EXPECT_EQ(harness.result().firstError, failure.expected);
   EXPECT_EQ(harness.result().secondError, BaseError::None);
+  EXPECT_EQ(harness.result().firstAbout.on, failure.on);
   EXPECT_EQ(harness.results().Code(), ExitCode::BaseIoError);
   EXPECT_EQ(harness.view().LastError(), BaseErrorText(failure.expected));
   EXPECT_FALSE(fixture::FileExists(harness.TempIndexPath()));
@@ -65,13 +67,19 @@ TEST_P(WriteFailureTest, FailsTheBaseWithTheCodeOfTheFileThatFailed) {
 }
 
 const WriteFailureCase kCases[] = {
-    {"AppendToNewIndex", {FsOp::Write, "TEMP$$$$.IDX", 0, -1}, BaseError::IndexDamaged},
-    {"AppendToNewMessageFile", {FsOp::Write, "TEMP$$$$.MSG", 0, -1}, BaseError::MessageFileDamaged},
-    {"ReadOldMessageFile", {FsOp::Read, "FAULTS.BRD", 0, 1}, BaseError::MessageFileDamaged},
+    {"AppendToNewIndex", {FsOp::Write, "TEMP$$$$.IDX", 0, -1}, BaseError::IndexDamaged, FailedOn::NewFile},
+    {"AppendToNewMessageFile", {FsOp::Write, "TEMP$$$$.MSG", 0, -1}, BaseError::MessageFileDamaged,
+     FailedOn::NewFile},
+    {"ReadOldMessageFile", {FsOp::Read, "FAULTS.BRD", 0, 1}, BaseError::MessageFileDamaged, FailedOn::BaseBytes},
     // Space set aside for the new message file: a full disk there is its write's failure,
-    // and so is a failed cut of what was set aside past its end.
-    {"SetSpaceAsideForNewMessageFile", {FsOp::Preallocate, "TEMP$$$$.MSG", 0, -1}, BaseError::MessageFileDamaged},
-    {"CutSpaceLeftOverPastItsEnd", {FsOp::Truncate, "TEMP$$$$.MSG", 0, -1}, BaseError::MessageFileDamaged},
+    // and so is a failed cut of what was set aside past its end; the old file's size,
+    // which the space is measured by, is the old file's.
+    {"SetSpaceAsideForNewMessageFile", {FsOp::Preallocate, "TEMP$$$$.MSG", 0, -1}, BaseError::MessageFileDamaged,
+     FailedOn::NewFile},
+    {"CutSpaceLeftOverPastItsEnd", {FsOp::Truncate, "TEMP$$$$.MSG", 0, -1}, BaseError::MessageFileDamaged,
+     FailedOn::NewFile},
+    {"SizeOfTheOldMessageFile", {FsOp::Size, "FAULTS.BRD", 0, -1}, BaseError::MessageFileDamaged,
+     FailedOn::BaseBytes},
 };
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<WriteFailureCase, bool>>& param) {
