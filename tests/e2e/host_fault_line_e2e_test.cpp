@@ -282,6 +282,23 @@ TEST_F(InjectedFaultTest, AnIndexTooLongForItsPositionsSaysWhatToDo) {
                             "has fewer; the base is left as it was\n");
 }
 
+// A look at a file just opened that the disk fails (the log's, here) is told as the
+// disk's error, not as a file of another type; the next run opens it.
+TEST_F(InjectedFaultTest, ALookAtAnOpenedFileTheDiskFailsIsToldAsTheDisksError) {
+  if (::access(e2e::kStrace, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  fixture::Bbs bbs;
+  bbs.bases = {PackableBase()};
+  fixture::WriteBbs(dir.path(), bbs);
+  fixture::WriteFile(dir.Path("run.log"), "");
+  const std::vector<std::string> strace = InjectAt(Shown("run.log"), "fstat,newfstatat", "EIO", "1");
+  const e2e::RunOutput faulty = e2e::RunVendolUnderStrace(dir.path(), strace, {"0", "/L:run.log"});
+  std::cout << "[ line     ] LookAtTheOpenedLog: exit " << faulty.exitCode << ": " << faulty.errors;
+  EXPECT_EQ(faulty.exitCode, 4);
+  EXPECT_EQ(faulty.errors, "vendol: " + Shown("run.log") + ": open: Input/output error\n");
+  const e2e::RunOutput next = e2e::RunVendol(dir.path(), {"0", "/L:run.log"});
+  EXPECT_EQ(next.exitCode, 0) << next.errors;
+}
+
 // A file bind-mounted over another for a test, taken away at its end whatever the
 // test found.
 class BindMount final {

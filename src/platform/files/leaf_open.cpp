@@ -13,13 +13,15 @@ namespace vendol {
 namespace {
 
 // A link is told by the descriptor opened for it; what else it is, is kept for the
-// caller.
-bool IsLink(int fd, uid_t* owner, mode_t* mode) {
+// caller. A descriptor that cannot be looked at (a disk error) fails the open: it
+// is not told as a file of another type.
+IoResult LookAt(int fd, uid_t* owner, mode_t* mode, bool* link) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
+  if (::fstat(fd, &st) != 0) return DescriptorFailure();
   *mode = st.st_mode;
   *owner = st.st_uid;
-  return S_ISLNK(st.st_mode);
+  *link = S_ISLNK(st.st_mode);
+  return {};
 }
 
 // The link's target, taken from the link's own directory where it is relative.
@@ -104,18 +106,20 @@ IoResult OpenLeaf(DirectoryTable& table, const Leaf& leaf, int flags, bool enfor
   followed->reached = leaf;
   for (;;) {
     OwnedDescriptor opened(::openat(leaf.dir->fd, leaf.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const bool refusedAsLink = !opened && errno == ELOOP;
+    if (!opened && !refusedAsLink) return DescriptorFailure();
+    // A link (O_NOFOLLOW refused it): taken itself, to be judged by its descriptor.
+    if (refusedAsLink && !opened.Reset(::openat(leaf.dir->fd, leaf.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC))) {
+      return DescriptorFailure();
+    }
     uid_t linkUid = 0;
-    if (!opened) {
-      if (errno != ELOOP) return DescriptorFailure();
-      // A link (O_NOFOLLOW refused it): taken itself, to be judged by its descriptor.
-      if (!opened.Reset(::openat(leaf.dir->fd, leaf.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC))) {
-        return DescriptorFailure();
-      }
-      if (!IsLink(opened.Get(), &linkUid, &followed->mode)) {
-        if (++*links > kMaxLinksFollowed) return IoResult::System("open", "", ELOOP);
-        continue;  // the name was changed meanwhile: look again
-      }
-    } else if (!IsLink(opened.Get(), &linkUid, &followed->mode)) {
+    bool link = false;
+    if (const IoResult looked = LookAt(opened.Get(), &linkUid, &followed->mode, &link); !looked) return looked;
+    if (!link && refusedAsLink) {
+      if (++*links > kMaxLinksFollowed) return IoResult::System("open", "", ELOOP);
+      continue;  // the name was changed meanwhile: look again
+    }
+    if (!link) {
       *fd = opened.Release();
       return {};
     }
