@@ -56,7 +56,7 @@ std::optional<PackResult> PutIndexBack(FileSystem& fs, IoStatus& io, const SwapN
                     io.Passed(fs.Rename(names.newIndex, names.index), "rename back", names.index)) &&
                    (on = FailedOn::NewFile, CopyTo(fs, io, newIndexFd, names.newIndex, lock.IndexFd())) &&
                    (on = FailedOn::Directory, SyncSwap(fs, io, names.directory, names.index, names.text));
-  if (!put) return LeftHalfway(io, {FailedFile::Index, on}, BaseLeft::HalfReplaced);
+  if (!put) return LeftHalfway(io.TakeCause(), {FailedFile::Index, on}, BaseLeft::HalfReplaced);
   putBack = true;
   return std::nullopt;
 }
@@ -66,15 +66,16 @@ std::optional<PackResult> PutIndexBack(FileSystem& fs, IoStatus& io, const SwapN
 std::optional<PackResult> RenameBaseFiles(FileSystem& fs, IoStatus& io, const SwapNames& names, BaseLock& lock,
                                           NewFileLeases& fresh, bool& putBack) {
   if (lock.Broken()) return std::nullopt;
-  if (!io.Passed(fs.Rename(names.newIndex, names.index), "rename", names.index)) {
-    return NotReplaced(io, {FailedFile::Index, FailedOn::PuttingInPlace});
+  if (const IoResult renamed = fs.Rename(names.newIndex, names.index); !renamed) {
+    return NotReplaced(renamed.As("rename", names.index).cause(), {FailedFile::Index, FailedOn::PuttingInPlace});
   }
   if (OpenedBetweenTheRenames(lock)) return PutIndexBack(fs, io, names, lock, fresh.IndexFd(), putBack);
-  if (!io.Passed(fs.Rename(names.newText, names.text), "rename", names.text)) {
-    return LeftHalfway(io, {FailedFile::Text, FailedOn::PuttingInPlace}, BaseLeft::HalfReplaced);
+  if (const IoResult renamed = fs.Rename(names.newText, names.text); !renamed) {
+    return LeftHalfway(renamed.As("rename", names.text).cause(), {FailedFile::Text, FailedOn::PuttingInPlace},
+                       BaseLeft::HalfReplaced);
   }
   if (!SyncSwap(fs, io, names.directory, names.index, names.text)) {
-    return LeftHalfway(io, {FailedFile::Other, FailedOn::Directory}, BaseLeft::Packed);
+    return LeftHalfway(io.TakeCause(), {FailedFile::Other, FailedOn::Directory}, BaseLeft::Packed);
   }
   // Asked for now, an old file's lease was reached by an open that found the file
   // under its base name just before the rename: what it writes there is carried

@@ -60,40 +60,38 @@ Finish FinishNewFile(FileSystem& fs, IoStatus& io, RecordFile& file, int oldFd, 
 
 // The name still leads to the file that was written, not to one put in its place.
 // (Its change time moved when it took the old file's permissions.)
-bool StillOurs(FileSystem& fs, IoStatus& io, const std::string& path, const FileInfo& written) {
+IoResult StillOurs(FileSystem& fs, const std::string& path, const FileInfo& written) {
   FileInfo named;
-  if (!io.Passed(fs.Stat(path, &named), "stat", path)) return false;
-  if (!named.isSymlink && SameFile(named, written) && named.size == written.size) return true;
-  io.Note("rename", path, 0, "no longer the file the pack wrote");
-  return false;
+  if (const IoResult looked = fs.Stat(path, &named); !looked) return looked.As("stat", path);
+  if (!named.isSymlink && SameFile(named, written) && named.size == written.size) return {};
+  return IoResult::Failure("rename", path, "no longer the file the pack wrote");
 }
 
-bool Identify(FileSystem& fs, IoStatus& io, int fd, const std::string& path, FileIdentity* identity) {
+IoResult Identify(FileSystem& fs, int fd, const std::string& path, FileIdentity* identity) {
   FileInfo info;
-  if (!io.Passed(fs.StatOpen(fd, &info), "stat", path)) return false;
+  if (const IoResult looked = fs.StatOpen(fd, &info); !looked) return looked.As("stat", path);
   *identity = FileIdentity::Of(info);
-  return true;
+  return {};
 }
 
 // Where the file system keeps no birth time, the digest of what the old file holds
 // as the pack read it (through the lock's descriptor) or of the new file as written.
-bool DigestOld(FileSystem& fs, IoStatus& io, int fd, const std::string& path, DigestOf what,
-               FileIdentity* identity) {
-  if (identity->bornNs != 0) return true;
+IoResult DigestOld(FileSystem& fs, int fd, const std::string& path, DigestOf what, FileIdentity* identity) {
+  if (identity->bornNs != 0) return {};
   identity->digestOf = what;
-  identity->digested = io.Passed(DigestOpenFile(fs, fd, identity->size, what, &identity->digest), "read", path);
-  return identity->digested;
+  const IoResult read = DigestOpenFile(fs, fd, identity->size, what, &identity->digest).As("read", path);
+  identity->digested = read.ok();
+  return read;
 }
 
-bool DigestNew(FileSystem& fs, IoStatus& io, const std::string& path, DigestOf what, FileIdentity* identity) {
-  if (identity->bornNs != 0) return true;
+IoResult DigestNew(FileSystem& fs, const std::string& path, DigestOf what, FileIdentity* identity) {
+  if (identity->bornNs != 0) return {};
   bool whole = false;
   identity->digestOf = what;
   const IoResult read = DigestFile(fs, path, identity->size, what, &identity->digest, &whole);
-  if (!io.Passed(read, "read", path)) return false;
-  if (!whole) io.Note("read", path, 0, "no longer the file the pack wrote");
+  if (!read) return read.As("read", path);
   identity->digested = whole;
-  return whole;
+  return whole ? IoResult{} : IoResult::Failure("read", path, "no longer the file the pack wrote");
 }
 
 // A step's result; a failure names the file whose error it is and what the step
@@ -101,6 +99,12 @@ bool DigestNew(FileSystem& fs, IoStatus& io, const std::string& path, DigestOf w
 bool Step(bool done, FailedFile file, FailedOn on, FailedStep& failed) {
   if (!done) failed = {file, on};
   return done;
+}
+
+// The same for a step that returns its call's result: a failure's cause is kept.
+bool Step(const IoResult& done, FailedFile file, FailedOn on, FailedStep& failed, IoCause& cause) {
+  if (!Step(done.ok(), file, on, failed)) cause = done.cause();
+  return done.ok();
 }
 
 // The temporary files written out and closed and the base's files let go of, every
@@ -118,29 +122,30 @@ std::optional<PackResult> PrepareNewFiles(FileSystem& fs, BaseFiles& files, Base
   if (!Step(index.how != Finished::Failed, kIndex, index.on, failed) ||
       !Step(text.how != Finished::Failed, kText, text.on, failed) || !Step(indexClosed, kIndex, kBytes, failed) ||
       !Step(textClosed, kText, kBytes, failed)) {
-    return NotReplaced(files.io, failed);
+    return NotReplaced(files.io.TakeCause(), failed);  // the first of the files' steps, all attempted
   }
   if (!Step(index.how == Finished::Done, kIndex, index.on, failed) ||
       !Step(text.how == Finished::Done, kText, text.on, failed)) {
-    return NotPermitted(files.io, failed);
+    return NotPermitted(files.io.TakeCause(), failed);
   }
   constexpr DigestOf kIndexDigest = DigestOf::IndexRecords, kTextDigest = DigestOf::Bytes;
   *record = ReplaceRecord{lock.IndexTarget(), lock.TextTarget(), FileIdentity::Of(writtenIndex),
                           FileIdentity::Of(writtenText), {}, {}};
+  IoCause cause;
   const bool ready =
-      Step(StillOurs(fs, files.io, files.tempIndex.HostPath(), writtenIndex), kIndex, kNew, failed) &&
-      Step(StillOurs(fs, files.io, files.tempText.HostPath(), writtenText), kText, kNew, failed) &&
-      Step(Identify(fs, files.io, lock.IndexFd(), lock.IndexTarget(), &record->oldIndex), kIndex, kLook, failed) &&
-      Step(Identify(fs, files.io, lock.TextFd(), lock.TextTarget(), &record->oldText), kText, kLook, failed) &&
-      Step(DigestNew(fs, files.io, files.tempIndex.HostPath(), kIndexDigest, &record->newIndex), kIndex, kNew,
-           failed) &&
-      Step(DigestNew(fs, files.io, files.tempText.HostPath(), kTextDigest, &record->newText), kText, kNew, failed) &&
-      Step(DigestOld(fs, files.io, lock.IndexFd(), lock.IndexTarget(), kIndexDigest, &record->oldIndex), kIndex,
-           kBytes, failed) &&
-      Step(DigestOld(fs, files.io, lock.TextFd(), lock.TextTarget(), kTextDigest, &record->oldText), kText, kBytes,
-           failed);
+      Step(StillOurs(fs, files.tempIndex.HostPath(), writtenIndex), kIndex, kNew, failed, cause) &&
+      Step(StillOurs(fs, files.tempText.HostPath(), writtenText), kText, kNew, failed, cause) &&
+      Step(Identify(fs, lock.IndexFd(), lock.IndexTarget(), &record->oldIndex), kIndex, kLook, failed, cause) &&
+      Step(Identify(fs, lock.TextFd(), lock.TextTarget(), &record->oldText), kText, kLook, failed, cause) &&
+      Step(DigestNew(fs, files.tempIndex.HostPath(), kIndexDigest, &record->newIndex), kIndex, kNew, failed,
+           cause) &&
+      Step(DigestNew(fs, files.tempText.HostPath(), kTextDigest, &record->newText), kText, kNew, failed, cause) &&
+      Step(DigestOld(fs, lock.IndexFd(), lock.IndexTarget(), kIndexDigest, &record->oldIndex), kIndex, kBytes,
+           failed, cause) &&
+      Step(DigestOld(fs, lock.TextFd(), lock.TextTarget(), kTextDigest, &record->oldText), kText, kBytes, failed,
+           cause);
   if (ready) return std::nullopt;
-  return NotReplaced(files.io, failed);
+  return NotReplaced(std::move(cause), failed);
 }
 
 // A replace that failed before its first step counts as not begun only once its
@@ -149,11 +154,18 @@ std::optional<PackResult> PrepareNewFiles(FileSystem& fs, BaseFiles& files, Base
 PackResult WithdrawRecord(FileSystem& fs, IoStatus& io, const std::string& directory, PackResult notBegun) {
   FileInfo record;
   const std::string path = PathIn(directory, kReplaceRecordName);
-  bool withdrawn = io.Passed(fs.Stat(path, &record), "stat", path);
-  withdrawn = withdrawn && (!record.exists || RemoveReplaceRecord(fs, io, directory));
-  if (withdrawn) return notBegun;
+  IoCause failed;
+  if (const IoResult looked = fs.Stat(path, &record); !looked) {
+    failed = looked.As("stat", path).cause();
+  } else if (record.exists && !RemoveReplaceRecord(fs, io, directory)) {
+    failed = io.TakeCause();
+  } else {
+    return notBegun;
+  }
+  // The cause is the failure that led here, where there was one.
   BaseFailure& failure = *notBegun.report.failure;
-  return LeftHalfway(io, {failure.file, failure.about.on}, BaseLeft::RecordLeft, std::move(failure.cause));
+  IoCause cause = failure.cause.empty() ? std::move(failed) : std::move(failure.cause);
+  return LeftHalfway(std::move(cause), {failure.file, failure.about.on}, BaseLeft::RecordLeft);
 }
 
 // How often a swap is tried that an opener had undone: the next try waits for the
@@ -166,11 +178,12 @@ constexpr int kSwapTries = 3;
 PackResult SwapWhenHeld(FileSystem& fs, BaseFiles& files, BaseLock& lock) {
   for (int attempt = 1;; ++attempt) {
     // A base still open elsewhere, or whose lease could not be had again, is in use.
-    if (lock.Rehold() != BaseLockOutcome::Held || !lock.Unchanged()) return BaseChanged(files.io);
+    // The lock keeps the cause with the base's files.
+    if (lock.Rehold() != BaseLockOutcome::Held || !lock.Unchanged()) return BaseChanged(files.io.TakeCause());
     if (std::optional<PackResult> swapped = SwapBaseFiles(fs, files, lock)) return std::move(*swapped);
     if (attempt == kSwapTries) {
       lock.NoteOpener();
-      return BaseChanged(files.io);
+      return BaseChanged(files.io.TakeCause());
     }
   }
 }
@@ -186,7 +199,7 @@ PackResult ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, Te
   atFault.Forget();
   FailedOn recordOn = FailedOn::WritingRecord;
   if (!WriteReplaceRecord(fs, files.io, directory, record, &recordOn)) {
-    return WithdrawRecord(fs, files.io, directory, NotReplaced(files.io, {FailedFile::Other, recordOn}));
+    return WithdrawRecord(fs, files.io, directory, NotReplaced(files.io.TakeCause(), {FailedFile::Other, recordOn}));
   }
   PackResult swapped = SwapWhenHeld(fs, files, lock);
   if (swapped.outcome == PackOutcome::StoppedHalfway) return swapped;
@@ -198,7 +211,7 @@ PackResult ReplaceBaseFiles(FileSystem& fs, BaseFiles& files, BaseLock& lock, Te
     lock.ReleaseRemoved();
     return swapped;
   }
-  return LeftHalfway(files.io, {FailedFile::Other, removedOn}, BaseLeft::Packed);
+  return LeftHalfway(files.io.TakeCause(), {FailedFile::Other, removedOn}, BaseLeft::Packed);
 }
 
 }  // namespace vendol

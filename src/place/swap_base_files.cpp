@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/files/file_lease.h"
 #include "platform/files/io_status.h"
@@ -25,14 +26,18 @@ bool OpenedDuringSwap(BaseLock& lock) { return lock.Leased() ? lock.Broken() : l
 // The swaps made so far undone, the last first, and made durable before any opener
 // goes on: nothing, the swap to be tried again.
 std::optional<PackResult> SwapBack(FileSystem& fs, IoStatus& io, const Names& names, bool textSwapped) {
-  if (textSwapped && !io.Passed(fs.Exchange(names.newText, names.text), "swap back", names.text)) {
-    return LeftHalfway(io, {FailedFile::Text, FailedOn::PuttingInPlace}, BaseLeft::Packed);
+  if (textSwapped) {
+    if (const IoResult back = fs.Exchange(names.newText, names.text); !back) {
+      return LeftHalfway(back.As("swap back", names.text).cause(), {FailedFile::Text, FailedOn::PuttingInPlace},
+                         BaseLeft::Packed);
+    }
   }
-  if (!io.Passed(fs.Exchange(names.newIndex, names.index), "swap back", names.index)) {
-    return LeftHalfway(io, {FailedFile::Index, FailedOn::PuttingInPlace}, BaseLeft::HalfReplaced);
+  if (const IoResult back = fs.Exchange(names.newIndex, names.index); !back) {
+    return LeftHalfway(back.As("swap back", names.index).cause(), {FailedFile::Index, FailedOn::PuttingInPlace},
+                       BaseLeft::HalfReplaced);
   }
   if (!SyncSwap(fs, io, names.directory, names.index, names.text)) {
-    return LeftHalfway(io, {FailedFile::Other, FailedOn::Directory}, BaseLeft::RecordLeft);
+    return LeftHalfway(io.TakeCause(), {FailedFile::Other, FailedOn::Directory}, BaseLeft::RecordLeft);
   }
   return std::nullopt;
 }
@@ -48,24 +53,25 @@ std::optional<PackResult> Swap(FileSystem& fs, IoStatus& io, const Names& names,
     case Leasing::OpenElsewhere:
       return std::nullopt;
     case Leasing::Failed:
-      return NotReplaced(io, {fresh.Failed(), FailedOn::NewFile});
+      return NotReplaced(io.TakeCause(), {fresh.Failed(), FailedOn::NewFile});
   }
   if (lock.Broken()) return std::nullopt;
   if (const IoResult swapped = fs.Exchange(names.newIndex, names.index); !swapped) {
     if (swapped.refusal() == Refusal::NotHere) return RenameBaseFiles(fs, io, names, lock, fresh, putBack);
-    (void)io.Passed(swapped, "swap", names.index);
-    return NotReplaced(io, {FailedFile::Index, FailedOn::PuttingInPlace});
+    return NotReplaced(swapped.As("swap", names.index).cause(), {FailedFile::Index, FailedOn::PuttingInPlace});
   }
   if (lock.Broken()) return SwapBack(fs, io, names, false);
-  if (!io.Passed(fs.Exchange(names.newText, names.text), "swap", names.text)) {
-    const bool undone = io.Passed(fs.Exchange(names.newIndex, names.index), "swap back", names.index);
+  if (const IoResult swapped = fs.Exchange(names.newText, names.text); !swapped) {
+    // The failed swap is the cause, whether or not the index's is undone.
+    IoCause cause = swapped.As("swap", names.text).cause();
+    const bool undone = fs.Exchange(names.newIndex, names.index).ok();
     const FailedStep step{FailedFile::Text, FailedOn::PuttingInPlace};
-    return undone ? NotReplaced(io, step) : LeftHalfway(io, step, BaseLeft::HalfReplaced);
+    return undone ? NotReplaced(std::move(cause), step) : LeftHalfway(std::move(cause), step, BaseLeft::HalfReplaced);
   }
   if (lock.Broken()) return SwapBack(fs, io, names, true);
   // The swaps made durable: both base names lead to the new files for good.
   if (!SyncSwap(fs, io, names.directory, names.index, names.text)) {
-    return LeftHalfway(io, {FailedFile::Other, FailedOn::Directory}, BaseLeft::Packed);
+    return LeftHalfway(io.TakeCause(), {FailedFile::Other, FailedOn::Directory}, BaseLeft::Packed);
   }
   if (OpenedDuringSwap(lock)) return SwapBack(fs, io, names, true);
   return Replaced();
@@ -81,7 +87,7 @@ std::optional<PackResult> SwapBaseFiles(FileSystem& fs, BaseFiles& files, BaseLo
   if (!putBack) return swapped;
   // Named once the leases are let go and the opener goes on.
   lock.NoteOpener();
-  return BaseChanged(files.io);
+  return BaseChanged(files.io.TakeCause());
 }
 
 }  // namespace vendol
