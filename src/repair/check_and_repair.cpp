@@ -237,9 +237,13 @@ bool BaseCheck::FailurePath() {
   (void)context_.files.text.Close();
   // The base keeps what the check found, shown and counted as a damaged index.
   const BaseError finding = Finding();
+  IoCause cause = FindingCause(finding);
+  // The check works on the base's bytes only (its files borrowed from the lock).
+  const FailureAbout about{FailedOn::BaseBytes, MendOf(finding, FailedOn::BaseBytes, cause, BaseLeft::AsItWas)};
   Fail({.code = ExitCodeFor(BaseError::IndexDamaged),
         .error = finding,
-        .cause = FindingCause(finding),
+        .cause = std::move(cause),
+        .about = about,
         .shown = BaseError::IndexDamaged,
         .activity = Activity::FixingBase,
         .current = Shown(current_),
