@@ -156,12 +156,23 @@ constexpr int kCarries = 3;
 
 }  // namespace
 
-bool CarryLateWrites(FileSystem& fs, IoStatus& io, const SwapNames& names, BaseLock& lock, NewFileLeases& fresh) {
+std::string NotCarriedNote(const SwapNames& names, const char* reached, const char* other, const char* step) {
+  return names.index + ", " + names.text + ": another program opened an old file of the base " + reached +
+         ", and not all it writes there can be carried into the packed base: it kept the file open past the run's "
+         "wait for it, " + other + ". What it wrote after the " + step +
+         " is lost, and a message it posts may be indexed past the end of the .BRD: look at the base once that "
+         "program is done";
+}
+
+bool CarryLateWrites(FileSystem& fs, IoStatus& io, const SwapNames& names, BaseLock& lock, NewFileLeases& fresh,
+                     Answer answer) {
   for (int carries = 0;; ++carries) {
     // An answer of the file system first: where it serves requests in turn (a FUSE
     // file system's process), an opener's request sent before this one is answered
     // first, and the opener is at its lease check moments after.
-    if (!io.Passed(fs.SyncDirectory(names.directory), "sync", names.directory)) return false;
+    if (answer == Answer::First && !io.Passed(fs.SyncDirectory(names.directory), "sync", names.directory)) {
+      return false;
+    }
     if (!lock.Broken()) return true;
     if (carries == kCarries || !CarryOnce(fs, io, names, lock, fresh)) return false;
   }

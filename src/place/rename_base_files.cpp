@@ -29,16 +29,6 @@ bool CopyTo(FileSystem& fs, IoStatus& io, int from, const std::string& path, int
   return io.Passed(fs.Close(fd), "close", path) && ok;
 }
 
-// The sysop is told of a program that went on with an old file after its rename.
-std::string OpenedAsRenamedNote(const SwapNames& names) {
-  return names.index + ", " + names.text +
-         ": another program opened an old file of the base just as the packed one was renamed over it (this file "
-         "system cannot swap two names), and not all it writes there can be carried into the packed base: it kept "
-         "the file open past the run's wait for it, changed a message already there, or leases are not had here. "
-         "What it wrote after the rename is lost, and a message it posts may be indexed past the end of the .BRD: "
-         "look at the base once that program is done";
-}
-
 bool OpenedBetweenTheRenames(BaseLock& lock) { return lock.Leased() ? lock.Broken() : lock.SeenOpenElsewhere(); }
 
 // The first rename undone: the old index has no name since it, so its bytes go
@@ -83,7 +73,12 @@ std::optional<PackResult> RenameBaseFiles(FileSystem& fs, IoStatus& io, const Sw
   PackResult renamed = Replaced();
   renamed.report.renamedWithoutLeases = !lock.Leased();
   const bool lost = lock.Leased() ? !CarryLateWrites(fs, io, names, lock, fresh) : lock.SeenOpenElsewhere();
-  if (lost) renamed.report.note = OpenedAsRenamedNote(names);
+  if (lost) {
+    renamed.report.note = NotCarriedNote(names,
+                                         "just as the packed one was renamed over it (this file system cannot swap "
+                                         "two names)",
+                                         "changed a message already there, or leases are not had here", "rename");
+  }
   return renamed;
 }
 

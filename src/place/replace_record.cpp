@@ -128,13 +128,18 @@ bool SyncSwap(FileSystem& fs, IoStatus& io, const std::string& directory, const 
   return true;
 }
 
-bool RemoveOldFiles(FileSystem& fs, IoStatus& io, const std::string& directory, FailedOn* failedOn) {
+bool RemoveTempFiles(FileSystem& fs, IoStatus& io, const std::string& directory) {
   for (const char* name : {kTempIndexName, kTempTextName}) {
     const std::string path = PathIn(directory, name);
     FileInfo info;
     if (!io.Passed(fs.Stat(path, &info), "stat", path)) return false;
     if (info.exists && !io.Passed(fs.Remove(path), "remove", path)) return false;
   }
+  return true;
+}
+
+bool RemoveOldFiles(FileSystem& fs, IoStatus& io, const std::string& directory, FailedOn* failedOn) {
+  if (!RemoveTempFiles(fs, io, directory)) return false;
   if (failedOn != nullptr) *failedOn = FailedOn::RemovingRecord;
   const std::string record = PathIn(directory, kReplaceRecordName);
   return io.Passed(fs.Remove(record), "remove", record);

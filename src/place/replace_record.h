@@ -97,10 +97,15 @@ bool RemoveReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& direct
 //      names leading to the new files, and the next run ends the replace (both
 //      new: the temporary names are cleared, whatever they hold). So a run syncs
 //      D for it only once, at its end; the next base's step 2 syncs D on the way.
+//      After a swap the old files go first, every lease of the swap still held,
+//      and what a program that reached one of them only then appended is carried
+//      into the new files (synced) before the record goes (swap_base_files.h).
 bool SyncSwap(FileSystem& fs, IoStatus& io, const std::string& directory, const std::string& indexPath,
               const std::string& textPath);
 // *failedOn, where given, becomes RemovingRecord once the temporary names are cleared.
 bool RemoveOldFiles(FileSystem& fs, IoStatus& io, const std::string& directory, FailedOn* failedOn = nullptr);
+// The first half of RemoveOldFiles: what the temporary names hold, the record kept.
+bool RemoveTempFiles(FileSystem& fs, IoStatus& io, const std::string& directory);
 bool DropOldFiles(FileSystem& fs, IoStatus& io, const std::string& directory);
 inline bool CompleteReplace(FileSystem& fs, IoStatus& io, const std::string& directory,
                             const std::string& indexPath, const std::string& textPath) {

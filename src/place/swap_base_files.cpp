@@ -6,6 +6,7 @@
 
 #include "platform/files/file_lease.h"
 #include "platform/files/io_status.h"
+#include "place/carry_late_writes.h"
 #include "place/new_file_leases.h"
 #include "place/rename_base_files.h"
 #include "place/replace_record.h"
@@ -42,6 +43,25 @@ std::optional<PackResult> SwapBack(FileSystem& fs, IoStatus& io, const Names& na
   return std::nullopt;
 }
 
+// The swap durable, the old files lose their temporary names as well, with every
+// lease still held and its breaks held back; then the old files' leases are looked
+// at last. A program that reached an old file only by now (through the descriptor
+// of a lookup made before the swap) is let go, and what it appended there is
+// carried into the new files (carry_late_writes.h).
+PackResult RemovedWhileHeld(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& lock, NewFileLeases& fresh) {
+  if (!RemoveTempFiles(fs, io, names.directory)) {
+    return LeftHalfway(io, {FailedFile::Other, FailedOn::NewFile}, BaseLeft::Packed);
+  }
+  PackResult swapped = Replaced();
+  if (!CarryLateWrites(fs, io, names, lock, fresh, Answer::None)) {
+    swapped.report.note = NotCarriedNote(names,
+                                         "after the packed one took its name (a file server that looked the name up "
+                                         "before the swap and opened what it found only after it)",
+                                         "or changed a message already there", "swap");
+  }
+  return swapped;
+}
+
 std::optional<PackResult> Swap(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& lock, bool& putBack) {
   const LeaseBreakHold held;
   // Ends before the breaks are let go: an opener waiting on a new file goes on
@@ -74,7 +94,7 @@ std::optional<PackResult> Swap(FileSystem& fs, IoStatus& io, const Names& names,
     return LeftHalfway(io.TakeCause(), {FailedFile::Other, FailedOn::Directory}, BaseLeft::Packed);
   }
   if (OpenedDuringSwap(lock)) return SwapBack(fs, io, names, true);
-  return Replaced();
+  return RemovedWhileHeld(fs, io, names, lock, fresh);
 }
 
 }  // namespace

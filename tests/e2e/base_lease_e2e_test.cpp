@@ -215,7 +215,10 @@ TEST_F(BaseLeaseE2eTest, AnOpenDuringThePackGoesOnWithTheUntouchedBase) {
 // Whichever base name a node opens first during the swap, it waits until the swap
 // is finished, or undone and made durable, and then goes on with a file under that
 // name: its post is kept with every message, in the packed base (the run packs the
-// base again once the node has let go, should its open have undone the swap).
+// base again once the node has let go, should its open have undone the swap). A
+// node that reaches an old file only once the swap is durable, through the
+// descriptor of a lookup made before it (as a file server does), has what it
+// appended carried into the packed base.
 class NodeDuringSwapE2eTest : public BaseLeaseE2eTest, public ::testing::WithParamInterface<e2e::SwapOpen> {};
 
 TEST_P(NodeDuringSwapE2eTest, ThePostIsKeptWithEveryMessage) {
@@ -237,15 +240,16 @@ INSTANTIATE_TEST_SUITE_P(Opens, NodeDuringSwapE2eTest,
                                            e2e::kIndexFirstBetweenTheRenames, e2e::kTextFirstBetweenTheRenames,
                                            e2e::kResolvedTextAfterBothRenames,
                                            e2e::kResolvedTextLockedAfterBothRenames,
-                                           e2e::kResolvedIndexAfterBothRenames),
+                                           e2e::kResolvedIndexAfterBothRenames, e2e::kResolvedTextAtTheRemoval,
+                                           e2e::kResolvedIndexAtTheRemoval),
                          [](const ::testing::TestParamInfo<e2e::SwapOpen>& open) { return open.param.name; });
 
-// Where names cannot be swapped, a node that found a base file under its name just
-// before the rename and reaches it only after (here through a path resolved before
-// the run) goes on with a file that has no name. What it appends there while the
-// run waits for it is carried into the packed base; what cannot be carried is
-// told: what it writes once the run is done with the base (it keeps the .BRD open
-// past the wait), or a mark on a message in the old .MIX.
+// A node that found a base file under its name just before the rename, or the
+// swap, and reaches it only after it is durable (here through a path resolved
+// before the run) goes on with a file that has no name. What it appends there
+// while the run waits for it is carried into the packed base; what cannot be
+// carried is told: what it writes once the run is done with the base (it keeps the
+// .BRD open past the wait), or a mark on a message in the old .MIX.
 class NotCarriedE2eTest : public BaseLeaseE2eTest, public ::testing::WithParamInterface<e2e::SwapOpen> {};
 
 TEST_P(NotCarriedE2eTest, IsToldAndThePostIsKept) {
@@ -258,10 +262,11 @@ TEST_P(NotCarriedE2eTest, IsToldAndThePostIsKept) {
   const int code = e2e::RunWithNodeDuringSwap(dir.path(), GetParam(), Msgs("GENERAL"), kPost, &written, &errors);
   ASSERT_GE(written.position, 0) << "the node did not post; exit code " << code;
   EXPECT_EQ(code, 0) << errors;
-  EXPECT_NE(errors.find("GENERAL.BRD: another program opened an old file of the base just as the packed one was "
-                        "renamed over it"),
-            std::string::npos)
-      << errors;
+  const char* told = GetParam().renames ? "GENERAL.BRD: another program opened an old file of the base just as the "
+                                         "packed one was renamed over it"
+                                       : "GENERAL.BRD: another program opened an old file of the base after the "
+                                         "packed one took its name";
+  EXPECT_NE(errors.find(told), std::string::npos) << errors;
   const e2e::Form after{ReadFile(Msgs("GENERAL.MIX")), ReadFile(Msgs("GENERAL.BRD"))};
   EXPECT_TRUE(e2e::PostKept(after, old, e2e::PackedForm(base), code, fixture::NodePost{kPost, written.position}));
   ExpectNoTempFiles();
@@ -269,7 +274,8 @@ TEST_P(NotCarriedE2eTest, IsToldAndThePostIsKept) {
 
 INSTANTIATE_TEST_SUITE_P(Opens, NotCarriedE2eTest,
                          ::testing::Values(e2e::kResolvedTextHeldAfterBothRenames,
-                                           e2e::kResolvedIndexMarkedAfterBothRenames),
+                                           e2e::kResolvedIndexMarkedAfterBothRenames,
+                                           e2e::kResolvedTextHeldAtTheRemoval, e2e::kResolvedIndexMarkedAtTheRemoval),
                          [](const ::testing::TestParamInfo<e2e::SwapOpen>& open) { return open.param.name; });
 
 // A file system that ends the process (as a kill would) just before the first swap,

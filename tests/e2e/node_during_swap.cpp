@@ -83,14 +83,19 @@ IoResult NodeDuringSwap::TakeLease(int fd, Lease* lease) {
 IoResult NodeDuringSwap::Exchange(const std::string& a, const std::string& b) {
   if (open_.renames) return IoResult::System("swap", b, EINVAL, Refusal::NotHere);
   IoResult swapped = inner().Exchange(a, b);
-  if (swapped) StartNodeAfter(b);
+  if (swapped && !open_.atRemoval) StartNodeAfter(b);
   return swapped;
 }
 
 IoResult NodeDuringSwap::Rename(const std::string& from, const std::string& to) {
   IoResult renamed = inner().Rename(from, to);
-  if (renamed && open_.renames) StartNodeAfter(to);
+  if (renamed && open_.renames && !open_.atRemoval) StartNodeAfter(to);
   return renamed;
+}
+
+IoResult NodeDuringSwap::Remove(const std::string& path) {
+  if (open_.atRemoval) StartNodeAfter(path);
+  return inner().Remove(path);
 }
 
 void NodeDuringSwap::StartNodeAfter(const std::string& to) {

@@ -2,8 +2,9 @@
 // A node that opens the base during the swap, started through the file-system
 // seam. The run is held at the exchange (or, where the seam refuses exchanges as
 // FUSE file systems do, the rename) of the name that ends `after` (".MIX": between
-// the two swaps; ".BRD": after both) until the node's first open has asked for a
-// lease. The node then posts a whole message, header and text after the end
+// the two swaps; ".BRD": after both), or at the removal of the old file under the
+// temporary name that ends `after` (once the swap is durable), until the node's
+// first open has asked for a lease. The node then posts a whole message, header and text after the end
 // of the .BRD and its record after the end of the .MIX, and keeps both open a
 // while; it writes a SwapNodeReport to `report`.
 #include <sys/types.h>
@@ -35,6 +36,9 @@ struct SwapOpen {
   // It also marks the first record of the .MIX deleted, as a node that deletes a
   // message does.
   bool marksFirst = false;
+  // Held at the removal of the old file (`after`: the temporary name's end), not
+  // at an exchange or rename.
+  bool atRemoval = false;
 };
 
 inline constexpr SwapOpen kIndexFirstBetweenTheSwaps{"IndexFirstBetweenTheSwaps", ".MIX", false};
@@ -50,6 +54,18 @@ inline constexpr SwapOpen kResolvedIndexAfterBothRenames{"ResolvedIndexAfterBoth
                                                          false, true};
 inline constexpr SwapOpen kResolvedIndexMarkedAfterBothRenames{
     "ResolvedIndexMarkedAfterBothRenames", ".BRD", false, true, 500, false, true, true};
+
+// An open of the old file that comes after the swap is durable, through the
+// descriptor of a lookup made before it (as a file server that opens what its
+// lookup found only later does).
+inline constexpr SwapOpen kResolvedTextAtTheRemoval{"ResolvedTextAtTheRemoval", ".MSG", true, false, 500, false,
+                                                    false, false, true};
+inline constexpr SwapOpen kResolvedIndexAtTheRemoval{"ResolvedIndexAtTheRemoval", ".IDX", false, false, 500, false,
+                                                     true, false, true};
+inline constexpr SwapOpen kResolvedTextHeldAtTheRemoval{"ResolvedTextHeldAtTheRemoval", ".MSG", true, false, 2000,
+                                                        false, false, false, true};
+inline constexpr SwapOpen kResolvedIndexMarkedAtTheRemoval{"ResolvedIndexMarkedAtTheRemoval", ".IDX", false, false,
+                                                           500, false, true, true, true};
 
 struct SwapNodeReport {
   int64_t position = -1;    // where the post's header went in the .BRD
@@ -74,6 +90,7 @@ class NodeDuringSwap final : public ForwardingFileSystem {
   IoResult TakeLease(int fd, Lease* lease) override;
   IoResult Exchange(const std::string& a, const std::string& b) override;
   IoResult Rename(const std::string& from, const std::string& to) override;
+  IoResult Remove(const std::string& path) override;
   // The node's exit code: 0 when it opened both files and wrote its post; -1 when it
   // never started.
   int WaitForNode();
