@@ -50,7 +50,7 @@ std::optional<PackResult> SwapBack(FileSystem& fs, IoStatus& io, const Names& na
 // carried into the new files (carry_late_writes.h).
 PackResult RemovedWhileHeld(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& lock, NewFileLeases& fresh) {
   if (!RemoveTempFiles(fs, io, names.directory)) {
-    return LeftHalfway(io, {FailedFile::Other, FailedOn::NewFile}, BaseLeft::Packed);
+    return LeftHalfway(io.TakeCause(), {FailedFile::Other, FailedOn::NewFile}, BaseLeft::Packed);
   }
   PackResult swapped = Replaced();
   if (!CarryLateWrites(fs, io, names, lock, fresh, Answer::None)) {
