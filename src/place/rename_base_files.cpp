@@ -45,7 +45,7 @@ std::optional<PackResult> PutIndexBack(FileSystem& fs, IoStatus& io, const SwapN
                    (on = FailedOn::PuttingInPlace,
                     io.Passed(fs.Rename(names.newIndex, names.index), "rename back", names.index)) &&
                    (on = FailedOn::NewFile, CopyTo(fs, io, newIndexFd, names.newIndex, lock.IndexFd())) &&
-                   (on = FailedOn::Directory, SyncSwap(fs, io, names.directory, names.index, names.text));
+                   (on = FailedOn::Directory, io.Passed(SyncSwap(fs, names.directory, names.index, names.text)));
   if (!put) return LeftHalfway(io.TakeCause(), {FailedFile::Index, on}, BaseLeft::HalfReplaced);
   putBack = true;
   return std::nullopt;
@@ -64,8 +64,8 @@ std::optional<PackResult> RenameBaseFiles(FileSystem& fs, IoStatus& io, const Sw
     return LeftHalfway(renamed.As("rename", names.text).cause(), {FailedFile::Text, FailedOn::PuttingInPlace},
                        BaseLeft::HalfReplaced);
   }
-  if (!SyncSwap(fs, io, names.directory, names.index, names.text)) {
-    return LeftHalfway(io.TakeCause(), {FailedFile::Other, FailedOn::Directory}, BaseLeft::Packed);
+  if (const IoResult synced = SyncSwap(fs, names.directory, names.index, names.text); !synced) {
+    return LeftHalfway(synced.cause(), {FailedFile::Other, FailedOn::Directory}, BaseLeft::Packed);
   }
   // Asked for now, an old file's lease was reached by an open that found the file
   // under its base name just before the rename: what it writes there is carried

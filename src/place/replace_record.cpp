@@ -117,15 +117,15 @@ bool RemoveReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& direct
   return io.Passed(fs.Remove(path), "remove", path) && io.Passed(fs.SyncDirectory(directory), "sync", directory);
 }
 
-bool SyncSwap(FileSystem& fs, IoStatus& io, const std::string& directory, const std::string& indexPath,
-              const std::string& textPath) {
+IoResult SyncSwap(FileSystem& fs, const std::string& directory, const std::string& indexPath,
+                  const std::string& textPath) {
   std::vector<std::string> synced;
   for (const std::string& changed : {DirectoryOf(indexPath), DirectoryOf(textPath), directory}) {
     if (std::find(synced.begin(), synced.end(), changed) != synced.end()) continue;
-    if (!io.Passed(fs.SyncDirectory(changed), "sync", changed)) return false;
+    if (const IoResult done = fs.SyncDirectory(changed); !done) return done.As("sync", changed);
     synced.push_back(changed);
   }
-  return true;
+  return {};
 }
 
 bool RemoveTempFiles(FileSystem& fs, IoStatus& io, const std::string& directory) {

@@ -100,8 +100,9 @@ bool RemoveReplaceRecord(FileSystem& fs, IoStatus& io, const std::string& direct
 //      After a swap the old files go first, every lease of the swap still held,
 //      and what a program that reached one of them only then appended is carried
 //      into the new files (synced) before the record goes (swap_base_files.h).
-bool SyncSwap(FileSystem& fs, IoStatus& io, const std::string& directory, const std::string& indexPath,
-              const std::string& textPath);
+// SyncSwap returns the failure of the first sync that failed.
+IoResult SyncSwap(FileSystem& fs, const std::string& directory, const std::string& indexPath,
+                  const std::string& textPath);
 // *failedOn, where given, becomes RemovingRecord once the temporary names are cleared.
 bool RemoveOldFiles(FileSystem& fs, IoStatus& io, const std::string& directory, FailedOn* failedOn = nullptr);
 // The first half of RemoveOldFiles: what the temporary names hold, the record kept.
@@ -109,7 +110,7 @@ bool RemoveTempFiles(FileSystem& fs, IoStatus& io, const std::string& directory)
 bool DropOldFiles(FileSystem& fs, IoStatus& io, const std::string& directory);
 inline bool CompleteReplace(FileSystem& fs, IoStatus& io, const std::string& directory,
                             const std::string& indexPath, const std::string& textPath) {
-  return SyncSwap(fs, io, directory, indexPath, textPath) && DropOldFiles(fs, io, directory);
+  return io.Passed(SyncSwap(fs, directory, indexPath, textPath)) && DropOldFiles(fs, io, directory);
 }
 
 enum class RecordState { Absent, Complete, Incomplete, Unreadable, Untrusted };

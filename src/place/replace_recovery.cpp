@@ -245,7 +245,7 @@ RecoveryOutcome Settle(FileSystem& fs, IoStatus& io, const std::string& director
     }
     if (!PutBack(fs, io, index) || !PutBack(fs, io, text)) return RecoveryOutcome::Failed;
     if (!AppendRecords(fs, io, index.base.path, records)) return RecoveryOutcome::Failed;
-    if (!SyncSwap(fs, io, directory, index.base.path, text.base.path)) return RecoveryOutcome::Failed;
+    if (!io.Passed(SyncSwap(fs, directory, index.base.path, text.base.path))) return RecoveryOutcome::Failed;
     return Drop(fs, io, directory);
   }
   // Where a rename replaced an old file, that file has no name left: the other

@@ -26,7 +26,7 @@ bool OpenedDuringSwap(BaseLock& lock) { return lock.Leased() ? lock.Broken() : l
 
 // The swaps made so far undone, the last first, and made durable before any opener
 // goes on: nothing, the swap to be tried again.
-std::optional<PackResult> SwapBack(FileSystem& fs, IoStatus& io, const Names& names, bool textSwapped) {
+std::optional<PackResult> SwapBack(FileSystem& fs, const Names& names, bool textSwapped) {
   if (textSwapped) {
     if (const IoResult back = fs.Exchange(names.newText, names.text); !back) {
       return LeftHalfway(back.As("swap back", names.text).cause(), {FailedFile::Text, FailedOn::PuttingInPlace},
@@ -37,8 +37,8 @@ std::optional<PackResult> SwapBack(FileSystem& fs, IoStatus& io, const Names& na
     return LeftHalfway(back.As("swap back", names.index).cause(), {FailedFile::Index, FailedOn::PuttingInPlace},
                        BaseLeft::HalfReplaced);
   }
-  if (!SyncSwap(fs, io, names.directory, names.index, names.text)) {
-    return LeftHalfway(io.TakeCause(), {FailedFile::Other, FailedOn::Directory}, BaseLeft::RecordLeft);
+  if (const IoResult synced = SyncSwap(fs, names.directory, names.index, names.text); !synced) {
+    return LeftHalfway(synced.cause(), {FailedFile::Other, FailedOn::Directory}, BaseLeft::RecordLeft);
   }
   return std::nullopt;
 }
@@ -80,7 +80,7 @@ std::optional<PackResult> Swap(FileSystem& fs, IoStatus& io, const Names& names,
     if (swapped.refusal() == Refusal::NotHere) return RenameBaseFiles(fs, io, names, lock, fresh, putBack);
     return NotReplaced(swapped.As("swap", names.index).cause(), {FailedFile::Index, FailedOn::PuttingInPlace});
   }
-  if (lock.Broken()) return SwapBack(fs, io, names, false);
+  if (lock.Broken()) return SwapBack(fs, names, false);
   if (const IoResult swapped = fs.Exchange(names.newText, names.text); !swapped) {
     // The failed swap is the cause, whether or not the index's is undone.
     IoCause cause = swapped.As("swap", names.text).cause();
@@ -88,12 +88,12 @@ std::optional<PackResult> Swap(FileSystem& fs, IoStatus& io, const Names& names,
     const FailedStep step{FailedFile::Text, FailedOn::PuttingInPlace};
     return undone ? NotReplaced(std::move(cause), step) : LeftHalfway(std::move(cause), step, BaseLeft::HalfReplaced);
   }
-  if (lock.Broken()) return SwapBack(fs, io, names, true);
+  if (lock.Broken()) return SwapBack(fs, names, true);
   // The swaps made durable: both base names lead to the new files for good.
-  if (!SyncSwap(fs, io, names.directory, names.index, names.text)) {
-    return LeftHalfway(io.TakeCause(), {FailedFile::Other, FailedOn::Directory}, BaseLeft::Packed);
+  if (const IoResult synced = SyncSwap(fs, names.directory, names.index, names.text); !synced) {
+    return LeftHalfway(synced.cause(), {FailedFile::Other, FailedOn::Directory}, BaseLeft::Packed);
   }
-  if (OpenedDuringSwap(lock)) return SwapBack(fs, io, names, true);
+  if (OpenedDuringSwap(lock)) return SwapBack(fs, names, true);
   return RemovedWhileHeld(fs, io, names, lock, fresh);
 }
 

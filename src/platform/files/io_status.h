@@ -22,6 +22,8 @@ class IoStatus final {
   // True when the result is a success; otherwise keeps the cause of the failure,
   // told as `operation` on `path`, and returns false.
   bool Passed(const IoResult& result, const char* operation, const std::string& path);
+  // The same for a result already told as its operation on its path.
+  bool Passed(const IoResult& result) { return Passed(result, result.cause().operation.c_str(), result.cause().path); }
   // The failure of `result`, told as `operation` on `path`, its cause kept; for
   // calls that return their failure.
   IoResult Failed(const IoResult& result, const char* operation, const std::string& path);
