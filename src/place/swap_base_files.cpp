@@ -43,12 +43,27 @@ std::optional<PackResult> SwapBack(FileSystem& fs, const Names& names, bool text
   return std::nullopt;
 }
 
+// The old files, which no base name leads to any more, given no permissions at all
+// (their owner and group stay): an open that reaches one later still, through the
+// descriptor of a lookup made before the swap, is refused (as any opener but root
+// is) rather than going on with a file that is about to be removed. Where the
+// mode cannot be changed (the run is not the files' owner) nothing else changes.
+void ShutOldFiles(FileSystem& fs, BaseLock& lock) {
+  for (const int fd : {lock.IndexFd(), lock.TextFd()}) {
+    FileInfo shut;
+    if (!fs.StatOpen(fd, &shut)) continue;
+    shut.mode = 0;
+    (void)fs.CopyPermissions(fd, shut);
+  }
+}
+
 // The swap durable, the old files lose their temporary names as well, with every
 // lease still held and its breaks held back; then the old files' leases are looked
 // at last. A program that reached an old file only by now (through the descriptor
 // of a lookup made before the swap) is let go, and what it appended there is
 // carried into the new files (carry_late_writes.h).
 PackResult RemovedWhileHeld(FileSystem& fs, IoStatus& io, const Names& names, BaseLock& lock, NewFileLeases& fresh) {
+  ShutOldFiles(fs, lock);
   if (!RemoveTempFiles(fs, io, names.directory)) {
     return LeftHalfway(io.TakeCause(), {FailedFile::Other, FailedOn::NewFile}, BaseLeft::Packed);
   }

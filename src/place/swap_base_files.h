@@ -22,25 +22,30 @@
 //   leases checked once more, so an open of an old file that resolved its path
 //   before the swap but reached the lease only while the directories were synced
 //   is caught as well;
-// - then the old files lose their temporary names, every lease still held, and
-//   their leases are looked at last. An open that reached an old file by then (a
-//   file server that looks a name up and opens what it found only later, through
-//   the descriptor of its lookup: smbd does, about a millisecond later) cannot be
-//   given a name any more; it is let go, the new file of its old one still leased,
-//   the run waits up to a second for it to close the file, and what it appended is
-//   carried into the new files (carry_late_writes.h), as where names are renamed.
+// - then the old files are given no permissions at all and lose their temporary
+//   names, every lease still held, and their leases are looked at last. An open
+//   that reached an old file by then (a file server that looks a name up and opens
+//   what it found only later, through the descriptor of its lookup: smbd does,
+//   about a millisecond later) cannot be given a name any more; it is let go, the
+//   new file of its old one still leased, the run waits up to a second for it to
+//   close the file, and what it appended is carried into the new files
+//   (carry_late_writes.h), as where names are renamed. One that comes later still
+//   is refused by the file's permissions (a file server's client is told that
+//   access is denied; opened again by name, the base leads to the new files),
+//   rather than going on with a file that has no name.
 // What is left, and what a node must do to fall into it:
-// - an open that looked a base name up before the swap and reaches the old file's
-//   lease check only after the run's last look, once the old files' removal is
-//   made: the kernel takes an open's lease check microseconds after it resolves
-//   the path, so only a program that opens what an earlier lookup found falls here,
+// - an open that looked a base name up before the swap and reaches the old file
+//   after the run's last look with root's rights (a file server serving its share
+//   as root), which no permission stops, or where the run could not take the old
+//   files' permissions away (it is not their owner, and holds no leases either):
+//   the kernel takes an open's lease check microseconds after it resolves the
+//   path, so only a program that opens what an earlier lookup found falls here,
 //   and it must take longer between the two than the swap, its sync and the
-//   removal take. smbd, slowed by tracing or on a busy machine, can: what its
-//   client writes then goes to a file without a name and is lost unseen, as the run
-//   has let go of it. Such a lookup leaves no lease request and no lock; only a
-//   search of every process's descriptors would show it (3 to 5 ms a search on a
-//   machine with some 700 descriptors open in 230 processes), for each base
-//   replaced, and the run does not make one;
+//   removal take. What it writes goes to a file without a name and is lost unseen.
+//   Such a lookup leaves no lease request and no lock; only a search of every
+//   process's descriptors would show it (3 to 5 ms a search on a machine with some
+//   700 descriptors open in 230 processes), for each base replaced, and the run
+//   does not make one;
 // - an opener seen at the last look that keeps the old file open past the run's
 //   wait, or changes a message there rather than appending one: what is not
 //   carried is lost, and told on standard error with what the sysop is to do;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <csignal>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/live_bbs.h"
 #include "e2e/node_during_swap.h"
@@ -301,6 +303,52 @@ TEST_F(BaseLeaseE2eTest, APostAfterAKillBeforeTheSwapIsKept) {
   EXPECT_EQ(next.output.find("interrupted replace"), std::string::npos) << next.output;
   EXPECT_EQ(ReadFile(Msgs("GENERAL.BRD")), brd);
   EXPECT_EQ(ReadFile(Msgs("GENERAL.MIX")), mix);
+  ExpectNoTempFiles();
+}
+
+// True when a process of another user (nobody) may open the file that `pathFd`, an
+// O_PATH descriptor, leads to for reading and writing. Asked as root only.
+bool OtherUserMayOpen(int pathFd) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
+    const std::string path = "/proc/self/fd/" + std::to_string(pathFd);
+    _exit(::open(path.c_str(), O_RDWR) >= 0 ? 0 : 1);
+  }
+  return e2e::WaitForChild(child, std::chrono::seconds(10)) == 0;
+}
+
+// A program that looked a base file up before the swap (an O_PATH descriptor, as a
+// file server's lookup) and opens what it found only after the run is done with
+// the base is refused, rather than going on with the old file, which has no name:
+// the old files end with no permissions.
+TEST_F(BaseLeaseE2eTest, AnOldFileReachedAfterTheSwapThroughAnEarlierLookupIsRefused) {
+  const fixture::Base base =
+      fixture::MakeBase("General", "GENERAL", {fixture::Msg("gone", fixture::kDeleted), fixture::Msg("kept")});
+  Make({base});
+  std::vector<int> looked;
+  for (const char* name : {"GENERAL.MIX", "GENERAL.BRD"}) {
+    ASSERT_EQ(::chmod(Msgs(name).c_str(), 0666), 0);  // any user may write it, as where nodes run as others
+    looked.push_back(::open(Msgs(name).c_str(), O_PATH | O_CLOEXEC));
+    ASSERT_GE(looked.back(), 0);
+    if (::geteuid() == 0) {
+      ASSERT_TRUE(OtherUserMayOpen(looked.back())) << name;
+    }
+  }
+  const int code = RunInChild([](Platform& platform) { _exit(ExitStatus(RunProgram(platform, {"0"}))); });
+  EXPECT_EQ(code, 0) << notes;
+  const fixture::PackedBytes packed = fixture::ExpectedPack(base);
+  EXPECT_EQ(ReadFile(Msgs("GENERAL.MIX")), packed.index);
+  EXPECT_EQ(ReadFile(Msgs("GENERAL.BRD")), packed.text);
+  for (const int fd : looked) {
+    struct stat old {};
+    ASSERT_EQ(::fstat(fd, &old), 0);
+    EXPECT_EQ(old.st_mode & 07777, 0u) << std::oct << old.st_mode;
+    if (::geteuid() == 0) {
+      EXPECT_FALSE(OtherUserMayOpen(fd));
+    }
+    ::close(fd);
+  }
   ExpectNoTempFiles();
 }
 
