@@ -9,8 +9,8 @@ namespace {
 constexpr int64_t kLaterStep = int64_t{8} << 20;
 }  // namespace
 
-NewFileSpace::NewFileSpace(RecordFile& file, RecordFile& old, double share)
-    : file_(file), old_(old), share_(share) {}
+NewFileSpace::NewFileSpace(RecordFile& file, RecordFile& old, double share, PackedSize size)
+    : file_(file), old_(old), share_(share), size_(size) {}
 
 IoResult NewFileSpace::Reserve(int64_t end) {
   if (refused_ || end <= setAside_) return {};
@@ -33,6 +33,7 @@ IoResult NewFileSpace::MeasureOld() {
   if (const IoResult sized = old_.SizeInBytes(&limit_); !sized) return sized;
   // A few percent over the share: deleted messages are not of average length.
   firstStep_ = static_cast<int64_t>(static_cast<double>(limit_) * std::clamp(share_ * 1.05, 0.0, 1.0));
+  if (const int64_t told = size_.Total(limit_); told > 0 && told <= limit_) firstStep_ = told;
   return {};
 }
 

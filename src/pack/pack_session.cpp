@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "pack/packed_size.h"
 #include "platform/files/io_status.h"
 #include "platform/process/run_signals.h"
 #include "platform/terminal/keyboard.h"
@@ -74,7 +75,8 @@ PackSession::PackSession(PackContext& context, IndexTable& table)
     : total(table.messageCount),
       context_(context),
       files_(context.files),
-      space_(context.files.tempText, context.files.text, SurvivingShare(context.report, table.messageCount)) {
+      space_(context.files.tempText, context.files.text, SurvivingShare(context.report, table.messageCount),
+             PackedSizeOf(table)) {
   // The writer reads the old message file once, in the order of its messages.
   files_.text.DropBehindReads();
 }

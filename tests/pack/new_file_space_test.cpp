@@ -72,7 +72,7 @@ TEST(NewFileSpaceTest, SetsAsideTheSurvivingShareFirstThenStepsNeverPastTheOldFi
   Scene scene(posix, 20 * kMiB);
   if (scene.file.Preallocate(0, 4096).refusal() == Refusal::NotHere) GTEST_SKIP() << "no space is set aside here";
   scene.fs.asked.clear();
-  NewFileSpace space(scene.file, scene.old, 0.25);
+  NewFileSpace space(scene.file, scene.old, 0.25, {});
   ASSERT_TRUE(WriteTo(space, scene.file, 15 * kMiB));
   const int64_t first = static_cast<int64_t>(20 * kMiB * 0.25 * 1.05);
   const std::vector<std::pair<int64_t, int64_t>> expected{
@@ -92,7 +92,7 @@ TEST(NewFileSpaceTest, SetsAsideTheSurvivingShareFirstThenStepsNeverPastTheOldFi
 TEST(NewFileSpaceTest, AFileSystemThatRefusesIsAskedOnceAndWrittenAsBefore) {
   PosixFileSystem posix;
   Scene scene(posix, 4 * kMiB, true);
-  NewFileSpace space(scene.file, scene.old, 1.0);
+  NewFileSpace space(scene.file, scene.old, 1.0, {});
   ASSERT_TRUE(WriteTo(space, scene.file, 3 * kMiB));
   EXPECT_EQ(scene.fs.asked.size(), 1u);
   ASSERT_TRUE(space.Trim());
@@ -117,7 +117,7 @@ TEST(NewFileSpaceTest, AFailureIsTheFailingFilesWithItsCause) {
     fixture::FaultyFileSystem faulty;
     faulty.AddFault(c.rule);
     Scene scene(faulty, 4 * kMiB);
-    NewFileSpace space(scene.file, scene.old, 1.0);
+    NewFileSpace space(scene.file, scene.old, 1.0, {});
     EXPECT_FALSE(space.Reserve(kMiB));
     ASSERT_TRUE(scene.io.HasCause());
     const IoCause cause = scene.io.TakeCause();
