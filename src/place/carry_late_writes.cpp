@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pack/base_files.h"
 #include "pack/base_records.h"
@@ -53,7 +55,9 @@ class Carry {
 
   // The records written meanwhile, moved with the text they point into: those
   // appended to the old .MIX go after the end of the new one, those appended to
-  // the new one stay where they are.
+  // the new one stay where they are. Their headers move at once; the records are
+  // only gathered here and written once the text they point into is on disk
+  // (Sync), so no crash leaves a record durable before its message.
   bool Records(bool fromOld) {
     const int fd = fromOld ? lock_.IndexFd() : fresh_.IndexFd();
     const int64_t first = fromOld ? before_.oldIndex : before_.newIndex;
@@ -66,17 +70,21 @@ class Carry {
       if (!io_.Passed(fs_.ReadAt(fd, bytes.data(), bytes.size(), at, &got), "read", names_.index)) return false;
       IndexRecord record = DecodeIndexRecord(bytes);
       if (got != kSize || !Move(record)) return false;
-      bytes = EncodeIndexRecord(record);
-      if (!io_.Passed(fs_.WriteAt(fresh_.IndexFd(), bytes.data(), bytes.size(), to + at), "carry", names_.index)) {
-        return false;
-      }
+      moved_.push_back({to + at, EncodeIndexRecord(record)});
     }
     return true;
   }
 
+  // The carried text and moved headers made durable, then the records that point
+  // into them written and made durable.
   bool Sync() {
-    return io_.Passed(fs_.Sync(fresh_.IndexFd()), "sync", names_.index) &&
-           io_.Passed(fs_.Sync(fresh_.TextFd()), "sync", names_.text);
+    if (!io_.Passed(fs_.Sync(fresh_.TextFd()), "sync", names_.text)) return false;
+    for (const auto& [at, bytes] : moved_) {
+      if (!io_.Passed(fs_.WriteAt(fresh_.IndexFd(), bytes.data(), bytes.size(), at), "carry", names_.index)) {
+        return false;
+      }
+    }
+    return io_.Passed(fs_.Sync(fresh_.IndexFd()), "sync", names_.index);
   }
 
  private:
@@ -112,6 +120,7 @@ class Carry {
   NewFileLeases& fresh_;
   const Ends before_, after_;
   bool textCarried_ = false;
+  std::vector<std::pair<int64_t, IndexRecordBytes>> moved_;  // where each record goes, as it is to be
 };
 
 // Lets the openers of old files go on and waits a short while for them to close
