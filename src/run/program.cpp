@@ -189,7 +189,7 @@ std::optional<ExitCode> RunLogStage(const RunOptions& options, ActivityLog& log,
   if (!log.Open(kProgramTitle, options.logPath)) {
     console.WriteLine("");
     console.WriteLine("Error opening log file " + options.logPath + ".  Program aborted!");
-    NoteCause(log.Files(), console, log.Io().TakeCause(), options.logPath + ": cannot be opened");
+    NoteCauseAndTrouble(log.Files(), console, log.Io().TakeCause(), options.logPath + ": cannot be opened");
     console.WriteLine("");
     return ExitCode::LogOpenFailed;
   }

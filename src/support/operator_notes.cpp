@@ -14,6 +14,16 @@ void NoteCause(FileSystem& fs, Console& console, const IoCause& cause, const std
   console.Note(cause.empty() ? fallback : CauseText(fs, cause));
 }
 
+void NoteCauseAndTrouble(FileSystem& fs, Console& console, const IoCause& cause, const std::string& fallback) {
+  const char* trouble = TroubleText(cause.Trouble());
+  if (cause.empty() || *trouble == '\0') {
+    NoteCause(fs, console, cause, fallback);
+    return;
+  }
+  console.Note(CauseText(fs, cause) + " (" + trouble + "); " + TroubleAction(cause.Trouble()) +
+               "; then the next run tries again");
+}
+
 const char* TroubleText(HostTrouble trouble) {
   switch (trouble) {
     case HostTrouble::DiskFull: return "the disk is full";

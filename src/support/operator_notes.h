@@ -16,6 +16,10 @@ std::string CauseText(FileSystem& fs, IoCause cause);
 // Notes the cause of a failure, its path made absolute
 // ("/srv/bbs/STATUS.DAT: open: Permission denied"); `fallback` when it is empty.
 void NoteCause(FileSystem& fs, Console& console, const IoCause& cause, const std::string& fallback);
+// The same, and where the host is in trouble (a disk error, a full disk, ...) that
+// trouble and what to do before the next run: for a step that nothing after it
+// explains, such as the log's open.
+void NoteCauseAndTrouble(FileSystem& fs, Console& console, const IoCause& cause, const std::string& fallback);
 // "this will not mend itself: ", which starts a line's advice where only a change
 // the sysop makes can clear the cause: a file system the kernel made read-only, a
 // file-size limit, a base file that is a mount point, a file the run's user may not

@@ -294,7 +294,9 @@ TEST_F(InjectedFaultTest, ALookAtAnOpenedFileTheDiskFailsIsToldAsTheDisksError) 
   const e2e::RunOutput faulty = e2e::RunVendolUnderStrace(dir.path(), strace, {"0", "/L:run.log"});
   std::cout << "[ line     ] LookAtTheOpenedLog: exit " << faulty.exitCode << ": " << faulty.errors;
   EXPECT_EQ(faulty.exitCode, 4);
-  EXPECT_EQ(faulty.errors, "vendol: " + Shown("run.log") + ": open: Input/output error\n");
+  EXPECT_EQ(faulty.errors, "vendol: " + Shown("run.log") +
+                               ": open: Input/output error (an I/O error from the disk); check the disk (`dmesg`); "
+                               "then the next run tries again\n");
   const e2e::RunOutput next = e2e::RunVendol(dir.path(), {"0", "/L:run.log"});
   EXPECT_EQ(next.exitCode, 0) << next.errors;
 }
